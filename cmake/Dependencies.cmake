@@ -1,0 +1,32 @@
+find_package(Qt6 6.4 REQUIRED COMPONENTS Core Network Concurrent Gui Widgets Multimedia Test)
+find_package(QCoro6 REQUIRED COMPONENTS Core Network)
+find_package(PkgConfig REQUIRED)
+find_package(Threads REQUIRED)
+
+if(BRIVANE_BUILD_TESTS)
+  find_package(GTest REQUIRED)
+endif()
+if(BRIVANE_BUILD_BENCH)
+  find_package(benchmark REQUIRED)
+endif()
+
+# Platform stand-ins. Each is optional at configure time only in the sense that the
+# platform library states which it links; all are installed by scripts/test.
+pkg_check_modules(PULSE REQUIRED IMPORTED_TARGET libpulse)
+pkg_check_modules(TESSERACT REQUIRED IMPORTED_TARGET tesseract)
+pkg_check_modules(POPPLER_QT6 REQUIRED IMPORTED_TARGET poppler-qt6)
+pkg_check_modules(LIBZIP REQUIRED IMPORTED_TARGET libzip)
+pkg_check_modules(ICU REQUIRED IMPORTED_TARGET icu-uc icu-i18n)
+pkg_check_modules(XCB REQUIRED IMPORTED_TARGET xcb xcb-keysyms)
+find_package(Qt6Keychain REQUIRED)
+
+# The PocketSphinx pkg-config file names a header folder that does not exist, so look
+# the headers and libraries up directly.
+find_path(POCKETSPHINX_INCLUDE_DIR pocketsphinx.h PATH_SUFFIXES pocketsphinx REQUIRED)
+find_path(SPHINXBASE_INCLUDE_DIR sphinxbase/cmd_ln.h PATHS /usr/include/x86_64-linux-gnu /usr/include/aarch64-linux-gnu REQUIRED)
+find_library(POCKETSPHINX_LIBRARY pocketsphinx REQUIRED)
+find_library(SPHINXBASE_LIBRARY sphinxbase REQUIRED)
+add_library(brivane_pocketsphinx INTERFACE)
+target_include_directories(brivane_pocketsphinx SYSTEM INTERFACE
+  ${POCKETSPHINX_INCLUDE_DIR} ${SPHINXBASE_INCLUDE_DIR} ${SPHINXBASE_INCLUDE_DIR}/sphinxbase)
+target_link_libraries(brivane_pocketsphinx INTERFACE ${POCKETSPHINX_LIBRARY} ${SPHINXBASE_LIBRARY})
