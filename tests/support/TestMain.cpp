@@ -1,14 +1,21 @@
 #include "support/TemporaryHome.h"
 
 #include <QApplication>
+#include <QFileInfo>
 
 #include <gtest/gtest.h>
 
 int main(int argc, char **argv)
 {
-    // Test discovery runs the binaries too: never reach for a display.
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+    // Programs named "*-x11" run on the test X server when there is one; every other
+    // test program (and test discovery) stays offscreen.
+    const bool wantsX11 = QFileInfo(QString::fromLocal8Bit(argv[0])).fileName().endsWith(QStringLiteral("-x11"));
+    if (wantsX11 && !qEnvironmentVariableIsEmpty("BRIVANE_TEST_X_DISPLAY")) {
+        qputenv("DISPLAY", qgetenv("BRIVANE_TEST_X_DISPLAY"));
+        qputenv("QT_QPA_PLATFORM", "xcb");
+    } else if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") || wantsX11) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    }
     // Nothing of a test may land in the real home, not even what runs before the first test.
     brivane::test::TemporaryHome::redirectProcess();
 
