@@ -131,9 +131,6 @@ public:
                 QStringLiteral("Text recognition data for \"%1\" is not installed.").arg(language)});
         }
         engine->SetPageSegMode(tesseract::PSM_AUTO);
-        // Dark screens are inverted before recognition, so the engine need not retry
-        // lines inverted.
-        engine->SetVariable("tessedit_do_invert", "0");
         return engine;
     }
 
@@ -212,7 +209,9 @@ TesseractTextRecognizer::recognize(const QImage &image, const QString &language,
     if (image.isNull())
         return QList<ScreenTextLine>{};
 
-    // Dark text on a light background: a dark screen is inverted once here.
+    // Dark text on a light background reads best: a mostly dark screen is inverted once
+    // here; light text in dark parts of a light screen is left to the engine, which tries
+    // a line inverted when it reads badly.
     QImage grey = image.convertToFormat(QImage::Format_Grayscale8);
     if (dominantGrey(grey) < 128)
         grey.invertPixels();
