@@ -8,7 +8,7 @@ namespace brivane::modelcatalogue {
 namespace {
 
 // Every effort with its reserve, in picker order after "none".
-constexpr std::array<std::pair<QStringView, qint64>, 6> reserves {{
+constexpr std::array<std::pair<QStringView, qint64>, 6> reserves{{
     {noEffort, 0},
     {u"low", 3000},
     {u"medium", 7000},

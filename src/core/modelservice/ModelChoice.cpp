@@ -13,7 +13,7 @@ QStringList ModelChoice::models()
 
 ModelChoice ModelChoice::routing()
 {
-    return ModelChoice {modelcatalogue::lunaModel.toString(), modelcatalogue::noEffort.toString()};
+    return ModelChoice{modelcatalogue::lunaModel.toString(), modelcatalogue::noEffort.toString()};
 }
 
 QStringList ModelChoice::efforts(QStringView model)
@@ -35,7 +35,7 @@ bool ModelChoice::valid() const
 
 QJsonObject ModelChoice::toJson() const
 {
-    return QJsonObject {
+    return QJsonObject{
         {QStringLiteral("model"), model},
         {QStringLiteral("effort"), effort},
     };

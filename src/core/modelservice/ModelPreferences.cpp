@@ -19,7 +19,7 @@ bool ModelPreferences::valid() const
 
 QJsonObject ModelPreferences::toJson() const
 {
-    QJsonObject o {
+    QJsonObject o{
         {QStringLiteral("version"), version},
         {QStringLiteral("quick"), quick.toJson()},
         {QStringLiteral("deep"), deep.toJson()},

@@ -11,8 +11,8 @@ namespace brivane {
 // The account's model choices per purpose. An absent override follows `deep`.
 struct ModelPreferences {
     qint64 version = 1; // only 1 is valid
-    ModelChoice quick {modelcatalogue::solModel.toString(), QStringLiteral("low")};
-    ModelChoice deep {modelcatalogue::solModel.toString(), QStringLiteral("medium")};
+    ModelChoice quick{modelcatalogue::solModel.toString(), QStringLiteral("low")};
+    ModelChoice deep{modelcatalogue::solModel.toString(), QStringLiteral("medium")};
     std::optional<ModelChoice> python; // Python tests
     std::optional<ModelChoice> preparation; // preparation analysis
     std::optional<ModelChoice> review; // session reports

@@ -10,7 +10,7 @@ namespace {
 
 ModelChoice choice(const char *model, const char *effort)
 {
-    return ModelChoice {QString::fromUtf8(model), QString::fromUtf8(effort)};
+    return ModelChoice{QString::fromUtf8(model), QString::fromUtf8(effort)};
 }
 
 QJsonObject object(const char *text)
@@ -23,12 +23,12 @@ QJsonObject object(const char *text)
 TEST(ModelChoice, CatalogueListsModelsAndEffortsInPickerOrder)
 {
     EXPECT_EQ(ModelChoice::models(),
-        (QStringList {QStringLiteral("gpt-6-luna"), QStringLiteral("gpt-6.1-sol"), QStringLiteral("gpt-6-astra")}));
+        (QStringList{QStringLiteral("gpt-6-luna"), QStringLiteral("gpt-6.1-sol"), QStringLiteral("gpt-6-astra")}));
     EXPECT_EQ(ModelChoice::routing(), choice("gpt-6-luna", "none"));
 
-    const QStringList common {QStringLiteral("low"), QStringLiteral("medium"), QStringLiteral("high"),
+    const QStringList common{QStringLiteral("low"), QStringLiteral("medium"), QStringLiteral("high"),
         QStringLiteral("xhigh"), QStringLiteral("max")};
-    EXPECT_EQ(ModelChoice::efforts(u"gpt-6-luna"), QStringList {QStringLiteral("none")} + common);
+    EXPECT_EQ(ModelChoice::efforts(u"gpt-6-luna"), QStringList{QStringLiteral("none")} + common);
     EXPECT_EQ(ModelChoice::efforts(u"gpt-6.1-sol"), common);
     EXPECT_EQ(ModelChoice::efforts(u"gpt-6-astra"), common);
     // Outside the catalogue, and a case variant of luna, still get the common five.

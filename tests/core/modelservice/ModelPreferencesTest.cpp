@@ -8,7 +8,7 @@ namespace {
 
 ModelChoice choice(const char *model, const char *effort)
 {
-    return ModelChoice {QString::fromUtf8(model), QString::fromUtf8(effort)};
+    return ModelChoice{QString::fromUtf8(model), QString::fromUtf8(effort)};
 }
 
 QJsonObject object(const char *text)
@@ -67,17 +67,17 @@ TEST(ModelPreferences, DecodingReadsNullOverridesAsAbsentAndNeedsTheCore)
         R"({"version":1.5,"quick":{"model":"a","effort":"b"},"deep":{"model":"a","effort":"b"}})",
         R"({"version":"1","quick":{"model":"a","effort":"b"},"deep":{"model":"a","effort":"b"}})",
         R"({"version":1,"quick":{"model":"a"},"deep":{"model":"a","effort":"b"}})", // half a choice
-        R"({"version":1,"quick":{"model":"a","effort":"b"},"deep":{"model":"a","effort":"b"},"python":"a"})", // wrong
-                                                                                                              // type
+        // An override of the wrong type.
+        R"({"version":1,"quick":{"model":"a","effort":"b"},"deep":{"model":"a","effort":"b"},"python":"a"})",
         R"({"version":1,"quick":{"model":"a","effort":"b"},"deep":{"model":"a","effort":"b"},"review":{}})",
     };
     for (const char *json : bad)
         EXPECT_FALSE(ModelPreferences::fromJson(object(json)).has_value()) << json;
-    EXPECT_FALSE(ModelPreferences::fromJson(QJsonValue(QJsonArray {})).has_value());
+    EXPECT_FALSE(ModelPreferences::fromJson(QJsonValue(QJsonArray())).has_value());
     // 1.0 is an integer.
-    EXPECT_TRUE(ModelPreferences::fromJson(object(R"({"version":1.0,"quick":{"model":"a","effort":"b"},
-        "deep":{"model":"a","effort":"b"}})"))
-                    .has_value());
+    auto integral = ModelPreferences::fromJson(
+        object(R"({"version":1.0,"quick":{"model":"a","effort":"b"},"deep":{"model":"a","effort":"b"}})"));
+    EXPECT_TRUE(integral.has_value());
 }
 
 TEST(ModelPreferences, ValidNeedsVersionOneAndEveryPresentChoiceValid)
