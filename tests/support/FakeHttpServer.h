@@ -45,7 +45,8 @@ struct RecordedRequest {
 // `chunks` one by one, `chunkDelay` apart, with chunked transfer encoding or (when
 // `chunkedEncoding` is false) under one Content-Length. `delay` passes before the status
 // line. `dropAfterBodyBytes` closes the connection after that many body bytes although the
-// headers promised more; `dropWithoutReply` closes it without a byte.
+// headers promised more; `dropWithoutReply` closes it without a byte (Qt then sends the
+// request once more: script such a drop with setHandler so every attempt meets it).
 struct FakeHttpReply {
     int status = 200;
     HeaderList headers;
