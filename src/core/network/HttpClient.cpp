@@ -2,6 +2,7 @@
 
 #include "core/async/OneShot.h"
 #include "core/network/NetworkAccess.h"
+#include "core/network/ServiceUrl.h"
 
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -61,6 +62,8 @@ QCoro::Task<std::expected<HttpResponse, HttpError>> HttpClient::send(HttpRequest
 {
     if (cancel.isCancelled())
         co_return std::unexpected(HttpError(Cancelled{}));
+    if (request.carriesCredentials && !ServiceUrl::isAllowed(request.url))
+        co_return std::unexpected(HttpError(ServiceUrl::refusal()));
 
     std::unique_ptr<QNetworkReply, ReplyDeleter> reply(
         NetworkAccess::manager()->sendCustomRequest(buildRequest(request), request.method, request.body));

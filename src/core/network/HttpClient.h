@@ -24,7 +24,8 @@ public:
     // response (no connection, dropped mid-body, time-out, refused redirect) gives a
     // NetworkError with Qt's message; either time-out gives NetworkError::timedOut().
     // Cancelling the token aborts the reply and gives Cancelled; a token cancelled before
-    // the call sends nothing.
+    // the call sends nothing. A request that carries credentials goes only to an address
+    // ServiceUrl allows (https, or http on loopback).
     [[nodiscard]] static QCoro::Task<std::expected<HttpResponse, HttpError>> send(HttpRequest request,
                                                                                  CancelToken cancel);
 };

@@ -23,8 +23,9 @@ struct HttpRequest {
     std::chrono::milliseconds transferTimeout{0};
     // Limit on the whole exchange, from sending to the last byte. Zero: none.
     std::chrono::milliseconds resourceTimeout{0};
-    // A request that carries a token or key follows redirects only within its origin, so
-    // the credential never reaches another host. Turn off only for requests with none.
+    // A request that carries a token or key is sent only to an https (or loopback) address
+    // and follows redirects only within its origin, so the credential never reaches another
+    // host or travels in clear text. Turn off only for requests with none.
     bool carriesCredentials = true;
     // When set, the body is handed over piece by piece as it arrives instead of being
     // collected into the response.

@@ -25,9 +25,13 @@ std::expected<QUrl, NetworkError> ServiceUrl::endpoint(const QString &base, cons
         text.chop(1);
     const QUrl url(text + path, QUrl::StrictMode);
     if (!isAllowed(url))
-        return std::unexpected(NetworkError{QNetworkReply::ProtocolUnknownError,
-                                            QStringLiteral("The service address must use HTTPS.")});
+        return std::unexpected(refusal());
     return url;
+}
+
+NetworkError ServiceUrl::refusal()
+{
+    return NetworkError{QNetworkReply::ProtocolUnknownError, QStringLiteral("The service address must use HTTPS.")};
 }
 
 } // namespace brivane

@@ -19,6 +19,8 @@ public:
     // A configured base URL ("https://host" or "https://host/prefix", a trailing "/" allowed)
     // followed by `path` ("/api/…"). Fails when the result is not an allowed URL.
     [[nodiscard]] static std::expected<QUrl, NetworkError> endpoint(const QString &base, const QString &path);
+    // The error of a request to an address that is not allowed.
+    [[nodiscard]] static NetworkError refusal();
 };
 
 } // namespace brivane

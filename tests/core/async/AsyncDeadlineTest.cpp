@@ -76,6 +76,7 @@ TEST(AsyncDeadline, TimesOutAndCancelsAnOperationThatNeverReturns)
               QStringLiteral("Microphone startup did not respond in time. Check the macOS permission dialog or System "
                              "Settings, then retry."));
     EXPECT_TRUE(op.token->isCancelled());
+    op.outcome.set(0); // lets the abandoned worker end
 }
 
 TEST(AsyncDeadline, DropsWhatTheOperationDeliversAfterTheLimit)
@@ -132,6 +133,7 @@ TEST(AsyncDeadline, ALimitOfZeroOrLessFiresOnTheNextTurn)
         ASSERT_FALSE(timedOut->has_value());
         EXPECT_EQ(timedOut->error().description(),
                   QStringLiteral(" did not respond in time. Check the macOS permission dialog or System Settings, then retry."));
+        pending.outcome.set(0);
 
         const auto immediate = test::runTask(
             AsyncDeadline::run(limit, label, CancelToken(),
@@ -151,6 +153,7 @@ TEST(AsyncDeadline, TimesOutOnTheRealContinuousClock)
     ASSERT_TRUE(result);
     EXPECT_EQ(*result, Result(std::unexpect, DeadlineError::timedOut(label)));
     EXPECT_GE(elapsed.elapsed(), 45);
+    op.outcome.set(0);
 }
 
 TEST(DeadlineError, EqualWhenTheLabelsAre)

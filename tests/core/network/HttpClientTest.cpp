@@ -187,4 +187,10 @@ TEST(HttpClient, CredentialsFollowRedirectsOnlyWithinTheOrigin)
     ASSERT_FALSE(refused.has_value());
     EXPECT_EQ(refused.error().as<NetworkError>()->code, QNetworkReply::InsecureRedirectError);
     EXPECT_TRUE(other.requests().isEmpty());
+
+    // Nor do they travel in clear text beyond loopback.
+    request.url = QUrl(QStringLiteral("http://example.invalid/api"));
+    const auto plain = sendNow(request);
+    ASSERT_FALSE(plain.has_value());
+    EXPECT_EQ(plain.error().description(), QStringLiteral("The service address must use HTTPS."));
 }
