@@ -36,7 +36,7 @@ qint64 utf8Size(QStringView text)
 
 QString modelTitle(const ModelTraceEvent &event)
 {
-    QString workload = toRaw(event.workload);
+    QString workload = rawValue(event.workload);
     if (!workload.isEmpty())
         workload[0] = workload[0].toUpper();
     return workload + separator + (event.path.isEmpty() ? QStringLiteral("Responses") : QStringLiteral("Token count"));

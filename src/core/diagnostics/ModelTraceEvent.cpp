@@ -25,7 +25,7 @@ QString ModelTraceEvent::redact(const QString &text, const QString &secret)
     return result;
 }
 
-QString toRaw(ModelTraceEvent::Phase phase)
+QString rawValue(ModelTraceEvent::Phase phase)
 {
     switch (phase) {
     case ModelTraceEvent::Phase::request:
@@ -42,7 +42,7 @@ std::optional<ModelTraceEvent::Phase> modelTracePhaseFromRaw(QStringView raw)
 {
     for (auto phase : {ModelTraceEvent::Phase::request, ModelTraceEvent::Phase::response,
                        ModelTraceEvent::Phase::failure}) {
-        if (raw == toRaw(phase))
+        if (raw == rawValue(phase))
             return phase;
     }
     return std::nullopt;

@@ -37,7 +37,7 @@ struct ModelTraceEvent {
 };
 
 // The case name: "request", "response", "failure".
-[[nodiscard]] QString toRaw(ModelTraceEvent::Phase phase);
+[[nodiscard]] QString rawValue(ModelTraceEvent::Phase phase);
 [[nodiscard]] std::optional<ModelTraceEvent::Phase> modelTracePhaseFromRaw(QStringView raw);
 
 } // namespace brivane

@@ -111,7 +111,7 @@ BudgetedResponsesClient::send(QString accessToken, QString path, QByteArray data
     if (!payload)
         co_return Result(std::unexpect, payload.error());
     const auto envelope = encodeJson(QJsonObject{
-        {QStringLiteral("workload"), toRaw(workload)},
+        {QStringLiteral("workload"), rawValue(workload)},
         {QStringLiteral("countOnly"), !path.isEmpty()},
         {QStringLiteral("payload"), *payload},
     });

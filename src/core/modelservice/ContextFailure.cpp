@@ -8,13 +8,13 @@ QString ContextFailure::description() const
     case Kind::service:
         return message;
     case Kind::tooLarge:
-        return QStringLiteral("The current question and protected context exceed the safe input budget. Show only "
-                              "relevant material on screen or shorten the session brief, then retry. Captions and "
-                              "original history are preserved.");
+        return QStringLiteral(
+            "The current question and protected context exceed the safe input budget. Show only relevant material on "
+            "screen or shorten the session brief, then retry. Captions and original history are preserved.");
     case Kind::invalidSummary:
         return QStringLiteral("History summary validation failed; original evidence was preserved.");
     }
-    return message;
+    return {};
 }
 
 } // namespace brivane

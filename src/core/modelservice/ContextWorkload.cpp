@@ -1,56 +1,51 @@
 #include "core/modelservice/ContextWorkload.h"
 
-#include <array>
+#include <cstddef>
 
 namespace brivane {
 
 namespace {
 
-struct Row {
-    ContextWorkload workload;
-    const char16_t *raw;
-    qint64 soft;
-    qint64 hard;
-};
+constexpr std::array<qint64, 6> softLimits{24000, 128000, 24000, 4000, 2000, 64000};
+constexpr std::array<qint64, 6> hardLimits{32000, 240000, 32000, 8000, 2000, 96000};
 
-constexpr std::array<Row, 6> rows{{
-    {ContextWorkload::interpret, u"interpret", 24000, 32000},
-    {ContextWorkload::generate, u"generate", 128000, 240000},
-    {ContextWorkload::compact, u"compact", 24000, 32000},
-    {ContextWorkload::verify, u"verify", 4000, 8000},
-    {ContextWorkload::research, u"research", 2000, 2000},
-    {ContextWorkload::insights, u"insights", 64000, 96000},
-}};
-
-const Row &row(ContextWorkload workload)
+constexpr std::size_t position(ContextWorkload workload)
 {
-    return rows.at(static_cast<std::size_t>(workload));
+    return static_cast<std::size_t>(workload);
 }
 
 } // namespace
 
-QString toRaw(ContextWorkload workload)
+QString rawValue(ContextWorkload workload)
 {
-    return QString::fromUtf16(row(workload).raw);
+    switch (workload) {
+    case ContextWorkload::interpret: return QStringLiteral("interpret");
+    case ContextWorkload::generate: return QStringLiteral("generate");
+    case ContextWorkload::compact: return QStringLiteral("compact");
+    case ContextWorkload::verify: return QStringLiteral("verify");
+    case ContextWorkload::research: return QStringLiteral("research");
+    case ContextWorkload::insights: return QStringLiteral("insights");
+    }
+    return {};
 }
 
 std::optional<ContextWorkload> contextWorkloadFromRaw(QStringView raw)
 {
-    for (const Row &candidate : rows) {
-        if (raw == QStringView(candidate.raw))
-            return candidate.workload;
+    for (const ContextWorkload workload : allContextWorkloads) {
+        if (raw == rawValue(workload))
+            return workload;
     }
     return std::nullopt;
 }
 
 qint64 softLimit(ContextWorkload workload)
 {
-    return row(workload).soft;
+    return softLimits[position(workload)];
 }
 
 qint64 hardLimit(ContextWorkload workload)
 {
-    return row(workload).hard;
+    return hardLimits[position(workload)];
 }
 
 qint64 compactedTarget(ContextWorkload workload)

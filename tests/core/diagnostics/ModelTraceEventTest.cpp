@@ -17,7 +17,7 @@ TEST(ModelTraceEvent, RedactMasksTheSecretAsWrittenAndJsonEscaped)
 TEST(ModelTraceEvent, PhasesUseTheirCaseNames)
 {
     for (auto phase : {ModelTraceEvent::Phase::request, ModelTraceEvent::Phase::response, ModelTraceEvent::Phase::failure})
-        EXPECT_EQ(modelTracePhaseFromRaw(toRaw(phase)), phase);
-    EXPECT_EQ(toRaw(ModelTraceEvent::Phase::failure), QStringLiteral("failure"));
+        EXPECT_EQ(modelTracePhaseFromRaw(rawValue(phase)), phase);
+    EXPECT_EQ(rawValue(ModelTraceEvent::Phase::failure), QStringLiteral("failure"));
     EXPECT_FALSE(modelTracePhaseFromRaw(u"Request"));
 }

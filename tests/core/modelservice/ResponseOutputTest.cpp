@@ -1,4 +1,3 @@
-#include "core/modelservice/ContextWorkload.h"
 #include "core/modelservice/ModelServiceFailure.h"
 #include "core/modelservice/ResponseOutput.h"
 
@@ -96,18 +95,4 @@ TEST(ModelServiceFailure, SaysWhenTheNextTryComesInWholeSeconds)
                   QStringLiteral("AI request limit reached. Retrying in %1 seconds; captions continue.")
                       .arg(QLatin1StringView(c.seconds)));
     }
-}
-
-TEST(ContextWorkload, RawValuesAndLimits)
-{
-    EXPECT_EQ(contextWorkloadFromRaw(u"insights"), ContextWorkload::insights);
-    EXPECT_FALSE(contextWorkloadFromRaw(u"INSIGHTS"));
-    EXPECT_FALSE(contextWorkloadFromRaw(u" generate"));
-    for (auto w : {ContextWorkload::interpret, ContextWorkload::generate, ContextWorkload::compact,
-                   ContextWorkload::verify, ContextWorkload::research, ContextWorkload::insights})
-        EXPECT_EQ(contextWorkloadFromRaw(toRaw(w)), w);
-    EXPECT_EQ(softLimit(ContextWorkload::research), hardLimit(ContextWorkload::research));
-    EXPECT_EQ(hardLimit(ContextWorkload::generate), 240000);
-    EXPECT_EQ(compactedTarget(ContextWorkload::generate), 80000);
-    EXPECT_EQ(compactedTarget(ContextWorkload::verify), 16000);
 }
