@@ -5,7 +5,7 @@ namespace brivane {
 FakeTextRecognizer::Result FakeTextRecognizer::recognize(const QImage &image, const QString &language, std::stop_token stop)
 {
     std::unique_lock lock(m_mutex);
-    m_calls.append(Call{image.size(), language});
+    m_calls.append(Call{image.size(), language, std::this_thread::get_id()});
     m_waiting = true;
     m_released.wait(lock, stop, [this] { return !m_held; });
     m_waiting = false;

@@ -5,6 +5,7 @@
 #include <condition_variable>
 #include <deque>
 #include <mutex>
+#include <thread>
 
 namespace brivane {
 
@@ -18,6 +19,7 @@ public:
     struct Call {
         QSize imageSize;
         QString language;
+        std::thread::id thread;
     };
 
     [[nodiscard]] Result recognize(const QImage &image, const QString &language, std::stop_token stop) override;

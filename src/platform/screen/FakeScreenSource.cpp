@@ -14,7 +14,8 @@ QCoro::Task<FakeScreenSource::ContentResult> FakeScreenSource::shareableContent(
     ++m_contentRequests;
     if (m_holdContent)
         co_await qCoro(this, &FakeScreenSource::released);
-    co_return m_content;
+    // A copy: QCoro's co_return moves from any non-const lvalue it is given.
+    co_return ContentResult(m_content);
 }
 
 QCoro::Task<FakeScreenSource::ScreenshotResult> FakeScreenSource::screenshot(ShareableDisplay display, QSize size)
@@ -28,7 +29,7 @@ QCoro::Task<FakeScreenSource::ScreenshotResult> FakeScreenSource::screenshot(Sha
         m_screenshots.pop_front();
         co_return result;
     }
-    co_return m_screenshot;
+    co_return ScreenshotResult(m_screenshot);
 }
 
 bool FakeScreenSource::requestAccess()
