@@ -2,9 +2,9 @@
 // Run: build/dev/bench/ScreenTextRecognitionBench (prefix "taskset -c 0,1" for two cores).
 #include "platform/ocr/TesseractTextRecognizer.h"
 
+#include <QDebug>
 #include <QFont>
 #include <QGuiApplication>
-#include <QDebug>
 #include <QImage>
 #include <QPainter>
 #include <QRegularExpression>
@@ -22,7 +22,7 @@ using namespace brivane;
 const QStringList &codeLines()
 {
     static const QStringList lines = [] {
-        const QStringList templates{
+        const QStringList templates {
             QStringLiteral("def merge_intervals(intervals: list[list[int]]) -> list[list[int]]:"),
             QStringLiteral("    intervals.sort(key=lambda pair: pair[0])"),
             QStringLiteral("    merged = [intervals[0]] if intervals else []"),
@@ -82,7 +82,8 @@ QImage denseCodeScreen(const QString &edit = {})
         const int baseline = 16 + row * lineHeight;
         painter.setPen(QColor(60, 60, 70));
         if (row < 30)
-            painter.drawText(12, baseline, QStringLiteral("src/module_%1/handler.py").arg(row, 2, 10, QLatin1Char('0')));
+            painter.drawText(
+                12, baseline, QStringLiteral("src/module_%1/handler.py").arg(row, 2, 10, QLatin1Char('0')));
         painter.setPen(QColor(140, 140, 150));
         painter.drawText(210, baseline, QString::number(row + 1).rightJustified(3));
         painter.setPen(QColor(30, 30, 40));
@@ -145,7 +146,8 @@ void wholeScreenOnOneEngine(benchmark::State &state)
     (void)recognizer.recognize(screen, QStringLiteral("en-US"), stop.get_token()); // engines load once
     QList<ScreenTextLine> lines;
     for (auto _ : state)
-        lines = recognizer.recognize(screen, QStringLiteral("en-US"), stop.get_token()).value_or(QList<ScreenTextLine>{});
+        lines = recognizer.recognize(screen, QStringLiteral("en-US"), stop.get_token())
+                    .value_or(QList<ScreenTextLine> {});
     state.counters["lines"] = double(lines.size());
     state.counters["word_recall"] = wordRecall(lines);
 }
@@ -160,7 +162,8 @@ void newScreenInBands(benchmark::State &state)
     (void)recognizer.recognize(screen, QStringLiteral("en-US"), stop.get_token());
     QList<ScreenTextLine> lines;
     for (auto _ : state)
-        lines = recognizer.recognize(screen, QStringLiteral("en-US"), stop.get_token()).value_or(QList<ScreenTextLine>{});
+        lines = recognizer.recognize(screen, QStringLiteral("en-US"), stop.get_token())
+                    .value_or(QList<ScreenTextLine> {});
     state.counters["lines"] = double(lines.size());
     state.counters["word_recall"] = wordRecall(lines);
 }
@@ -181,7 +184,8 @@ void editedScreen(benchmark::State &state)
         state.PauseTiming();
         screen = denseCodeScreen(QStringLiteral("        self.entries[key] = value  # revision %1").arg(++edit));
         state.ResumeTiming();
-        lines = recognizer.recognize(screen, QStringLiteral("en-US"), stop.get_token()).value_or(QList<ScreenTextLine>{});
+        lines = recognizer.recognize(screen, QStringLiteral("en-US"), stop.get_token())
+                    .value_or(QList<ScreenTextLine> {});
     }
     const auto reference = fresh.recognize(screen, QStringLiteral("en-US"), stop.get_token());
     state.counters["same_as_fresh_read"] = reference && *reference == lines ? 1 : 0;

@@ -11,7 +11,7 @@ namespace brivane::ScreenPicture {
 
 namespace {
 
-constexpr std::array<int, 3> jpegLongestSides{1536, 1280, 1024};
+constexpr std::array<int, 3> jpegLongestSides {1536, 1280, 1024};
 constexpr int jpegQuality = 88;
 
 } // namespace
@@ -40,8 +40,8 @@ std::optional<ScreenImage> encode(const QImage &crop, const QString &reason)
         const int width = std::max(1, int(std::floor(crop.width() * scale)));
         const int height = std::max(1, int(std::floor(crop.height() * scale)));
         const QImage scaled = (width == crop.width() && height == crop.height()
-                                   ? crop
-                                   : crop.scaled(width, height, Qt::IgnoreAspectRatio, Qt::SmoothTransformation))
+                ? crop
+                : crop.scaled(width, height, Qt::IgnoreAspectRatio, Qt::SmoothTransformation))
                                   .convertToFormat(QImage::Format_RGB888);
         if (scaled.isNull())
             return std::nullopt;

@@ -21,28 +21,23 @@ struct ScreenReadError {
     ScreenReadError(Kind kind, QString message)
         : kind(kind)
         , message(std::move(message))
-    {
-    }
+    { }
     ScreenReadError(Cancelled cancelled)
         : kind(Kind::cancelled)
         , message(cancelled.description())
-    {
-    }
+    { }
     ScreenReadError(const DeadlineError &error)
         : kind(Kind::timedOut)
         , message(error.description())
-    {
-    }
+    { }
     ScreenReadError(const ScreenSourceError &error)
         : kind(Kind::source)
         , message(error.description())
-    {
-    }
+    { }
     ScreenReadError(const TextRecognitionError &error)
         : kind(Kind::recognition)
         , message(error.description())
-    {
-    }
+    { }
 
     [[nodiscard]] static ScreenReadError noDisplay()
     {

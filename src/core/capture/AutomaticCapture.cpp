@@ -11,8 +11,8 @@ constexpr double longestScreenshotSide = 3840;
 
 } // namespace
 
-std::optional<ShareableDisplay> display(const ShareableContent &content, std::optional<quint32> previous,
-                                        const DisplayLayout &layout)
+std::optional<ShareableDisplay> display(
+    const ShareableContent &content, std::optional<quint32> previous, const DisplayLayout &layout)
 {
     const QList<quint32> listed = content.displayIds();
     std::optional<quint32> chosen;
@@ -38,7 +38,7 @@ QSize screenshotSize(const ShareableDisplay &display)
     const double longer = std::max({display.size.width(), display.size.height(), 1.0});
     const double scale = std::min(longestScreenshotSide / longer, display.pixelScale);
     return QSize(std::max(2, int(std::floor(display.size.width() * scale))),
-                 std::max(2, int(std::floor(display.size.height() * scale))));
+        std::max(2, int(std::floor(display.size.height() * scale))));
 }
 
 } // namespace brivane::AutomaticCapture

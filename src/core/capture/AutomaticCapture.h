@@ -21,8 +21,8 @@ namespace AutomaticCapture {
 
 // The display to read: the listed screen under the pointer, else `previous` when still
 // listed, else the main display when listed, else the first listed display.
-[[nodiscard]] std::optional<ShareableDisplay> display(const ShareableContent &content, std::optional<quint32> previous,
-                                                      const DisplayLayout &layout);
+[[nodiscard]] std::optional<ShareableDisplay> display(
+    const ShareableContent &content, std::optional<quint32> previous, const DisplayLayout &layout);
 
 // The pixel size of a screenshot of `display`: its native pixels, but never more than
 // 3840 on the longer side, at least 2 on each.

@@ -23,7 +23,7 @@ struct InputSignalHealth {
 
     // Connected with a packet now and no sound yet.
     void connect(double at);
-    void disconnect() { *this = InputSignalHealth{}; }
+    void disconnect() { *this = InputSignalHealth {}; }
     void receive(float level, double at);
 
     [[nodiscard]] bool packetStalled(double at) const;

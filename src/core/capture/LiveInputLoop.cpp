@@ -6,8 +6,7 @@ namespace brivane {
 
 LiveInputLoop::LiveInputLoop(std::shared_ptr<SteadyClock> clock)
     : m_clock(std::move(clock))
-{
-}
+{ }
 
 LiveInputLoop::~LiveInputLoop()
 {
@@ -33,8 +32,8 @@ void LiveInputLoop::stop()
     m_tasks.clear();
 }
 
-QCoro::Task<void> LiveInputLoop::repeat(std::weak_ptr<Shared> loop, QUuid token, CancelToken cancel, Operation operation,
-                                        SteadyClock::Duration interval, std::shared_ptr<SteadyClock> clock)
+QCoro::Task<void> LiveInputLoop::repeat(std::weak_ptr<Shared> loop, QUuid token, CancelToken cancel,
+    Operation operation, SteadyClock::Duration interval, std::shared_ptr<SteadyClock> clock)
 {
     const auto current = [&] {
         const auto shared = loop.lock();

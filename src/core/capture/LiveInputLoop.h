@@ -41,7 +41,7 @@ private:
     };
 
     static QCoro::Task<void> repeat(std::weak_ptr<Shared> loop, QUuid token, CancelToken cancel, Operation operation,
-                                    SteadyClock::Duration interval, std::shared_ptr<SteadyClock> clock);
+        SteadyClock::Duration interval, std::shared_ptr<SteadyClock> clock);
 
     std::shared_ptr<SteadyClock> m_clock;
     std::shared_ptr<Shared> m_shared = std::make_shared<Shared>();

@@ -15,7 +15,8 @@ QString ScreenAccessCheck::message() const
     switch (m_state) {
     case State::ready:
         return QStringLiteral("Screen access ready · ") + QString::number(m_displays) + QLatin1Char(' ')
-            + (m_displays == 1 ? QStringLiteral("display") : QStringLiteral("displays")) + QStringLiteral(" available.");
+            + (m_displays == 1 ? QStringLiteral("display") : QStringLiteral("displays"))
+            + QStringLiteral(" available.");
     case State::idle:
         return QStringLiteral("Check access before starting, or let it connect automatically.");
     case State::checking:

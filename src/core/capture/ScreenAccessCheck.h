@@ -36,8 +36,7 @@ public:
 private:
     explicit ScreenAccessCheck(State state)
         : m_state(state)
-    {
-    }
+    { }
 
     State m_state = State::idle;
     int m_displays = 0;

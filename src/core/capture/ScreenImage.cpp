@@ -12,8 +12,7 @@ ScreenImage::ScreenImage(QByteArray jpeg, int width, int height, QString reason)
     , m_width(width)
     , m_height(height)
     , m_reason(std::move(reason))
-{
-}
+{ }
 
 bool ScreenImage::valid() const
 {
@@ -35,7 +34,7 @@ QString ScreenImage::metadata() const
 
 QJsonObject ScreenImage::object() const
 {
-    return QJsonObject{
+    return QJsonObject {
         {QStringLiteral("id"), m_id},
         {QStringLiteral("dataURL"), dataURL()},
         {QStringLiteral("width"), m_width},
@@ -48,21 +47,22 @@ QJsonValue ScreenImage::input(const QString &text, const std::optional<ScreenIma
     if (!image)
         return text;
     const QString metadata = image->metadata();
-    const QJsonObject textPart{
+    const QJsonObject textPart {
         {QStringLiteral("type"), QStringLiteral("input_text")},
         {QStringLiteral("text"), text + QStringLiteral("\n\n") + metadata},
     };
-    const QJsonObject imagePart{
+    const QJsonObject imagePart {
         {QStringLiteral("type"), QStringLiteral("input_image")},
         {QStringLiteral("image_url"),
-         redact ? QStringLiteral("[Image bytes omitted from Debug; ") + metadata + QStringLiteral("]") : image->dataURL()},
+            redact ? QStringLiteral("[Image bytes omitted from Debug; ") + metadata + QStringLiteral("]")
+                   : image->dataURL()},
         {QStringLiteral("detail"), QStringLiteral("high")},
     };
-    const QJsonObject message{
+    const QJsonObject message {
         {QStringLiteral("role"), QStringLiteral("user")},
-        {QStringLiteral("content"), QJsonArray{textPart, imagePart}},
+        {QStringLiteral("content"), QJsonArray {textPart, imagePart}},
     };
-    return QJsonArray{message};
+    return QJsonArray {message};
 }
 
 } // namespace brivane

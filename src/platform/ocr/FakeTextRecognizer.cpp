@@ -2,15 +2,16 @@
 
 namespace brivane {
 
-FakeTextRecognizer::Result FakeTextRecognizer::recognize(const QImage &image, const QString &language, std::stop_token stop)
+FakeTextRecognizer::Result FakeTextRecognizer::recognize(
+    const QImage &image, const QString &language, std::stop_token stop)
 {
     std::unique_lock lock(m_mutex);
-    m_calls.append(Call{image.size(), language, std::this_thread::get_id()});
+    m_calls.append(Call {image.size(), language, std::this_thread::get_id()});
     m_waiting = true;
     m_released.wait(lock, stop, [this] { return !m_held; });
     m_waiting = false;
     if (stop.stop_requested())
-        return std::unexpected(TextRecognitionError{QStringLiteral("Text recognition was cancelled.")});
+        return std::unexpected(TextRecognitionError {QStringLiteral("Text recognition was cancelled.")});
     if (!m_queue.empty()) {
         Result result = std::move(m_queue.front());
         m_queue.pop_front();

@@ -37,7 +37,7 @@ public:
 private:
     mutable std::mutex m_mutex;
     std::condition_variable_any m_released;
-    Result m_standing = QList<ScreenTextLine>{};
+    Result m_standing = QList<ScreenTextLine> {};
     std::deque<Result> m_queue;
     QList<Call> m_calls;
     bool m_held = false;

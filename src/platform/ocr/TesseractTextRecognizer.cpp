@@ -83,10 +83,11 @@ struct BandPixels {
 
 BandPixels bandPixels(const QImage &grey, const TextBand &band, const QString &language)
 {
-    BandPixels pixels{language, grey.width(), band.height, QByteArray(qsizetype(grey.width()) * band.height, Qt::Uninitialized)};
+    BandPixels pixels {
+        language, grey.width(), band.height, QByteArray(qsizetype(grey.width()) * band.height, Qt::Uninitialized)};
     for (int y = 0; y < band.height; ++y)
         std::memcpy(pixels.rows.data() + qsizetype(y) * grey.width(), grey.constScanLine(band.top + y),
-                    static_cast<std::size_t>(grey.width()));
+            static_cast<std::size_t>(grey.width()));
     return pixels;
 }
 
@@ -121,13 +122,13 @@ public:
         Engine engine(new tesseract::TessBaseAPI);
         // No dictionary (language correction off): screen text is code and names as
         // often as words. Without the ratings matrix the recogniser loads no word lists.
-        std::vector<std::string> names{"lstm_use_matrix"};
-        std::vector<std::string> values{"0"};
+        std::vector<std::string> names {"lstm_use_matrix"};
+        std::vector<std::string> values {"0"};
         const QByteArray path = options.dataPath.toLocal8Bit();
         if (engine->Init(path.isEmpty() ? nullptr : path.constData(), language.toLatin1().constData(),
-                         tesseract::OEM_LSTM_ONLY, nullptr, 0, &names, &values, false)
+                tesseract::OEM_LSTM_ONLY, nullptr, 0, &names, &values, false)
             != 0) {
-            return std::unexpected(TextRecognitionError{
+            return std::unexpected(TextRecognitionError {
                 QStringLiteral("Text recognition data for \"%1\" is not installed.").arg(language)});
         }
         engine->SetPageSegMode(tesseract::PSM_AUTO);
@@ -155,7 +156,7 @@ public:
     void remember(BandPixels pixels, std::size_t hash, QList<BandLine> lines)
     {
         const std::lock_guard lock(mutex);
-        bands.push_front(RememberedBand{hash, std::move(pixels), std::move(lines)});
+        bands.push_front(RememberedBand {hash, std::move(pixels), std::move(lines)});
         if (bands.size() > rememberedBandLimit)
             bands.pop_back();
     }
@@ -174,14 +175,12 @@ public:
 };
 
 TesseractTextRecognizer::TesseractTextRecognizer()
-    : TesseractTextRecognizer(Options{})
-{
-}
+    : TesseractTextRecognizer(Options {})
+{ }
 
 TesseractTextRecognizer::TesseractTextRecognizer(Options options)
     : d(std::make_unique<Impl>(std::move(options)))
-{
-}
+{ }
 
 TesseractTextRecognizer::~TesseractTextRecognizer() = default;
 
@@ -199,15 +198,15 @@ std::optional<QString> TesseractTextRecognizer::tesseractLanguage(const QString 
     return std::nullopt;
 }
 
-std::expected<QList<ScreenTextLine>, TextRecognitionError>
-TesseractTextRecognizer::recognize(const QImage &image, const QString &language, std::stop_token stop)
+std::expected<QList<ScreenTextLine>, TextRecognitionError> TesseractTextRecognizer::recognize(
+    const QImage &image, const QString &language, std::stop_token stop)
 {
     const std::optional<QString> tessLanguage = tesseractLanguage(language);
     if (!tessLanguage)
-        return std::unexpected(TextRecognitionError{
-            QStringLiteral("Text recognition for %1 is unavailable.").arg(language)});
+        return std::unexpected(
+            TextRecognitionError {QStringLiteral("Text recognition for %1 is unavailable.").arg(language)});
     if (image.isNull())
-        return QList<ScreenTextLine>{};
+        return QList<ScreenTextLine> {};
 
     // Dark text on a light background reads best: a mostly dark screen is inverted once
     // here; light text in dark parts of a light screen is left to the engine, which tries
@@ -233,10 +232,10 @@ TesseractTextRecognizer::recognize(const QImage &image, const QString &language,
                 continue;
             }
         }
-        pending.push_back(Pending{index, std::move(pixels), hash});
+        pending.push_back(Pending {index, std::move(pixels), hash});
     }
 
-    std::atomic<std::size_t> next{0};
+    std::atomic<std::size_t> next {0};
     std::mutex failureMutex;
     std::optional<TextRecognitionError> failure;
     const auto fail = [&](TextRecognitionError error) {
@@ -258,14 +257,14 @@ TesseractTextRecognizer::recognize(const QImage &image, const QString &language,
                 break;
             }
             Pending &band = pending[item];
-            (*engine)->SetImage(reinterpret_cast<const unsigned char *>(band.pixels.rows.constData()), band.pixels.width,
-                                band.pixels.height, 1, band.pixels.width);
+            (*engine)->SetImage(reinterpret_cast<const unsigned char *>(band.pixels.rows.constData()),
+                band.pixels.width, band.pixels.height, 1, band.pixels.width);
             tesseract::ETEXT_DESC monitor;
             monitor.cancel = &cancelRequested;
             monitor.cancel_this = &stop;
             if ((*engine)->Recognize(&monitor) != 0 || stop.stop_requested()) {
                 fail(stop.stop_requested() ? cancelledError()
-                                           : TextRecognitionError{QStringLiteral("Text recognition failed.")});
+                                           : TextRecognitionError {QStringLiteral("Text recognition failed.")});
                 break;
             }
             QList<BandLine> found;
@@ -282,8 +281,9 @@ TesseractTextRecognizer::recognize(const QImage &image, const QString &language,
                     const QString text = QString::fromUtf8(utf8.get()).trimmed();
                     if (text.isEmpty())
                         continue;
-                    found.append(BandLine{text, std::clamp(it->Confidence(tesseract::RIL_TEXTLINE) / 100.0f, 0.0f, 1.0f),
-                                          left, top, right - left, bottom - top});
+                    found.append(
+                        BandLine {text, std::clamp(it->Confidence(tesseract::RIL_TEXTLINE) / 100.0f, 0.0f, 1.0f), left,
+                            top, right - left, bottom - top});
                 } while (it->Next(tesseract::RIL_TEXTLINE));
             }
             bandLines[static_cast<std::size_t>(band.index)] = found;
@@ -312,9 +312,9 @@ TesseractTextRecognizer::recognize(const QImage &image, const QString &language,
     for (qsizetype index = 0; index < bands.size(); ++index) {
         for (const BandLine &line : bandLines[static_cast<std::size_t>(index)]) {
             const int top = bands[index].top + line.top;
-            lines.append(ScreenTextLine{line.text, line.confidence,
-                                        NormalizedRect{line.left / width, 1.0 - (top + line.height) / height,
-                                                       line.width / width, line.height / height}});
+            lines.append(ScreenTextLine {line.text, line.confidence,
+                NormalizedRect {
+                    line.left / width, 1.0 - (top + line.height) / height, line.width / width, line.height / height}});
         }
     }
     return lines;

@@ -16,18 +16,18 @@ class TesseractTextRecognizer final : public TextRecognizer
 {
 public:
     struct Options {
-        int threads = 0;         // bands read side by side; 0 picks from the machine (at most 4)
-        int bandHeight = 160;    // rows per band before the next blank row
+        int threads = 0; // bands read side by side; 0 picks from the machine (at most 4)
+        int bandHeight = 160; // rows per band before the next blank row
         bool rememberBands = true;
-        QString dataPath = {};   // folder holding the "tessdata" files; empty: Tesseract's default
+        QString dataPath = {}; // folder holding the "tessdata" files; empty: Tesseract's default
     };
 
     TesseractTextRecognizer();
     explicit TesseractTextRecognizer(Options options);
     ~TesseractTextRecognizer() override;
 
-    [[nodiscard]] std::expected<QList<ScreenTextLine>, TextRecognitionError>
-    recognize(const QImage &image, const QString &language, std::stop_token stop) override;
+    [[nodiscard]] std::expected<QList<ScreenTextLine>, TextRecognitionError> recognize(
+        const QImage &image, const QString &language, std::stop_token stop) override;
 
     // The Tesseract language of a recognition locale: "en-US" → "eng", "zh-Hans" →
     // "chi_sim"; none for a locale without data.

@@ -29,7 +29,7 @@ std::vector<int> inkPerRow(const QImage &grey, int background)
 
 int dominantGrey(const QImage &grey)
 {
-    std::array<int, 256> histogram{};
+    std::array<int, 256> histogram {};
     // Every fourth pixel of every fourth row is plenty to find the background.
     for (int y = 0; y < grey.height(); y += 4) {
         const uchar *row = grey.constScanLine(y);
@@ -69,10 +69,10 @@ QList<TextBand> splitIntoTextBands(const QImage &grey, int targetHeight)
         }
         if (height - cut < targetHeight / 2)
             break;
-        bands.append(TextBand{top, cut - top});
+        bands.append(TextBand {top, cut - top});
         top = cut;
     }
-    bands.append(TextBand{top, height - top});
+    bands.append(TextBand {top, height - top});
     return bands;
 }
 

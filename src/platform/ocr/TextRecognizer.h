@@ -28,8 +28,9 @@ public:
 
     // `language` is a recognition locale ("en-US", "zh-Hans"). A stop request ends the
     // work early with an error.
-    [[nodiscard]] virtual std::expected<QList<ScreenTextLine>, TextRecognitionError>
-    recognize(const QImage &image, const QString &language, std::stop_token stop) = 0;
+    [[nodiscard]] virtual std::expected<QList<ScreenTextLine>, TextRecognitionError> recognize(
+        const QImage &image, const QString &language, std::stop_token stop)
+        = 0;
 };
 
 } // namespace brivane

@@ -6,8 +6,7 @@ namespace brivane {
 
 FakeScreenSource::FakeScreenSource(QObject *parent)
     : QObject(parent)
-{
-}
+{ }
 
 QCoro::Task<FakeScreenSource::ContentResult> FakeScreenSource::shareableContent()
 {
@@ -20,7 +19,7 @@ QCoro::Task<FakeScreenSource::ContentResult> FakeScreenSource::shareableContent(
 
 QCoro::Task<FakeScreenSource::ScreenshotResult> FakeScreenSource::screenshot(ShareableDisplay display, QSize size)
 {
-    m_screenshotRequests.append(ScreenshotRequest{display.id, size});
+    m_screenshotRequests.append(ScreenshotRequest {display.id, size});
     Q_EMIT screenshotRequested();
     if (m_holdScreenshots)
         co_await qCoro(this, &FakeScreenSource::released);

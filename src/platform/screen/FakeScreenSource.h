@@ -55,7 +55,7 @@ Q_SIGNALS:
 
 private:
     DisplayLayout m_layout;
-    ContentResult m_content = ShareableContent{};
+    ContentResult m_content = ShareableContent {};
     ScreenshotResult m_screenshot = QImage();
     std::deque<ScreenshotResult> m_screenshots;
     bool m_granted = true;

@@ -47,8 +47,9 @@ public:
     [[nodiscard]] virtual QCoro::Task<std::expected<ShareableContent, ScreenSourceError>> shareableContent() = 0;
 
     // One screenshot of `display` at `size` pixels, without the pointer.
-    [[nodiscard]] virtual QCoro::Task<std::expected<QImage, ScreenSourceError>> screenshot(ShareableDisplay display,
-                                                                                           QSize size) = 0;
+    [[nodiscard]] virtual QCoro::Task<std::expected<QImage, ScreenSourceError>> screenshot(
+        ShareableDisplay display, QSize size)
+        = 0;
 
     // Whether screen capture is allowed now, without asking.
     [[nodiscard]] virtual bool preflightAccess() const = 0;

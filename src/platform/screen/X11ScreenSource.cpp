@@ -41,7 +41,7 @@ DisplayLayout X11ScreenSource::layout() const
 {
     DisplayLayout layout;
     for (const QScreen *screen : QGuiApplication::screens())
-        layout.screens.append(CaptureDisplay{idOf(screen), QRectF(screen->geometry())});
+        layout.screens.append(CaptureDisplay {idOf(screen), QRectF(screen->geometry())});
     layout.pointer = QPointF(QCursor::pos());
     if (const QScreen *primary = QGuiApplication::primaryScreen())
         layout.mainDisplayId = idOf(primary);
@@ -62,11 +62,12 @@ bool X11ScreenSource::requestAccess()
 QCoro::Task<std::expected<ShareableContent, ScreenSourceError>> X11ScreenSource::shareableContent()
 {
     if (!onX11())
-        co_return std::unexpected(ScreenSourceError{ScreenSourceError::domain, ScreenSourceError::accessDenied,
-                                                    QStringLiteral("No X11 display is available for screen capture.")});
+        co_return std::unexpected(ScreenSourceError {ScreenSourceError::domain, ScreenSourceError::accessDenied,
+            QStringLiteral("No X11 display is available for screen capture.")});
     ShareableContent content;
     for (const QScreen *screen : QGuiApplication::screens())
-        content.displays.append(ShareableDisplay{idOf(screen), QSizeF(screen->geometry().size()), screen->devicePixelRatio()});
+        content.displays.append(
+            ShareableDisplay {idOf(screen), QSizeF(screen->geometry().size()), screen->devicePixelRatio()});
     co_return content;
 }
 
@@ -74,13 +75,13 @@ QCoro::Task<std::expected<QImage, ScreenSourceError>> X11ScreenSource::screensho
 {
     QScreen *screen = onX11() ? screenWithId(display.id) : nullptr;
     if (!screen)
-        co_return std::unexpected(ScreenSourceError{ScreenSourceError::domain, ScreenSourceError::noDisplay,
-                                                    QStringLiteral("The display is no longer available.")});
+        co_return std::unexpected(ScreenSourceError {ScreenSourceError::domain, ScreenSourceError::noDisplay,
+            QStringLiteral("The display is no longer available.")});
     // The root window grab contains no pointer.
     QImage image = screen->grabWindow(0).toImage();
     if (image.isNull())
-        co_return std::unexpected(ScreenSourceError{ScreenSourceError::domain, ScreenSourceError::grabFailed,
-                                                    QStringLiteral("The screenshot could not be taken.")});
+        co_return std::unexpected(ScreenSourceError {ScreenSourceError::domain, ScreenSourceError::grabFailed,
+            QStringLiteral("The screenshot could not be taken.")});
     image = image.convertToFormat(QImage::Format_RGB32);
     image.setDevicePixelRatio(1);
     maskOwnWindows(image, screen->geometry());
@@ -105,7 +106,7 @@ void X11ScreenSource::maskOwnWindows(QImage &image, const QRect &screenGeometry)
         const QRectF local(QPointF(area.x() - screenGeometry.x(), area.y() - screenGeometry.y()), QSizeF(area.size()));
         painter.fillRect(QRectF(local.x() * scaleX, local.y() * scaleY, local.width() * scaleX, local.height() * scaleY)
                              .toAlignedRect(),
-                         maskColour);
+            maskColour);
     }
 }
 

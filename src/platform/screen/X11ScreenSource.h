@@ -15,8 +15,8 @@ class X11ScreenSource final : public ScreenSource
 public:
     [[nodiscard]] DisplayLayout layout() const override;
     [[nodiscard]] QCoro::Task<std::expected<ShareableContent, ScreenSourceError>> shareableContent() override;
-    [[nodiscard]] QCoro::Task<std::expected<QImage, ScreenSourceError>> screenshot(ShareableDisplay display,
-                                                                                   QSize size) override;
+    [[nodiscard]] QCoro::Task<std::expected<QImage, ScreenSourceError>> screenshot(
+        ShareableDisplay display, QSize size) override;
     [[nodiscard]] bool preflightAccess() const override;
     bool requestAccess() override;
 

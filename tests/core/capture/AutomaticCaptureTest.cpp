@@ -9,17 +9,16 @@ namespace {
 // Two screens side by side, 1 on the left (main), 2 on the right; 3 below screen 1.
 DisplayLayout layoutWithPointer(QPointF pointer)
 {
-    return DisplayLayout{{CaptureDisplay{1, QRectF(0, 0, 1440, 900)}, CaptureDisplay{2, QRectF(1440, 0, 1920, 1080)},
-                          CaptureDisplay{3, QRectF(0, 900, 1440, 900)}},
-                         pointer,
-                         1};
+    return DisplayLayout {{CaptureDisplay {1, QRectF(0, 0, 1440, 900)}, CaptureDisplay {2, QRectF(1440, 0, 1920, 1080)},
+                              CaptureDisplay {3, QRectF(0, 900, 1440, 900)}},
+        pointer, 1};
 }
 
 ShareableContent listing(const QList<quint32> &ids)
 {
     ShareableContent content;
     for (const quint32 id : ids)
-        content.displays.append(ShareableDisplay{id, QSizeF(1440, 900), 2});
+        content.displays.append(ShareableDisplay {id, QSizeF(1440, 900), 2});
     return content;
 }
 
@@ -35,7 +34,7 @@ TEST(AutomaticCaptureTest, DisplayChoice)
         std::optional<quint32> mainDisplay;
         std::optional<quint32> expected;
     };
-    const QList<Case> cases{
+    const QList<Case> cases {
         {"pointer on a listed screen wins over the previous one", {1, 2}, {2000, 500}, 1, 1, 2},
         {"pointer on an unlisted screen keeps the previous one", {1, 3}, {2000, 500}, 3, 1, 3},
         {"no previous and pointer outside: the main display", {1, 2}, {-50, -50}, std::nullopt, 1, 1},
@@ -64,10 +63,15 @@ TEST(AutomaticCaptureTest, ScreenshotSizeKeepsNativePixelsUpTo3840)
         double scale;
         QSize expected;
     };
-    const QList<Case> cases{
-        {{1512, 982}, 2, {3024, 1964}}, {{2560, 1440}, 2, {3840, 2160}}, {{1280, 800}, 1, {1280, 800}},
-        {{0, 0}, 2, {2, 2}},            {{3840, 2160}, 1, {3840, 2160}}, {{1, 1}, 1, {2, 2}},
+    const QList<Case> cases {
+        {{1512, 982}, 2, {3024, 1964}},
+        {{2560, 1440}, 2, {3840, 2160}},
+        {{1280, 800}, 1, {1280, 800}},
+        {{0, 0}, 2, {2, 2}},
+        {{3840, 2160}, 1, {3840, 2160}},
+        {{1, 1}, 1, {2, 2}},
     };
     for (const Case &c : cases)
-        EXPECT_EQ(AutomaticCapture::screenshotSize(ShareableDisplay{1, c.points, c.scale}), c.expected) << c.points.width();
+        EXPECT_EQ(AutomaticCapture::screenshotSize(ShareableDisplay {1, c.points, c.scale}), c.expected)
+            << c.points.width();
 }

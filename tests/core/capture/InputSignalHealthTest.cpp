@@ -27,7 +27,7 @@ TEST(InputSignalHealthTest, SignalThresholdAndReconnect)
     EXPECT_EQ(health.label(41), QStringLiteral("Connected · waiting for sound"));
 
     health.disconnect();
-    EXPECT_EQ(health, InputSignalHealth{});
+    EXPECT_EQ(health, InputSignalHealth {});
 }
 
 TEST(InputSignalHealthTest, StallsOnlyWhenConnectedAndSilentForMoreThanTenSeconds)

@@ -56,23 +56,23 @@ TEST(LiveInputLoopTest, CallsEachOperationAtOnceThenOneIntervalAfterEachCall)
     loop.start(5s, {microphone.operation(), speech.operation(), meeting.operation()});
     EXPECT_TRUE(microphone.calls.isEmpty()) << "the first calls come after start() returns";
     test::processEventsFor(20ms);
-    EXPECT_EQ(microphone.calls, QList<bool>{true});
-    EXPECT_EQ(speech.calls, QList<bool>{true});
-    EXPECT_EQ(meeting.calls, QList<bool>{true});
+    EXPECT_EQ(microphone.calls, QList<bool> {true});
+    EXPECT_EQ(speech.calls, QList<bool> {true});
+    EXPECT_EQ(meeting.calls, QList<bool> {true});
 
     clock->advance(5s);
-    EXPECT_EQ(microphone.calls, (QList<bool>{true, false}));
-    EXPECT_EQ(speech.calls, (QList<bool>{true, false}));
-    EXPECT_EQ(meeting.calls, QList<bool>{true}) << "still in its first call";
+    EXPECT_EQ(microphone.calls, (QList<bool> {true, false}));
+    EXPECT_EQ(speech.calls, (QList<bool> {true, false}));
+    EXPECT_EQ(meeting.calls, QList<bool> {true}) << "still in its first call";
 
     // The meeting operation finishes 2 s late: its next call is 5 s after that.
     clock->advance(2s);
     meeting.finishRunning();
     clock->advance(4s);
-    EXPECT_EQ(meeting.calls, QList<bool>{true});
+    EXPECT_EQ(meeting.calls, QList<bool> {true});
     clock->advance(1s);
-    EXPECT_EQ(meeting.calls, (QList<bool>{true, false}));
-    EXPECT_EQ(microphone.calls, (QList<bool>{true, false, false}));
+    EXPECT_EQ(meeting.calls, (QList<bool> {true, false}));
+    EXPECT_EQ(microphone.calls, (QList<bool> {true, false, false}));
     meeting.finishRunning();
 }
 
@@ -87,8 +87,8 @@ TEST(LiveInputLoopTest, RestartEndsTheOldTasks)
     loop.start(5s, {fresh.operation()});
     test::processEventsFor(20ms);
     clock->advance(20s);
-    EXPECT_EQ(old.calls, QList<bool>{true});
-    EXPECT_EQ(fresh.calls, (QList<bool>{true, false, false, false, false}));
+    EXPECT_EQ(old.calls, QList<bool> {true});
+    EXPECT_EQ(fresh.calls, (QList<bool> {true, false, false, false, false}));
 }
 
 TEST(LiveInputLoopTest, StopLetsARunningCallFinishAndCallsNothingMore)
@@ -100,13 +100,13 @@ TEST(LiveInputLoopTest, StopLetsARunningCallFinishAndCallsNothingMore)
         LiveInputLoop loop(clock);
         loop.start(5s, {recorder.operation()});
         test::processEventsFor(20ms);
-        ASSERT_EQ(recorder.calls, QList<bool>{true});
+        ASSERT_EQ(recorder.calls, QList<bool> {true});
         loop.stop();
         EXPECT_FALSE(loop.running());
         recorder.finishRunning();
         clock->advance(30s);
         test::processEventsFor(20ms);
-        EXPECT_EQ(recorder.calls, QList<bool>{true});
+        EXPECT_EQ(recorder.calls, QList<bool> {true});
 
         // Destroying the loop ends its tasks as well.
         recorder.blocking = false;
@@ -115,5 +115,5 @@ TEST(LiveInputLoopTest, StopLetsARunningCallFinishAndCallsNothingMore)
     }
     clock->advance(30s);
     test::processEventsFor(20ms);
-    EXPECT_EQ(recorder.calls, (QList<bool>{true, true}));
+    EXPECT_EQ(recorder.calls, (QList<bool> {true, true}));
 }

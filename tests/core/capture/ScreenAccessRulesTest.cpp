@@ -13,20 +13,20 @@ TEST(ScreenAccessCheckTest, MessagesAndIcons)
         QString message;
         QString icon;
     };
-    const QList<Case> cases{
+    const QList<Case> cases {
         {ScreenAccessCheck::ready(1, at), QStringLiteral("Screen access ready · 1 display available."),
-         QStringLiteral("checkmark.circle.fill")},
+            QStringLiteral("checkmark.circle.fill")},
         {ScreenAccessCheck::ready(2, at), QStringLiteral("Screen access ready · 2 displays available."),
-         QStringLiteral("checkmark.circle.fill")},
+            QStringLiteral("checkmark.circle.fill")},
         {ScreenAccessCheck::idle(), QStringLiteral("Check access before starting, or let it connect automatically."),
-         QStringLiteral("info.circle")},
+            QStringLiteral("info.circle")},
         {ScreenAccessCheck::checking(), QStringLiteral("Checking screen access… Look for a macOS permission dialog."),
-         QStringLiteral("info.circle")},
+            QStringLiteral("info.circle")},
         {ScreenAccessCheck::failed(),
-         QStringLiteral("Screen access could not be verified. See the recovery steps above, then check again."),
-         QStringLiteral("exclamationmark.circle")},
+            QStringLiteral("Screen access could not be verified. See the recovery steps above, then check again."),
+            QStringLiteral("exclamationmark.circle")},
         {ScreenAccessCheck::cancelled(), QStringLiteral("Check cancelled. You can check again at any time."),
-         QStringLiteral("info.circle")},
+            QStringLiteral("info.circle")},
     };
     for (const Case &c : cases) {
         EXPECT_EQ(c.check.message(), c.message);

@@ -16,9 +16,13 @@ TEST(ScreenImageTest, ValidWithinSidesAndBytes)
         qsizetype bytes;
         bool valid;
     };
-    const QList<Case> cases{
-        {1536, 864, 450000, true}, {1, 1, 10, true},     {1537, 864, 100, false},
-        {864, 1537, 100, false},   {800, 0, 100, false}, {1536, 864, 450001, false},
+    const QList<Case> cases {
+        {1536, 864, 450000, true},
+        {1, 1, 10, true},
+        {1537, 864, 100, false},
+        {864, 1537, 100, false},
+        {800, 0, 100, false},
+        {1536, 864, 450001, false},
     };
     for (const Case &c : cases) {
         const ScreenImage image(QByteArray(c.bytes, 'x'), c.width, c.height, QStringLiteral("OCR uncertainty"));
@@ -34,8 +38,8 @@ TEST(ScreenImageTest, IdentityDataUrlMetadataAndObject)
     EXPECT_EQ(image.id(), sha256Hex(QByteArrayView(jpeg)));
     EXPECT_EQ(image.id().size(), 64);
     EXPECT_EQ(image.dataURL(), QStringLiteral("data:image/jpeg;base64,") + QString::fromLatin1(jpeg.toBase64()));
-    EXPECT_EQ(image.metadata(), QStringLiteral("Screen crop %1 · 640×360 · 15 bytes · Code structure and symbols")
-                                    .arg(image.id().left(12)));
+    EXPECT_EQ(image.metadata(),
+        QStringLiteral("Screen crop %1 · 640×360 · 15 bytes · Code structure and symbols").arg(image.id().left(12)));
     const QJsonObject object = image.object();
     EXPECT_EQ(object.value(QStringLiteral("id")).toString(), image.id());
     EXPECT_EQ(object.value(QStringLiteral("dataURL")).toString(), image.dataURL());
@@ -46,7 +50,8 @@ TEST(ScreenImageTest, IdentityDataUrlMetadataAndObject)
 
 TEST(ScreenImageTest, RequestInput)
 {
-    EXPECT_EQ(ScreenImage::input(QStringLiteral("question"), std::nullopt, false), QJsonValue(QStringLiteral("question")));
+    EXPECT_EQ(
+        ScreenImage::input(QStringLiteral("question"), std::nullopt, false), QJsonValue(QStringLiteral("question")));
 
     const ScreenImage image(QByteArray(3000, 'j'), 100, 50, QStringLiteral("Explicit screen reading"));
     for (const bool redact : {false, true}) {
@@ -65,7 +70,8 @@ TEST(ScreenImageTest, RequestInput)
         EXPECT_EQ(picture.value(QStringLiteral("detail")).toString(), QStringLiteral("high"));
         const QString url = picture.value(QStringLiteral("image_url")).toString();
         if (redact) {
-            EXPECT_EQ(url, QStringLiteral("[Image bytes omitted from Debug; ") + image.metadata() + QStringLiteral("]"));
+            EXPECT_EQ(
+                url, QStringLiteral("[Image bytes omitted from Debug; ") + image.metadata() + QStringLiteral("]"));
             EXPECT_FALSE(url.contains(QString::fromLatin1(image.jpeg().toBase64().left(40))));
         } else {
             EXPECT_EQ(url, image.dataURL());

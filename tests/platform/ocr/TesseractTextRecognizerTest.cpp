@@ -47,17 +47,18 @@ TesseractTextRecognizer &sharedRecognizer()
 
 TEST(TesseractTextRecognizerTest, ReadsLinesWithLowerLeftNormalisedBoxes)
 {
-    const QList<Drawn> drawn{{QStringLiteral("Given an array of integers"), 60},
-                             {QStringLiteral("return the longest increasing run"), 340}};
+    const QList<Drawn> drawn {
+        {QStringLiteral("Given an array of integers"), 60}, {QStringLiteral("return the longest increasing run"), 340}};
     struct Theme {
         const char *name;
         QColor background;
         QColor ink;
     };
-    for (const Theme &theme : {Theme{"light", Qt::white, Qt::black}, Theme{"dark", QColor(30, 30, 36), QColor(220, 220, 220)}}) {
+    for (const Theme &theme :
+        {Theme {"light", Qt::white, Qt::black}, Theme {"dark", QColor(30, 30, 36), QColor(220, 220, 220)}}) {
         std::stop_source stop;
-        const auto lines = sharedRecognizer().recognize(rendered(drawn, theme.background, theme.ink), QStringLiteral("en-US"),
-                                                        stop.get_token());
+        const auto lines = sharedRecognizer().recognize(
+            rendered(drawn, theme.background, theme.ink), QStringLiteral("en-US"), stop.get_token());
         ASSERT_TRUE(lines.has_value()) << theme.name << lines.error().message.toStdString();
         const ScreenTextLine *top = lineContaining(*lines, QStringLiteral("array of integers"));
         const ScreenTextLine *bottom = lineContaining(*lines, QStringLiteral("longest increasing"));

@@ -70,7 +70,7 @@ TEST(TextBandsTest, Shapes)
         int target;
         QList<TextBand> expected;
     };
-    const QList<Case> cases{
+    const QList<Case> cases {
         {"shorter than one and a half targets: one band", 230, {{10, 20}}, 160, {{0, 230}}},
         {"solid ink: cut at the target", 400, {{0, 400}}, 160, {{0, 160}, {160, 160}, {320, 80}}},
         {"blank run after the target: its middle", 400, {{0, 170}, {180, 400}}, 160, {{0, 175}, {175, 225}}},

@@ -20,7 +20,7 @@ TEST(X11ScreenSourceTest, WithoutAnXServerAccessIsMissingAndNothingIsCaptured)
     EXPECT_EQ(content.error().code, ScreenSourceError::accessDenied);
     EXPECT_EQ(content.error().errorDomain, ScreenSourceError::domain);
 
-    const auto image = QCoro::waitFor(source.screenshot(ShareableDisplay{1, QSizeF(800, 600), 1}, QSize(800, 600)));
+    const auto image = QCoro::waitFor(source.screenshot(ShareableDisplay {1, QSizeF(800, 600), 1}, QSize(800, 600)));
     ASSERT_FALSE(image.has_value());
     EXPECT_EQ(image.error().code, ScreenSourceError::noDisplay);
 }
@@ -40,7 +40,8 @@ TEST(X11ScreenSourceTest, OwnVisibleWindowsArePaintedOverInScreenPixels)
     const QColor mask(128, 128, 128);
     EXPECT_EQ(image.pixelColor(shown.frameGeometry().left() * 2 + 1, shown.frameGeometry().top() * 2 + 1), mask);
     EXPECT_EQ(image.pixelColor(shown.frameGeometry().right() * 2, shown.frameGeometry().bottom() * 2), mask);
-    EXPECT_EQ(image.pixelColor(shown.frameGeometry().right() * 2 + 4, shown.frameGeometry().bottom() * 2 + 4), QColor(Qt::white));
+    EXPECT_EQ(image.pixelColor(shown.frameGeometry().right() * 2 + 4, shown.frameGeometry().bottom() * 2 + 4),
+        QColor(Qt::white));
     EXPECT_EQ(image.pixelColor(900, 700), QColor(Qt::white)); // the hidden window is not masked
 
     // A screen to the right of the window: nothing of it is on that screen.
