@@ -28,17 +28,21 @@ constexpr int maximumDefaultThreads = 4;
 constexpr std::size_t rememberedBandLimit = 64;
 
 // Tesseract is built with OpenMP; its own threads make it slower than running several
-// single-threaded engines side by side. The runtime reads OMP_THREAD_LIMIT when the
+// single-threaded engines side by side. The OpenMP runtime reads OMP_THREAD_LIMIT when the
 // program loads, before any of our code runs, so the variable set here only reaches
 // child processes; what keeps an engine on one thread is allowing no active parallel
 // level on each thread that runs one.
-void limitOpenMpThreads()
+void limitOpenMpThreadsOfProcess()
 {
     static std::once_flag once;
     std::call_once(once, [] {
         if (qEnvironmentVariableIsEmpty("OMP_THREAD_LIMIT"))
             qputenv("OMP_THREAD_LIMIT", "1");
     });
+}
+
+void limitOpenMpThreadsOfThisThread()
+{
     omp_set_max_active_levels(0);
 }
 
@@ -180,7 +184,9 @@ TesseractTextRecognizer::TesseractTextRecognizer()
 
 TesseractTextRecognizer::TesseractTextRecognizer(Options options)
     : d(std::make_unique<Impl>(std::move(options)))
-{ }
+{
+    limitOpenMpThreadsOfProcess();
+}
 
 TesseractTextRecognizer::~TesseractTextRecognizer() = default;
 
@@ -245,7 +251,7 @@ std::expected<QList<ScreenTextLine>, TextRecognitionError> TesseractTextRecogniz
     };
 
     auto work = [&] {
-        limitOpenMpThreads();
+        limitOpenMpThreadsOfThisThread();
         auto engine = d->acquire(*tessLanguage);
         if (!engine) {
             fail(engine.error());
