@@ -1,19 +1,9 @@
 #include "core/insights/QuestionTracker.h"
 
 #include "core/foundation/Uuid.h"
+#include "core/model/TextPolicy.h"
 
 namespace brivane {
-
-namespace {
-
-// Two wordings are the same question when they agree after collapsing white space and
-// lower-casing.
-QString normalized(const QString &text)
-{
-    return text.simplified().toLower();
-}
-
-} // namespace
 
 QuestionTracker::QuestionTracker()
     : m_id(newUuid())
@@ -28,7 +18,9 @@ bool QuestionTracker::observe(const QString &question, QStringView relation, boo
         startQuestion(question);
         return true;
     }
-    const bool differs = normalized(question) != normalized(m_text);
+    // Two wordings are the same question when they agree after collapsing white space and
+    // lower-casing.
+    const bool differs = TextPolicy::normalized(question) != TextPolicy::normalized(m_text);
     if (relation == u"new" && differs) {
         startQuestion(question);
         return true;

@@ -3,6 +3,7 @@
 #include "core/foundation/Json.h"
 #include "core/foundation/TextUnits.h"
 #include "core/foundation/Uuid.h"
+#include "core/model/TextPolicy.h"
 #include "core/policy/PromptAdmission.h"
 #include "core/policy/SpokenRequest.h"
 
@@ -25,11 +26,6 @@ constexpr qsizetype fingerprintTranscripts = 5;
 QString questionKey(const QString &text)
 {
     return PromptAdmission::speechKey(text);
-}
-
-QString collapsedLower(const QString &text)
-{
-    return text.simplified().toLower();
 }
 
 // The lower-cased text split at everything that is not a letter, mark or number.
@@ -88,7 +84,7 @@ QString answerText(const QString &body, const QStringList &bullets)
 
 QString normalizedFullText(const QString &title, const QString &answer)
 {
-    return collapsedLower(title + u'\n' + answer);
+    return TextPolicy::normalized(title + u'\n' + answer);
 }
 
 } // namespace
@@ -136,9 +132,9 @@ QString QuickPromptPolicy::inputFingerprint(const QList<Transcript> &transcripts
         const Transcript &segment = transcripts.at(i);
         rows.append(QJsonArray{segment.id, rawValue(segment.speaker),
                                segment.isFinal ? QStringLiteral("final") : QStringLiteral("partial"),
-                               collapsedLower(segment.text)});
+                               TextPolicy::normalized(segment.text)});
     }
-    rows.append(QJsonArray{collapsedLower(screenText)});
+    rows.append(QJsonArray{TextPolicy::normalized(screenText)});
     const auto encoded = encodeJson(rows);
     return encoded ? QString::fromUtf8(*encoded) : QString();
 }
