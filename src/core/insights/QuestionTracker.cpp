@@ -7,8 +7,7 @@ namespace brivane {
 
 QuestionTracker::QuestionTracker()
     : m_id(newUuid())
-{
-}
+{ }
 
 bool QuestionTracker::observe(const QString &question, QStringView relation, bool invalidates)
 {

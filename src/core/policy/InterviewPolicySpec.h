@@ -9,10 +9,10 @@ namespace brivane {
 
 // The answer rules of one question type.
 struct QuestionRule {
-    bool shared = false;   // the shared-knowledge lookup may run
+    bool shared = false; // the shared-knowledge lookup may run
     bool autoDeep = false; // an insight may start without being asked
-    bool web = false;      // public web research may be used
-    int maxTokens = 1500;  // visible-output limit of the quick answer
+    bool web = false; // public web research may be used
+    int maxTokens = 1500; // visible-output limit of the quick answer
 
     bool operator==(const QuestionRule &) const = default;
 };

@@ -81,12 +81,22 @@ QString PromptAdmission::speechKey(const QString &text)
 
 bool PromptAdmission::hasMaterialCue(const QString &text)
 {
-    static const QStringList cues{
-        QStringLiteral("without"),     QStringLiteral("instead"),    QStringLiteral("actually"),
-        QStringLiteral("correction"),  QStringLiteral("constraint"), QStringLiteral("cannot"),
-        QStringLiteral("can't"),       QStringLiteral("must"),       QStringLiteral("rather than"),
-        QStringLiteral("i would use"), QStringLiteral("i will use"), QStringLiteral("改用"),
-        QStringLiteral("不能"),        QStringLiteral("必须"),       QStringLiteral("限制"),
+    static const QStringList cues {
+        QStringLiteral("without"),
+        QStringLiteral("instead"),
+        QStringLiteral("actually"),
+        QStringLiteral("correction"),
+        QStringLiteral("constraint"),
+        QStringLiteral("cannot"),
+        QStringLiteral("can't"),
+        QStringLiteral("must"),
+        QStringLiteral("rather than"),
+        QStringLiteral("i would use"),
+        QStringLiteral("i will use"),
+        QStringLiteral("改用"),
+        QStringLiteral("不能"),
+        QStringLiteral("必须"),
+        QStringLiteral("限制"),
         QStringLiteral("更正"),
     };
     const QString lowered = text.toLower();
@@ -105,8 +115,8 @@ bool PromptAdmission::receive(const Transcript &segment, double now)
     // The same words recognised again under a new segment id right after they were sent.
     if (tracked == m_speech.cend() && !m_waiting) {
         const QString prefix = rawValue(segment.speaker) + u':';
-        const auto latest = std::find_if(m_order.crbegin(), m_order.crend(),
-                                         [&](const QString &k) { return k.startsWith(prefix); });
+        const auto latest
+            = std::find_if(m_order.crbegin(), m_order.crend(), [&](const QString &k) { return k.startsWith(prefix); });
         if (latest != m_order.crend()) {
             const auto recorded = m_speech.constFind(*latest);
             const auto sent = m_submitted.constFind(*latest);
@@ -119,7 +129,7 @@ bool PromptAdmission::receive(const Transcript &segment, double now)
     if (interviewer && !m_waiting && !m_ignored) {
         const auto sent = m_submitted.constFind(key);
         if (sent != m_submitted.cend() && SpokenRequest::sameRequestWithRevisedLeadIn(*sent, text)) {
-            m_speech.insert(key, Speech{text, segment.isFinal, now});
+            m_speech.insert(key, Speech {text, segment.isFinal, now});
             m_submitted.insert(key, text);
             m_submittedFinal.insert(key, segment.isFinal);
             return false;
@@ -135,14 +145,14 @@ bool PromptAdmission::receive(const Transcript &segment, double now)
             return false;
     } else {
         if (interviewer && m_deferredInterviewer) {
-            const bool stillGrowing = *m_deferredInterviewer == key && tracked != m_speech.cend()
-                && text.startsWith(tracked->text);
+            const bool stillGrowing
+                = *m_deferredInterviewer == key && tracked != m_speech.cend() && text.startsWith(tracked->text);
             if (!stillGrowing)
                 m_deferredInterviewer.reset();
         }
         if (tracked == m_speech.cend())
             m_order.append(key);
-        m_speech.insert(key, Speech{text, segment.isFinal, now});
+        m_speech.insert(key, Speech {text, segment.isFinal, now});
     }
 
     while (m_order.size() > maxTrackedSegments) {
@@ -216,13 +226,13 @@ bool PromptAdmission::retainNonAnswer(QStringView action, const PromptAdmission 
     return true;
 }
 
-PromptAdmission::Decision PromptAdmission::admit(double now, bool manual, bool personalConversation,
-                                                 bool allowStableReview)
+PromptAdmission::Decision PromptAdmission::admit(
+    double now, bool manual, bool personalConversation, bool allowStableReview)
 {
     if (manual) {
         m_deferredInterviewer.reset();
         commit(now, false);
-        return Decision{true, std::nullopt, QStringLiteral("Manual request"), false};
+        return Decision {true, std::nullopt, QStringLiteral("Manual request"), false};
     }
 
     QStringList pending;
@@ -246,18 +256,18 @@ PromptAdmission::Decision PromptAdmission::admit(double now, bool manual, bool p
             const auto reviewed = m_reviewedSpeech.constFind(last);
             if (sent != m_submitted.cend() && *sent == text
                 && (reviewed == m_reviewedSpeech.cend() || *reviewed != text)) {
-                const double wait = std::max({0.0, m_changedAt + stableSpeechSeconds - now,
-                                              m_lastRequest + stableSpeechSeconds - now});
+                const double wait = std::max(
+                    {0.0, m_changedAt + stableSpeechSeconds - now, m_lastRequest + stableSpeechSeconds - now});
                 if (wait > negligibleWait)
-                    return Decision{false, wait,
-                                    QStringLiteral("Waiting for stable speech before one completeness review"), false};
+                    return Decision {
+                        false, wait, QStringLiteral("Waiting for stable speech before one completeness review"), false};
                 m_reviewedSpeech.insert(last, text);
                 commit(now, false);
-                return Decision{true, std::nullopt,
-                                QStringLiteral("One completeness review of unchanged interviewer speech"), true};
+                return Decision {true, std::nullopt,
+                    QStringLiteral("One completeness review of unchanged interviewer speech"), true};
             }
         }
-        return Decision{false, std::nullopt, QStringLiteral("No new source content"), false};
+        return Decision {false, std::nullopt, QStringLiteral("No new source content"), false};
     }
 
     QStringList interviewerPending;
@@ -277,12 +287,12 @@ PromptAdmission::Decision PromptAdmission::admit(double now, bool manual, bool p
 
     // The user is still answering; wait for a substantial piece of it.
     if (candidateOnly && excerptUnits < (cue ? 3 : 24))
-        return Decision{false, std::nullopt,
-                        QStringLiteral("Accumulating the user's answer; no substantial new excerpt yet"), false};
+        return Decision {false, std::nullopt,
+            QStringLiteral("Accumulating the user's answer; no substantial new excerpt yet"), false};
 
     // A few more words of a question the router is already waiting on.
     const bool allSent = std::all_of(interviewerPending.cbegin(), interviewerPending.cend(),
-                                     [&](const QString &key) { return m_submitted.contains(key); });
+        [&](const QString &key) { return m_submitted.contains(key); });
     const bool anyNewlyFinal = std::any_of(pending.cbegin(), pending.cend(), [&](const QString &key) {
         const auto sentFinal = m_submittedFinal.constFind(key);
         return m_speech.value(key).final && (sentFinal == m_submittedFinal.cend() || !*sentFinal);
@@ -290,7 +300,7 @@ PromptAdmission::Decision PromptAdmission::admit(double now, bool manual, bool p
     if (allSent && m_waiting && !screenChanged && excerptUnits < 6 && !anyNewlyFinal) {
         const double wait = positive(m_changedAt + stableSpeechSeconds - now);
         if (wait > negligibleWait)
-            return Decision{false, wait, QStringLiteral("Waiting for a short question continuation to settle"), false};
+            return Decision {false, wait, QStringLiteral("Waiting for a short question continuation to settle"), false};
     }
 
     const double defaultHold = personalConversation ? 8 : 4;
@@ -308,8 +318,8 @@ PromptAdmission::Decision PromptAdmission::admit(double now, bool manual, bool p
         if (screenOnly && m_ignored && !m_screenVisual)
             cooldown = 15;
     } else if (!cue && m_deferredInterviewer
-               && std::all_of(interviewerPending.cbegin(), interviewerPending.cend(),
-                              [&](const QString &key) { return key == *m_deferredInterviewer; })) {
+        && std::all_of(interviewerPending.cbegin(), interviewerPending.cend(),
+            [&](const QString &key) { return key == *m_deferredInterviewer; })) {
         hold = 12;
         deferredRow = true;
     }
@@ -318,18 +328,18 @@ PromptAdmission::Decision PromptAdmission::admit(double now, bool manual, bool p
     const double readiness = std::min(positive(hold - (now - start)), positive(settle - (now - m_changedAt)));
     const double wait = std::max(readiness, positive(cooldown - (now - cooldownSince)));
     if (wait > negligibleWait) {
-        return Decision{false, wait,
-                        deferredRow
-                            ? QStringLiteral("Router already found no question; waiting for a pause or substantial new turn")
-                            : QStringLiteral("Coalescing source updates before a model request"),
-                        false};
+        return Decision {false, wait,
+            deferredRow
+                ? QStringLiteral("Router already found no question; waiting for a pause or substantial new turn")
+                : QStringLiteral("Coalescing source updates before a model request"),
+            false};
     }
 
     commit(now, candidateOnly);
-    return Decision{true, std::nullopt,
-                    candidateOnly ? QStringLiteral("Substantial new answer excerpt")
-                                  : QStringLiteral("New question or screen evidence"),
-                    false};
+    return Decision {true, std::nullopt,
+        candidateOnly ? QStringLiteral("Substantial new answer excerpt")
+                      : QStringLiteral("New question or screen evidence"),
+        false};
 }
 
 void PromptAdmission::retryAfterFailure()

@@ -40,16 +40,14 @@ QString roleEmphasis(const QString &roleTitle)
 
 QuestionPolicy QuestionPolicy::make(QuestionType type, QString role, QString deepNeed, QString externalEvidence)
 {
-    return QuestionPolicy{InterviewPolicySpec::version(), type, std::move(role), std::move(deepNeed),
-                          std::move(externalEvidence)};
+    return QuestionPolicy {
+        InterviewPolicySpec::version(), type, std::move(role), std::move(deepNeed), std::move(externalEvidence)};
 }
 
 QuestionPolicy QuestionPolicy::resolve(const std::optional<QString> &classified, const QString &question,
-                                       const QString &preset, const QString &role,
-                                       const std::optional<QString> &deepNeed,
-                                       const std::optional<QString> &externalEvidence,
-                                       const std::optional<QuestionPolicy> &previous,
-                                       const std::optional<QString> &relation)
+    const QString &preset, const QString &role, const std::optional<QString> &deepNeed,
+    const std::optional<QString> &externalEvidence, const std::optional<QuestionPolicy> &previous,
+    const std::optional<QString> &relation)
 {
     std::optional<QuestionType> routed = classified ? questionTypeFromRaw(*classified) : std::nullopt;
     QuestionType type = routed && *routed != QuestionType::mixed ? *routed : questionTypePreset(preset);
@@ -57,8 +55,9 @@ QuestionPolicy QuestionPolicy::resolve(const std::optional<QString> &classified,
     // Requests for the user's own experience stay personal whatever technical words the
     // router saw.
     const QString lowered = question.toLower();
-    if (containsAny(lowered, {u"tell me about a time", u"describe a time", u"give an example of when",
-                              u"tell me about yourself", u"介绍一下你自己", u"讲一次", u"讲讲你如何", u"你曾经"}))
+    if (containsAny(lowered,
+            {u"tell me about a time", u"describe a time", u"give an example of when", u"tell me about yourself",
+                u"介绍一下你自己", u"讲一次", u"讲讲你如何", u"你曾经"}))
         type = QuestionType::behavioral;
 
     // A continuation keeps the type of the question it continues, overriding both above.
@@ -103,7 +102,8 @@ QString QuestionPolicy::instructions(QStringView channel) const
         roleText = InterviewPolicySpec::em();
     else if (role == u"ic")
         roleText = InterviewPolicySpec::ic();
-    const QString &channelText = channel == u"insights" ? InterviewPolicySpec::insights() : InterviewPolicySpec::quick();
+    const QString &channelText
+        = channel == u"insights" ? InterviewPolicySpec::insights() : InterviewPolicySpec::quick();
     // An empty role text is still joined, leaving an empty paragraph.
     const QString separator = QStringLiteral("\n\n");
     return InterviewPolicySpec::common() + separator + questionTypePrompt(type) + separator + roleText + separator
@@ -112,7 +112,7 @@ QString QuestionPolicy::instructions(QStringView channel) const
 
 QJsonObject QuestionPolicy::toJson() const
 {
-    return QJsonObject{
+    return QJsonObject {
         {QStringLiteral("version"), version},
         {QStringLiteral("type"), rawValue(type)},
         {QStringLiteral("role"), role},

@@ -14,21 +14,20 @@ namespace brivane {
 struct QuestionPolicy {
     QString version;
     QuestionType type = QuestionType::mixed;
-    QString role;             // "em", "ic" or "general"
-    QString deepNeed;         // "none" or a need value of the router
+    QString role; // "em", "ic" or "general"
+    QString deepNeed; // "none" or a need value of the router
     QString externalEvidence; // "none" or an evidence need of the router
 
     // A policy of the current format version.
-    [[nodiscard]] static QuestionPolicy make(QuestionType type, QString role, QString deepNeed, QString externalEvidence);
+    [[nodiscard]] static QuestionPolicy make(
+        QuestionType type, QString role, QString deepNeed, QString externalEvidence);
 
     // The policy of a question from the router's classification, the conversation's
     // interview type, the role title and the policy of the question before.
     [[nodiscard]] static QuestionPolicy resolve(const std::optional<QString> &classified, const QString &question,
-                                                const QString &preset, const QString &role,
-                                                const std::optional<QString> &deepNeed,
-                                                const std::optional<QString> &externalEvidence,
-                                                const std::optional<QuestionPolicy> &previous,
-                                                const std::optional<QString> &relation);
+        const QString &preset, const QString &role, const std::optional<QString> &deepNeed,
+        const std::optional<QString> &externalEvidence, const std::optional<QuestionPolicy> &previous,
+        const std::optional<QString> &relation);
 
     [[nodiscard]] bool allowsShared() const;
     [[nodiscard]] bool allowsAutomaticDeep() const;

@@ -51,20 +51,34 @@ QSet<QString> tokens(const QString &text)
 bool hasNumericCharacter(const QString &token)
 {
     const QList<uint> scalars = token.toUcs4();
-    return std::any_of(scalars.cbegin(), scalars.cend(), [](uint scalar) {
-        return u_getNumericValue(static_cast<UChar32>(scalar)) != U_NO_NUMERIC_VALUE;
-    });
+    return std::any_of(scalars.cbegin(), scalars.cend(),
+        [](uint scalar) { return u_getNumericValue(static_cast<UChar32>(scalar)) != U_NO_NUMERIC_VALUE; });
 }
 
 // Numbers and negations: answers that differ in these disagree, however alike they read.
 QSet<QString> facts(const QSet<QString> &answerTokens)
 {
-    static const QSet<QString> negations{
-        QStringLiteral("not"),    QStringLiteral("no"),     QStringLiteral("never"),   QStringLiteral("without"),
-        QStringLiteral("cannot"), QStringLiteral("don"),    QStringLiteral("doesn"),   QStringLiteral("isn"),
-        QStringLiteral("wasn"),   QStringLiteral("weren"),  QStringLiteral("couldn"),  QStringLiteral("shouldn"),
-        QStringLiteral("wouldn"), QStringLiteral("won"),    QStringLiteral("can"),     QStringLiteral("t"),
-        QStringLiteral("avoid"),  QStringLiteral("不"),     QStringLiteral("无"),      QStringLiteral("未"),
+    static const QSet<QString> negations {
+        QStringLiteral("not"),
+        QStringLiteral("no"),
+        QStringLiteral("never"),
+        QStringLiteral("without"),
+        QStringLiteral("cannot"),
+        QStringLiteral("don"),
+        QStringLiteral("doesn"),
+        QStringLiteral("isn"),
+        QStringLiteral("wasn"),
+        QStringLiteral("weren"),
+        QStringLiteral("couldn"),
+        QStringLiteral("shouldn"),
+        QStringLiteral("wouldn"),
+        QStringLiteral("won"),
+        QStringLiteral("can"),
+        QStringLiteral("t"),
+        QStringLiteral("avoid"),
+        QStringLiteral("不"),
+        QStringLiteral("无"),
+        QStringLiteral("未"),
         QStringLiteral("别"),
     };
     QSet<QString> result;
@@ -77,7 +91,7 @@ QSet<QString> facts(const QSet<QString> &answerTokens)
 
 QString answerText(const QString &body, const QStringList &bullets)
 {
-    QStringList parts{body};
+    QStringList parts {body};
     parts.append(bullets);
     return parts.join(u'\n');
 }
@@ -89,8 +103,8 @@ QString normalizedFullText(const QString &title, const QString &answer)
 
 } // namespace
 
-bool QuickPromptPolicy::shouldGenerate(const QString &question, QStringView relation, QStringView action,
-                                       bool invalidates, bool manual)
+bool QuickPromptPolicy::shouldGenerate(
+    const QString &question, QStringView relation, QStringView action, bool invalidates, bool manual)
 {
     const QString key = questionKey(question);
     m_tracker.observe(key, relation, invalidates);
@@ -130,17 +144,17 @@ QString QuickPromptPolicy::inputFingerprint(const QList<Transcript> &transcripts
     const qsizetype first = std::max<qsizetype>(0, transcripts.size() - fingerprintTranscripts);
     for (qsizetype i = first; i < transcripts.size(); ++i) {
         const Transcript &segment = transcripts.at(i);
-        rows.append(QJsonArray{segment.id, rawValue(segment.speaker),
-                               segment.isFinal ? QStringLiteral("final") : QStringLiteral("partial"),
-                               TextPolicy::normalized(segment.text)});
+        rows.append(QJsonArray {segment.id, rawValue(segment.speaker),
+            segment.isFinal ? QStringLiteral("final") : QStringLiteral("partial"),
+            TextPolicy::normalized(segment.text)});
     }
-    rows.append(QJsonArray{TextPolicy::normalized(screenText)});
+    rows.append(QJsonArray {TextPolicy::normalized(screenText)});
     const auto encoded = encodeJson(rows);
     return encoded ? QString::fromUtf8(*encoded) : QString();
 }
 
 bool QuickPromptPolicy::isDuplicate(const QString &title, const QString &body, const QStringList &bullets,
-                                    const QList<PromptEntry> &previous, bool materialChange, bool manual)
+    const QList<PromptEntry> &previous, bool materialChange, bool manual)
 {
     if (manual)
         return false;

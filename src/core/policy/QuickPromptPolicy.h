@@ -22,8 +22,8 @@ public:
 
     // `relation` and `action` are the router's; `invalidates` is its flag that the new
     // input invalidates the previous answer. Moves the question tracker.
-    bool shouldGenerate(const QString &question, QStringView relation, QStringView action, bool invalidates,
-                        bool manual);
+    bool shouldGenerate(
+        const QString &question, QStringView relation, QStringView action, bool invalidates, bool manual);
     [[nodiscard]] bool hasDisplayed(const QString &question) const;
     [[nodiscard]] bool hasDisplayedSpeechRequest(const QString &utterance) const;
     void recordDisplayed(const QString &question, const std::optional<QString> &spokenText);
@@ -32,7 +32,7 @@ public:
     [[nodiscard]] static QString inputFingerprint(const QList<Transcript> &transcripts, const QString &screenText);
     // Whether a generated answer says the same as one already shown.
     [[nodiscard]] static bool isDuplicate(const QString &title, const QString &body, const QStringList &bullets,
-                                          const QList<PromptEntry> &previous, bool materialChange, bool manual);
+        const QList<PromptEntry> &previous, bool materialChange, bool manual);
 
     [[nodiscard]] const QuestionTracker &tracker() const { return m_tracker; }
     [[nodiscard]] const QSet<QString> &answeredVersions() const { return m_answeredVersions; }

@@ -25,17 +25,23 @@ const QRegularExpression &clockPattern()
 
 const QRegularExpression &codePattern()
 {
-    static const QRegularExpression pattern = unicodeRegex(QStringLiteral(
-        "(?i)\\b(def |func |class |return |select .+from |for\\s*\\(|while\\s*\\(|o\\([^)]+\\))|=>|==|!=|\\\"[^\\\"\\n]+\\\"\\s*:"));
+    static const QRegularExpression pattern
+        = unicodeRegex(QStringLiteral("(?i)\\b(def |func |class |return |select .+from "
+                                      "|for\\s*\\(|while\\s*\\(|o\\([^)]+\\))|=>|==|!=|\\\"[^\\\"\\n]+\\\"\\s*:"));
     return pattern;
 }
 
 bool isChromeForm(const QString &trimmedLower)
 {
-    static const QSet<QString> labels{
-        QStringLiteral("mute"),     QStringLiteral("unmute"),        QStringLiteral("share screen"),
-        QStringLiteral("stop sharing"), QStringLiteral("leave meeting"), QStringLiteral("new tab"),
-        QStringLiteral("enter full screen"), QStringLiteral("exit full screen"),
+    static const QSet<QString> labels {
+        QStringLiteral("mute"),
+        QStringLiteral("unmute"),
+        QStringLiteral("share screen"),
+        QStringLiteral("stop sharing"),
+        QStringLiteral("leave meeting"),
+        QStringLiteral("new tab"),
+        QStringLiteral("enter full screen"),
+        QStringLiteral("exit full screen"),
     };
     return clockPattern().match(trimmedLower).hasMatch() || labels.contains(trimmedLower);
 }
@@ -49,10 +55,19 @@ bool containsAny(const QString &text, std::initializer_list<QStringView> needles
 // the stop words.
 QSet<QString> relevanceWords(const QString &text)
 {
-    static const QSet<QString> stopWords{
-        QStringLiteral("this"),  QStringLiteral("that"),  QStringLiteral("with"),  QStringLiteral("from"),
-        QStringLiteral("your"),  QStringLiteral("what"),  QStringLiteral("about"), QStringLiteral("would"),
-        QStringLiteral("have"),  QStringLiteral("there"), QStringLiteral("which"), QStringLiteral("using"),
+    static const QSet<QString> stopWords {
+        QStringLiteral("this"),
+        QStringLiteral("that"),
+        QStringLiteral("with"),
+        QStringLiteral("from"),
+        QStringLiteral("your"),
+        QStringLiteral("what"),
+        QStringLiteral("about"),
+        QStringLiteral("would"),
+        QStringLiteral("have"),
+        QStringLiteral("there"),
+        QStringLiteral("which"),
+        QStringLiteral("using"),
         QStringLiteral("please"),
     };
     QSet<QString> words;
@@ -105,8 +120,9 @@ std::optional<QString> ScreenTextPolicy::imageReason(const QString &text, bool u
         return QStringLiteral("Explicit screen reading");
     if (hasCodeStructure(text))
         return QStringLiteral("Code structure and symbols");
-    if (containsAny(text.toLower(), {u"diagram", u"architecture", u"flowchart", u"whiteboard", u"schema", u"graph",
-                                     u"架构", u"流程图", u"示意图"}))
+    if (containsAny(text.toLower(),
+            {u"diagram", u"architecture", u"flowchart", u"whiteboard", u"schema", u"graph", u"架构", u"流程图",
+                u"示意图"}))
         return QStringLiteral("Diagram or spatial structure");
     if (uncertain && graphemeCount(text) > uncertainTextCharacters)
         return QStringLiteral("OCR uncertainty");

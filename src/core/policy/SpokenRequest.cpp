@@ -10,7 +10,8 @@ namespace {
 const QRegularExpression &questionStart()
 {
     static const QRegularExpression pattern = unicodeRegex(QStringLiteral(
-        "(?i)(?:^\\s*|[.!?。！？]\\s*|\\bquestion\\s*[:.,]?\\s*)(what\\b|why\\b|how\\b|when\\b|where\\b|who\\b|which\\b|"
+        "(?i)(?:^\\s*|[.!?。！？]\\s*|\\bquestion\\s*[:.,]?\\s*)(what\\b|why\\b|how\\b|when\\b|where\\b|who\\b|"
+        "which\\b|"
         "can you\\b|could you\\b|would you\\b|do you\\b|did you\\b|have you\\b|are you\\b|tell me\\b|describe\\b|"
         "explain\\b|walk me through\\b|give (?:me |us )?an example\\b|请|为什么|如何|你有什么|你有哪些|介绍|讲讲)"));
     return pattern;
@@ -52,7 +53,7 @@ std::optional<Parts> partsOf(const QString &text)
     const QString leadIn = key.left(at < 0 ? 0 : at).trimmed();
     if (!leadIn.isEmpty() && !leadInPattern().match(leadIn).hasMatch())
         return std::nullopt;
-    return Parts{leadIn, request};
+    return Parts {leadIn, request};
 }
 
 } // namespace

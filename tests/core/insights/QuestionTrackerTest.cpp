@@ -26,8 +26,8 @@ TEST(QuestionTracker, RelationsAndInvalidation)
         const char *question;
         const char16_t *relation;
         bool invalidates;
-        bool started;    // result
-        bool revised;    // revision raised by one, text replaced
+        bool started; // result
+        bool revised; // revision raised by one, text replaced
     };
     const Case cases[] = {
         {"what   is a\nB-TREE?", u"new", false, false, false},

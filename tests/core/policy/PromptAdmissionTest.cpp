@@ -9,12 +9,12 @@ namespace {
 
 Transcript interviewer(const char *id, const char *text, bool final = false)
 {
-    return Transcript{QString::fromUtf8(id), Speaker::interviewer, QString::fromUtf8(text), final, 0};
+    return Transcript {QString::fromUtf8(id), Speaker::interviewer, QString::fromUtf8(text), final, 0};
 }
 
 Transcript candidate(const char *id, const char *text, bool final = false)
 {
-    return Transcript{QString::fromUtf8(id), Speaker::candidate, QString::fromUtf8(text), final, 0};
+    return Transcript {QString::fromUtf8(id), Speaker::candidate, QString::fromUtf8(text), final, 0};
 }
 
 const QString coalescing = QStringLiteral("Coalescing source updates before a model request");
@@ -54,7 +54,7 @@ TEST(SpokenRequest, FocusStartsAtTheFirstQuestionWords)
         }
     }
     EXPECT_EQ(SpokenRequest::key(QStringLiteral("Um. Do you wanna explain, briefly?")),
-              QStringLiteral("do you want to explain briefly"));
+        QStringLiteral("do you want to explain briefly"));
     EXPECT_FALSE(SpokenRequest::key(QStringLiteral("so anyway")).has_value());
 }
 
@@ -75,14 +75,15 @@ TEST(SpokenRequest, SameRequestWithRevisedLeadIn)
         {"no question here", "So my next question, what is raft", false},
     };
     for (const Case &c : cases)
-        EXPECT_EQ(SpokenRequest::sameRequestWithRevisedLeadIn(QString::fromUtf8(c.a), QString::fromUtf8(c.b)), c.expected)
+        EXPECT_EQ(
+            SpokenRequest::sameRequestWithRevisedLeadIn(QString::fromUtf8(c.a), QString::fromUtf8(c.b)), c.expected)
             << c.a << " | " << c.b;
 }
 
 TEST(PromptAdmission, SpeechKeyAndCues)
 {
     EXPECT_EQ(PromptAdmission::speechKey(QStringLiteral("What's your, um... approach?")),
-              QStringLiteral("what s your um approach"));
+        QStringLiteral("what s your um approach"));
     EXPECT_EQ(PromptAdmission::speechKey(QStringLiteral(" 你好，\t世界！ ")), QStringLiteral("你好 世界"));
     EXPECT_EQ(PromptAdmission::speechKey(QStringLiteral("!!!")), QString());
     EXPECT_TRUE(PromptAdmission::hasMaterialCue(QStringLiteral("Actually, use a heap")));
@@ -150,7 +151,7 @@ TEST(PromptAdmission, RevisedLeadInCountsAsAlreadySent)
     EXPECT_FALSE(admission.invalidatesInFlight(revised));
     EXPECT_FALSE(admission.receive(revised, 2));
     EXPECT_EQ(admission.submitted().value(QStringLiteral("Interviewer:q")),
-              QStringLiteral("so my next question what is a b tree"));
+        QStringLiteral("so my next question what is a b tree"));
     EXPECT_EQ(admission.changedAt(), 0.0);
     EXPECT_EQ(admission.admit(10, false, false, false).reason, nothingNew);
 }
@@ -188,10 +189,11 @@ TEST(PromptAdmission, UserSpeechAccumulatesUntilSubstantial)
     EXPECT_EQ(cue.lastRequest(), 3.0);
 
     // 24 words without a cue are enough, after a 12 s cooldown from the last such request.
-    cue.receive(candidate("v", "one two three four five six seven eight nine ten eleven twelve thirteen fourteen "
-                               "fifteen sixteen seventeen eighteen nineteen twenty twentyone twentytwo twentythree "
-                               "twentyfour"),
-                4);
+    cue.receive(candidate("v",
+                    "one two three four five six seven eight nine ten eleven twelve thirteen fourteen "
+                    "fifteen sixteen seventeen eighteen nineteen twenty twentyone twentytwo twentythree "
+                    "twentyfour"),
+        4);
     decision = cue.admit(8, false, false, false);
     EXPECT_FALSE(decision.allowed);
     EXPECT_NEAR(decision.retryAfter.value(), 7.0, 1e-9);
@@ -271,7 +273,7 @@ TEST(PromptAdmission, RetainedNonAnswerHoldsTheGrowingQuestion)
     const auto decision = admission.admit(3.5, false, false, false);
     EXPECT_FALSE(decision.allowed);
     EXPECT_EQ(decision.reason,
-              QStringLiteral("Router already found no question; waiting for a pause or substantial new turn"));
+        QStringLiteral("Router already found no question; waiting for a pause or substantial new turn"));
     EXPECT_NEAR(decision.retryAfter.value(), 0.6, 1e-9);
 
     // Reworded speech, a screen change or an answer action end the deferral.
@@ -298,7 +300,9 @@ TEST(PromptAdmission, OldSegmentsAreForgotten)
 {
     PromptAdmission admission;
     for (int i = 0; i < 32; ++i)
-        admission.receive(interviewer(QByteArray::number(i).constData(), QByteArray("segment ").append(QByteArray::number(i)).constData()), i);
+        admission.receive(interviewer(QByteArray::number(i).constData(),
+                              QByteArray("segment ").append(QByteArray::number(i)).constData()),
+            i);
     ASSERT_TRUE(admission.admit(40, true, false, false).allowed);
     EXPECT_TRUE(admission.submitted().contains(QStringLiteral("Interviewer:0")));
 

@@ -1,5 +1,5 @@
-#include "core/policy/InterviewPolicySpec.h"
 #include "core/policy/QuestionPolicy.h"
+#include "core/policy/InterviewPolicySpec.h"
 
 #include <gtest/gtest.h>
 
@@ -17,10 +17,10 @@ std::optional<QString> text(const char16_t *value)
 }
 
 QuestionPolicy policy(QuestionType type, const char *deepNeed = "none", const char *externalEvidence = "none",
-                      const char *role = "general")
+    const char *role = "general")
 {
-    return QuestionPolicy::make(type, QString::fromUtf8(role), QString::fromUtf8(deepNeed),
-                                QString::fromUtf8(externalEvidence));
+    return QuestionPolicy::make(
+        type, QString::fromUtf8(role), QString::fromUtf8(deepNeed), QString::fromUtf8(externalEvidence));
 }
 
 } // namespace
@@ -55,8 +55,7 @@ TEST(QuestionPolicy, ResolveChoosesTheType)
     for (const Case &c : cases) {
         const std::optional<QuestionPolicy> previous = c.previous ? std::optional(*c.previous) : std::nullopt;
         const QuestionPolicy resolved = QuestionPolicy::resolve(text(c.classified), *text(c.question), *text(c.preset),
-                                                                QString(), std::nullopt, std::nullopt, previous,
-                                                                text(c.relation));
+            QString(), std::nullopt, std::nullopt, previous, text(c.relation));
         EXPECT_EQ(resolved.type, c.expected) << QString::fromUtf16(c.question).toStdString() << " / "
                                              << (c.classified ? QString::fromUtf16(c.classified).toStdString() : "-");
         EXPECT_EQ(resolved.version, QStringLiteral("interview-v1"));
@@ -78,15 +77,12 @@ TEST(QuestionPolicy, ResolveDerivesTheRoleAndKeepsTheNeeds)
         {u"", "general"},
     };
     for (const auto &[role, expected] : roles) {
-        const QuestionPolicy resolved =
-            QuestionPolicy::resolve(std::nullopt, QString(), QString(), QString::fromUtf16(role), std::nullopt,
-                                    std::nullopt, std::nullopt, std::nullopt);
+        const QuestionPolicy resolved = QuestionPolicy::resolve(std::nullopt, QString(), QString(),
+            QString::fromUtf16(role), std::nullopt, std::nullopt, std::nullopt, std::nullopt);
         EXPECT_EQ(resolved.role, QString::fromUtf8(expected)) << QString::fromUtf16(role).toStdString();
     }
-    const QuestionPolicy withNeeds =
-        QuestionPolicy::resolve(QStringLiteral("coding"), QString(), QString(), QString(),
-                                QStringLiteral("correctness_check"), QStringLiteral("version_behavior"), std::nullopt,
-                                std::nullopt);
+    const QuestionPolicy withNeeds = QuestionPolicy::resolve(QStringLiteral("coding"), QString(), QString(), QString(),
+        QStringLiteral("correctness_check"), QStringLiteral("version_behavior"), std::nullopt, std::nullopt);
     EXPECT_EQ(withNeeds.deepNeed, QStringLiteral("correctness_check"));
     EXPECT_EQ(withNeeds.externalEvidence, QStringLiteral("version_behavior"));
 }
@@ -128,8 +124,8 @@ TEST(QuestionPolicy, InstructionsJoinFourParts)
 {
     const QString sep = QStringLiteral("\n\n");
     const QuestionPolicy general = policy(QuestionType::coding);
-    EXPECT_EQ(general.instructions(u"quick"), InterviewPolicySpec::common() + sep + InterviewPolicySpec::coding() + sep
-                                                  + sep + InterviewPolicySpec::quick());
+    EXPECT_EQ(general.instructions(u"quick"),
+        InterviewPolicySpec::common() + sep + InterviewPolicySpec::coding() + sep + sep + InterviewPolicySpec::quick());
     EXPECT_TRUE(general.instructions(u"quick").contains(
         QStringLiteral("a fact without corresponding evidence.\n\nProvide a solution")));
     EXPECT_TRUE(general.instructions(u"quick").contains(QStringLiteral("not an internal reasoning transcript.")));
@@ -138,12 +134,13 @@ TEST(QuestionPolicy, InstructionsJoinFourParts)
     EXPECT_TRUE(general.instructions(u"insights").endsWith(InterviewPolicySpec::insights()));
 
     const QuestionPolicy manager = policy(QuestionType::behavioral, "none", "none", "em");
-    EXPECT_EQ(manager.instructions(u"insights"), InterviewPolicySpec::common() + sep + InterviewPolicySpec::behavioral()
-                                                     + sep + InterviewPolicySpec::em() + sep
-                                                     + InterviewPolicySpec::insights());
+    EXPECT_EQ(manager.instructions(u"insights"),
+        InterviewPolicySpec::common() + sep + InterviewPolicySpec::behavioral() + sep + InterviewPolicySpec::em() + sep
+            + InterviewPolicySpec::insights());
     const QuestionPolicy senior = policy(QuestionType::mixed, "none", "none", "ic");
-    EXPECT_EQ(senior.instructions(u"quick"), InterviewPolicySpec::common() + sep + InterviewPolicySpec::mixed() + sep
-                                                 + InterviewPolicySpec::ic() + sep + InterviewPolicySpec::quick());
+    EXPECT_EQ(senior.instructions(u"quick"),
+        InterviewPolicySpec::common() + sep + InterviewPolicySpec::mixed() + sep + InterviewPolicySpec::ic() + sep
+            + InterviewPolicySpec::quick());
 }
 
 TEST(InterviewPolicySpec, TextsKeepTheirExactForm)
@@ -155,25 +152,29 @@ TEST(InterviewPolicySpec, TextsKeepTheirExactForm)
     };
     const Case cases[] = {
         {InterviewPolicySpec::common(), 26, u"You are brivane, a real-time conversation assistant."},
-        {InterviewPolicySpec::behavioral(), 18, u"Use relevant user-authored stories and explicit personal experience only."},
+        {InterviewPolicySpec::behavioral(), 18,
+            u"Use relevant user-authored stories and explicit personal experience only."},
         {InterviewPolicySpec::project(), 6, u"Ground the answer in the user's documented project and actual speech."},
         {InterviewPolicySpec::coding(), 14, u"Provide a solution the user can understand, implement and explain."},
         {InterviewPolicySpec::design_review(), 7, u"Review the supplied design before proposing a replacement."},
-        {InterviewPolicySpec::system_design(), 7, u"Design from the goals, constraints and critical request or data path."},
+        {InterviewPolicySpec::system_design(), 7,
+            u"Design from the goals, constraints and critical request or data path."},
         {InterviewPolicySpec::ml_design(), 7,
-         u"Start with the product objective, measurable success criteria and a practical baseline."},
+            u"Start with the product objective, measurable success criteria and a practical baseline."},
         {InterviewPolicySpec::knowledge(), 5,
-         u"Answer the question directly with an accurate explanation, intuition and a useful"},
+            u"Answer the question directly with an accurate explanation, intuition and a useful"},
         {InterviewPolicySpec::motivation(), 6,
-         u"Separate the user's personal motivation from public facts about the company or role."},
+            u"Separate the user's personal motivation from public facts about the company or role."},
         {InterviewPolicySpec::mixed(), 1,
-         u"Answer only the complete current question. Do not invent a task from isolated keywords. If the question is "
-         u"incomplete, return should_show=false."},
-        {InterviewPolicySpec::em(), 3, u"EM: When relevant, emphasize technical judgment, prioritization, accountability,"},
+            u"Answer only the complete current question. Do not invent a task from isolated keywords. If the question "
+            u"is "
+            u"incomplete, return should_show=false."},
+        {InterviewPolicySpec::em(), 3,
+            u"EM: When relevant, emphasize technical judgment, prioritization, accountability,"},
         {InterviewPolicySpec::ic(), 3, u"Senior IC: When relevant, emphasize mechanisms, interfaces, constraints,"},
         {InterviewPolicySpec::quick(), 8, u"Return a glanceable answer with the next useful content first."},
         {InterviewPolicySpec::insights(), 8,
-         u"Use the latest snapshot, including actual user speech and displayed quick guidance."},
+            u"Use the latest snapshot, including actual user speech and displayed quick guidance."},
         {InterviewPolicySpec::routing(), 8, u"Classify the actual question, not isolated technical keywords."},
     };
     for (const Case &c : cases) {
@@ -188,7 +189,7 @@ TEST(InterviewPolicySpec, TextsKeepTheirExactForm)
     EXPECT_TRUE(InterviewPolicySpec::common().contains(QStringLiteral("the user's own material")));
     EXPECT_EQ(InterviewPolicySpec::common().split(u'\n').at(3), QString());
     EXPECT_EQ(InterviewPolicySpec::routing().split(u'\n').last(),
-              QStringLiteral("Insufficient personal evidence is never a reason to search the web for a story."));
+        QStringLiteral("Insufficient personal evidence is never a reason to search the web for a story."));
     EXPECT_EQ(questionTypePrompt(QuestionType::design_review), InterviewPolicySpec::design_review());
     EXPECT_EQ(InterviewPolicySpec::version(), QStringLiteral("interview-v1"));
 }
@@ -196,9 +197,8 @@ TEST(InterviewPolicySpec, TextsKeepTheirExactForm)
 TEST(InterviewPolicySpec, TablesAreBuiltOnceAndShared)
 {
     // Concurrent first use sees one table.
-    const QList<const void *> seen = QtConcurrent::blockingMapped(QList<int>(16, 0), [](int) {
-        return static_cast<const void *>(&InterviewPolicySpec::rules());
-    });
+    const QList<const void *> seen = QtConcurrent::blockingMapped(
+        QList<int>(16, 0), [](int) { return static_cast<const void *>(&InterviewPolicySpec::rules()); });
     for (const void *address : seen)
         EXPECT_EQ(address, seen.first());
     EXPECT_EQ(InterviewPolicySpec::rules().size(), 9);
@@ -212,8 +212,8 @@ TEST(InterviewPolicySpec, TablesAreBuiltOnceAndShared)
 TEST(QuestionPolicy, JsonFormIsStrict)
 {
     const QuestionPolicy coding = policy(QuestionType::coding, "none", "none", "ic");
-    const QByteArray expected =
-        R"({"deepNeed":"none","externalEvidence":"none","role":"ic","type":"coding","version":"interview-v1"})";
+    const QByteArray expected
+        = R"({"deepNeed":"none","externalEvidence":"none","role":"ic","type":"coding","version":"interview-v1"})";
     EXPECT_EQ(encodeJson(coding.toJson()).value(), expected);
     EXPECT_EQ(QuestionPolicy::fromJson(coding.toJson()).value(), coding);
 

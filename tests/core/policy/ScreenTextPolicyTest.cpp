@@ -7,17 +7,23 @@ using namespace brivane;
 TEST(ScreenTextPolicy, NormalizedDropsChromeAndCollapsesSpace)
 {
     EXPECT_EQ(ScreenTextPolicy::normalized(QStringLiteral("  let x =   1 \n12:05 PM\nShare Screen")),
-              QStringLiteral("let x = 1"));
+        QStringLiteral("let x = 1"));
     EXPECT_EQ(ScreenTextPolicy::normalized(QStringLiteral("a\n\n   \nB\tC\n10:42:07 am\nleave  MEETING")),
-              QStringLiteral("a\n\nB C"));
+        QStringLiteral("a\n\nB C"));
     EXPECT_EQ(ScreenTextPolicy::normalized(QString()), QString());
 }
 
 TEST(ScreenTextPolicy, Chrome)
 {
     const std::pair<const char *, bool> cases[] = {
-        {"9:41", true},       {"10:42:07 am", true}, {" 12:05PM\n", true}, {"Muted", false},
-        {"Mute", true},       {"New Tab", true},     {"123:45", false},    {"9:41 today", false},
+        {"9:41", true},
+        {"10:42:07 am", true},
+        {" 12:05PM\n", true},
+        {"Muted", false},
+        {"Mute", true},
+        {"New Tab", true},
+        {"123:45", false},
+        {"9:41 today", false},
         {"Exit full screen", true},
     };
     for (const auto &[line, expected] : cases)
