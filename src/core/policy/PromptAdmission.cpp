@@ -16,7 +16,7 @@ constexpr double negligibleWait = 0.01;
 // Quiet time before unchanged or barely grown interviewer speech counts as settled.
 constexpr double stableSpeechSeconds = 3;
 
-const QString interviewerPrefix = QStringLiteral("Interviewer:");
+constexpr QStringView interviewerPrefix = u"Interviewer:";
 
 QString segmentKey(const Transcript &segment)
 {

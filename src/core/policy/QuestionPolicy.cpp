@@ -6,7 +6,7 @@ namespace brivane {
 
 namespace {
 
-const QString none = QStringLiteral("none");
+constexpr QStringView none = u"none";
 
 bool containsAny(const QString &text, std::initializer_list<QStringView> phrases)
 {
@@ -64,7 +64,7 @@ QuestionPolicy QuestionPolicy::resolve(const std::optional<QString> &classified,
     if (relation && *relation == u"same" && previous && previous->type != QuestionType::mixed)
         type = previous->type;
 
-    return make(type, roleEmphasis(role), deepNeed.value_or(none), externalEvidence.value_or(none));
+    return make(type, roleEmphasis(role), deepNeed.value_or(none.toString()), externalEvidence.value_or(none.toString()));
 }
 
 bool QuestionPolicy::allowsShared() const
