@@ -2,6 +2,8 @@ find_package(Qt6 6.4 REQUIRED COMPONENTS Core Network Concurrent Gui Widgets Mul
 find_package(QCoro6 REQUIRED COMPONENTS Core Network)
 find_package(PkgConfig REQUIRED)
 find_package(Threads REQUIRED)
+# SHA-256 with the processor's SHA instructions (request payload digests).
+find_package(OpenSSL 3 REQUIRED COMPONENTS Crypto)
 
 if(BRIVANE_BUILD_TESTS)
   find_package(GTest REQUIRED)
