@@ -7,8 +7,13 @@
 #include "core/library/ResumePolicy.h"
 #include "core/modelservice/ContextTokens.h"
 
+#include <QVarLengthArray>
+
 #include <algorithm>
 #include <array>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
 
 namespace brivane::ContextBuilder {
 
@@ -49,27 +54,127 @@ constexpr qint64 positionBonusRange = 50;
 // scalar is a character of its own.
 qsizetype pieceCharacters(QStringView piece)
 {
-    bool simple = true;
     for (const QChar c : piece) {
-        if (c.unicode() >= 0x0300) {
-            simple = false;
-            break;
-        }
+        if (c.unicode() >= 0x0300)
+            return graphemeCount(piece);
     }
-    return simple ? piece.size() : graphemeCount(piece);
+    return piece.size();
 }
 
-qint64 overlap(const QSet<QString> &focus, const QSet<QString> &words)
+QString lowered(QStringView text)
 {
-    const QSet<QString> &smaller = focus.size() <= words.size() ? focus : words;
-    const QSet<QString> &larger = focus.size() <= words.size() ? words : focus;
-    qint64 count = 0;
-    for (const QString &word : smaller) {
-        if (larger.contains(word))
-            ++count;
+    // Most context is ASCII; full case mapping is needed only beyond it.
+    QString out(text.size(), Qt::Uninitialized);
+    char16_t *to = reinterpret_cast<char16_t *>(out.data());
+    for (const QChar c : text) {
+        const char16_t unit = c.unicode();
+        if (unit >= 0x80)
+            return text.toString().toLower();
+        *to++ = (unit >= u'A' && unit <= u'Z') ? unit + (u'a' - u'A') : unit;
     }
-    return count;
+    return out;
 }
+
+bool isWordScalar(char32_t scalar)
+{
+    if (scalar < 0x80)
+        return (scalar >= u'a' && scalar <= u'z') || (scalar >= u'0' && scalar <= u'9')
+            || (scalar >= u'A' && scalar <= u'Z');
+    return isAlphanumericScalar(scalar);
+}
+
+// Calls `visit(QStringView)` for every word of an already lower-cased text, repeats
+// included: the pieces between non-alphanumerics, then the pairs of the CJK run.
+template <class Visit> void forEachWord(QStringView lower, Visit &&visit)
+{
+    QVarLengthArray<char16_t, 64> ideographs;
+    auto piece = [&](qsizetype begin, qsizetype end) {
+        const QStringView word = lower.mid(begin, end - begin);
+        // Fewer UTF-16 units than the minimum means fewer characters too.
+        if (word.size() < minimumWordCharacters || pieceCharacters(word) < minimumWordCharacters)
+            return;
+        if (std::find(stopWords.begin(), stopWords.end(), word) != stopWords.end())
+            return;
+        visit(word);
+    };
+
+    qsizetype start = 0;
+    qsizetype i = 0;
+    const qsizetype size = lower.size();
+    while (i < size) {
+        const bool pair = lower[i].isHighSurrogate() && i + 1 < size && lower[i + 1].isLowSurrogate();
+        const char32_t scalar = pair ? QChar::surrogateToUcs4(lower[i], lower[i + 1]) : lower[i].unicode();
+        const qsizetype width = pair ? 2 : 1;
+        if (!isWordScalar(scalar)) {
+            if (i > start)
+                piece(start, i);
+            start = i + width;
+        }
+        // The CJK block lies in the basic plane: one UTF-16 unit per ideograph.
+        if (isCjkScalar(scalar))
+            ideographs.append(static_cast<char16_t>(scalar));
+        i += width;
+    }
+    if (size > start)
+        piece(start, size);
+
+    if (ideographs.size() == 1) {
+        visit(QStringView(ideographs.constData(), 1));
+    } else {
+        for (qsizetype k = 0; k + 1 < ideographs.size(); ++k)
+            visit(QStringView(ideographs.constData() + k, 2));
+    }
+}
+
+// The focus words, looked up without building a word set for every text scored.
+class FocusWords
+{
+public:
+    // Which focus words a text has shown, by position.
+    using Marks = std::vector<bool>;
+
+    explicit FocusWords(QStringView text)
+    {
+        forEachWord(lowered(text), [&](QStringView word) {
+            if (!m_index.contains(view(word))) {
+                m_storage.append(word.toString());
+                m_index.emplace(view(m_storage.last()), m_storage.size() - 1);
+            }
+        });
+    }
+
+    [[nodiscard]] Marks marks() const { return Marks(m_storage.size(), false); }
+
+    // Marks the focus words among the words of `text`; returns how many were new.
+    qint64 mark(QStringView text, Marks &marks) const
+    {
+        qint64 added = 0;
+        if (m_index.empty())
+            return added;
+        forEachWord(lowered(text), [&](QStringView word) {
+            const auto found = m_index.find(view(word));
+            if (found != m_index.end() && !marks[found->second]) {
+                marks[found->second] = true;
+                ++added;
+            }
+        });
+        return added;
+    }
+
+    // The number of focus words among the words of `text`.
+    [[nodiscard]] qint64 overlap(QStringView text) const
+    {
+        Marks seen = marks();
+        return mark(text, seen);
+    }
+
+private:
+    static std::u16string_view view(QStringView text) { return {text.utf16(), static_cast<std::size_t>(text.size())}; }
+
+    // The views of the index point into these strings, whose text never moves.
+    QStringList m_storage;
+    std::unordered_map<std::u16string_view, qsizetype> m_index;
+};
 
 bool isSpeech(ContextEvent::Kind kind)
 {
@@ -85,44 +190,8 @@ bool isResume(const KnowledgeItem &item)
 
 QSet<QString> words(QStringView text)
 {
-    const QString lower = text.toString().toLower();
     QSet<QString> out;
-
-    auto keep = [&](qsizetype begin, qsizetype end) {
-        const QStringView piece = QStringView(lower).mid(begin, end - begin);
-        if (pieceCharacters(piece) < minimumWordCharacters)
-            return;
-        if (std::find(stopWords.begin(), stopWords.end(), piece) != stopWords.end())
-            return;
-        out.insert(piece.toString());
-    };
-
-    QList<char32_t> ideographs;
-    qsizetype start = 0;
-    qsizetype i = 0;
-    const qsizetype size = lower.size();
-    while (i < size) {
-        const bool pair = lower[i].isHighSurrogate() && i + 1 < size && lower[i + 1].isLowSurrogate();
-        const char32_t scalar = pair ? QChar::surrogateToUcs4(lower[i], lower[i + 1]) : lower[i].unicode();
-        const qsizetype width = pair ? 2 : 1;
-        if (!isAlphanumericScalar(scalar)) {
-            if (i > start)
-                keep(start, i);
-            start = i + width;
-        }
-        if (isCjkScalar(scalar))
-            ideographs.append(scalar);
-        i += width;
-    }
-    if (size > start)
-        keep(start, size);
-
-    if (ideographs.size() == 1) {
-        out.insert(QString::fromUcs4(ideographs.constData(), 1));
-    } else {
-        for (qsizetype k = 0; k + 1 < ideographs.size(); ++k)
-            out.insert(QString::fromUcs4(ideographs.constData() + k, 2));
-    }
+    forEachWord(lowered(text), [&](QStringView word) { out.insert(word.toString()); });
     return out;
 }
 
@@ -168,7 +237,7 @@ ContextEnvelope build(const SessionContextStore &store, const Settings &settings
             break;
         }
     }
-    const QSet<QString> focus = words(focusText);
+    const FocusWords focus(focusText);
 
     QList<ContextSection> sections;
     sections.append(ContextSection {
@@ -215,7 +284,7 @@ ContextEnvelope build(const SessionContextStore &store, const Settings &settings
             sections.append(ContextSection {
                 QStringLiteral("memory:") + uuidUpper(memory.id),
                 QStringLiteral("Historical evidence extracts:\n") + memory.text,
-                memoryPriority + std::min(overlap(focus, words(memory.text)), overlapCap),
+                memoryPriority + std::min(focus.overlap(memory.text), overlapCap),
                 false,
                 std::nullopt,
             });
@@ -226,7 +295,7 @@ ContextEnvelope build(const SessionContextStore &store, const Settings &settings
     for (qint64 i = 0; i < eventCount; ++i) {
         const ContextEvent &event = events[i];
         const bool pinned = protectedIDs.contains(event.id) || recentAnswers.contains(event.id);
-        const qint64 eventOverlap = pinned ? 0 : overlap(focus, words(event.text));
+        const qint64 eventOverlap = pinned ? 0 : focus.overlap(event.text);
         if (covered.contains(event.id) && !pinned && eventOverlap <= droppableOverlap)
             continue;
         const qint64 priority = pinned
@@ -274,12 +343,16 @@ ContextEnvelope build(const SessionContextStore &store, const Settings &settings
             if (!item.selected || isResume(item))
                 continue;
             const QStringList chunks = chunk(item.body, knowledgeChunkTokens);
-            const QSet<QString> header = words(item.title + u' ' + item.tags.value_or(QStringList {}).join(u' ') + u' '
-                + item.relatedQuestions.value_or(QStringList {}).join(u' '));
+            FocusWords::Marks header = focus.marks();
+            const qint64 headerScore = focus.mark(item.title + u' ' + item.tags.value_or(QStringList {}).join(u' ')
+                    + u' ' + item.relatedQuestions.value_or(QStringList {}).join(u' '),
+                header);
             QList<qint64> scores;
             scores.reserve(chunks.size());
-            for (const QString &text : chunks)
-                scores.append(overlap(focus, words(text).unite(header)));
+            for (const QString &text : chunks) {
+                FocusWords::Marks seen = header;
+                scores.append(headerScore + focus.mark(text, seen));
+            }
 
             QList<qsizetype> candidates;
             for (qsizetype k = 0; k < chunks.size(); ++k) {
