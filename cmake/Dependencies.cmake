@@ -4,6 +4,8 @@ find_package(PkgConfig REQUIRED)
 find_package(Threads REQUIRED)
 # Tesseract runs on OpenMP; the text recogniser turns its threads off at run time.
 find_package(OpenMP REQUIRED COMPONENTS CXX)
+# SHA-256 with the processor's SHA instructions (request payload digests).
+find_package(OpenSSL 3 REQUIRED COMPONENTS Crypto)
 
 if(BRIVANE_BUILD_TESTS)
   find_package(GTest REQUIRED)

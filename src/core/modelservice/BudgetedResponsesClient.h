@@ -4,8 +4,12 @@
 #include "core/async/SteadyClock.h"
 #include "core/async/WallClock.h"
 #include "core/diagnostics/ModelTraceEvent.h"
+#include "core/modelservice/BudgetedRequest.h"
+#include "core/modelservice/BudgetedResult.h"
 #include "core/modelservice/ContextWorkload.h"
 #include "core/modelservice/ModelRequestError.h"
+#include "core/modelservice/ModelUsage.h"
+#include "core/modelservice/ResponseOutput.h"
 
 #include <QByteArray>
 #include <QDateTime>
@@ -36,8 +40,8 @@ public:
     static constexpr auto endpointPath = "/api/conversation/quick";
     // Limits of the client's own session: the request (idle) time-out used when a call
     // gives none, and the whole exchange.
-    static constexpr std::chrono::seconds defaultRequestTimeout{35};
-    static constexpr std::chrono::seconds defaultResourceTimeout{120};
+    static constexpr std::chrono::seconds defaultRequestTimeout {35};
+    static constexpr std::chrono::seconds defaultResourceTimeout {120};
 
     struct Options {
         QString baseUrl;
@@ -46,6 +50,8 @@ public:
         // Dates in Retry-After headers are compared with it.
         std::shared_ptr<WallClock> wallClock = WallClock::system();
         std::chrono::milliseconds resourceTimeout = defaultResourceTimeout;
+        // The clock of the exact-count deadline (keeps counting while the computer sleeps).
+        std::shared_ptr<SteadyClock> deadlineClock = SteadyClock::continuous();
     };
 
     explicit BudgetedResponsesClient(QObject *parent = nullptr);
@@ -61,14 +67,38 @@ public:
     std::function<void(const ModelTraceEvent &)> onTrace;
     // Budgeting progress notes.
     std::function<void(const QString &)> onEvent;
+    // The token figures of every completed response.
+    std::function<void(const ModelUsage &)> onUsage;
+
+    // One structured answer: fits the envelope into the workload's budget (cutting its
+    // context step by step, counting exactly near a limit), sends it, learns how far the
+    // local estimate was off, reports usage and decodes the final answer with T::fromJson.
+    template <class T>
+    [[nodiscard]] QCoro::Task<std::expected<BudgetedResult<T>, ModelRequestError>> request(
+        BudgetedRequest parameters, CancelToken cancel = {})
+    {
+        // A named task: GCC 12 may destroy temporaries of an awaited expression twice.
+        auto sending = requestOutput(std::move(parameters), std::move(cancel));
+        auto output = co_await std::move(sending);
+        if (!output)
+            co_return std::unexpected(output.error());
+        auto value = ResponseOutput::decode<T>(output->value);
+        if (!value)
+            co_return std::unexpected(ModelRequestError(value.error()));
+        co_return BudgetedResult<T> {std::move(*value), std::move(output->knowledgeIDs)};
+    }
+
+    // The same up to decoding: the reply's "output" array.
+    [[nodiscard]] QCoro::Task<std::expected<BudgetedResult<QJsonArray>, ModelRequestError>> requestOutput(
+        BudgetedRequest parameters, CancelToken cancel = {});
 
     // One authenticated POST of {"workload", "countOnly", "payload"} to the endpoint, for
     // a response (empty `path`) or an input-token count ("/input_tokens"). `data` is the
     // model payload as JSON text; `timeoutSeconds` the call's own (idle) time-out. Returns
     // the reply object of a 2xx status. Nothing is sent while the rate limit blocks.
-    [[nodiscard]] QCoro::Task<std::expected<QJsonObject, ModelRequestError>>
-    send(QString accessToken, QString path, QByteArray data, double timeoutSeconds, ContextWorkload workload,
-         std::optional<QUuid> groupID, CancelToken cancel);
+    [[nodiscard]] QCoro::Task<std::expected<QJsonObject, ModelRequestError>> send(QString accessToken, QString path,
+        QByteArray data, double timeoutSeconds, ContextWorkload workload, std::optional<QUuid> groupID,
+        CancelToken cancel);
 
     // Seconds to block for a 429: a number (at least 1), an HTTP date (at least 1 s after
     // `now`), otherwise or without a header 60; never more than a day.
@@ -77,6 +107,11 @@ public:
     [[nodiscard]] static QString traceBody(const QByteArray &data);
 
 private:
+    // The service's exact input-token count of the payload `data` whose digest is `hash`,
+    // from the cache when known.
+    [[nodiscard]] QCoro::Task<std::expected<qint64, ModelRequestError>> count(QString accessToken, QByteArray data,
+        QString hash, ContextWorkload workload, std::optional<QUuid> groupID, CancelToken cancel);
+
     Options m_options;
     // Exact input-token counts by payload digest and estimate corrections by model name,
     // kept until clearSession().

@@ -32,6 +32,17 @@ qint64 estimate(QStringView text)
     return (ascii + 2) / 3 + (other + 1) / 2;
 }
 
+qint64 estimateUtf8(QByteArrayView utf8)
+{
+    qint64 ascii = 0;
+    for (const char byte : utf8) {
+        if (static_cast<unsigned char>(byte) < 0x80)
+            ++ascii;
+    }
+    const qint64 other = utf8.size() - ascii;
+    return (ascii + 2) / 3 + (other + 1) / 2;
+}
+
 qint64 allowance(qint64 size)
 {
     return size + size / 10 + 2048;

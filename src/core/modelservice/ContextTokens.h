@@ -11,6 +11,8 @@ namespace brivane::ContextTokens {
 // every other character's UTF-8 form, each total rounded up once. Every budget decision
 // is taken on it; the service's exact count is asked for only near a limit.
 [[nodiscard]] qint64 estimate(QStringView text);
+// The same estimate of text already encoded as UTF-8 (a serialised payload).
+[[nodiscard]] qint64 estimateUtf8(QByteArrayView utf8);
 
 // Safety allowance over a size: n + n/10 + 2048.
 [[nodiscard]] qint64 allowance(qint64 size);

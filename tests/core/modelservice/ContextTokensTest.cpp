@@ -28,6 +28,7 @@ TEST(ContextTokens, EstimatesFromUtf8ByteClasses)
     for (const auto &c : cases) {
         const QString text = QString::fromUtf8(c.text);
         EXPECT_EQ(ContextTokens::estimate(text), c.tokens) << c.text;
+        EXPECT_EQ(ContextTokens::estimateUtf8(QByteArrayView(c.text)), c.tokens) << c.text;
     }
 }
 

@@ -1,0 +1,24 @@
+#pragma once
+
+#include "core/context/ContextEvent.h"
+
+#include <QList>
+#include <QSet>
+#include <QString>
+
+namespace brivane {
+
+// The statement and the constraints of the task under discussion: the speech since the
+// last topic change, reduced to the task's first substantive interviewer turn and the
+// constraint lines of everything after it. Protected events are left out, since they
+// reach the context whole.
+struct ActiveTaskState {
+    QString evidence; // empty when there is nothing to report
+
+    ActiveTaskState() = default;
+    ActiveTaskState(const QList<ContextEvent> &events, const QSet<QString> &protectedIDs);
+
+    bool operator==(const ActiveTaskState &) const = default;
+};
+
+} // namespace brivane

@@ -1,0 +1,296 @@
+#include "core/context/SessionContextStore.h"
+
+#include "core/context/ContextText.h"
+#include "core/foundation/TextUnits.h"
+#include "core/model/TextPolicy.h"
+#include "core/modelservice/ContextTokens.h"
+
+#include <QHash>
+
+#include <algorithm>
+
+namespace brivane {
+
+namespace {
+
+bool storeOrder(const ContextEvent &a, const ContextEvent &b)
+{
+    if (a.time != b.time)
+        return a.time < b.time;
+    return a.id < b.id;
+}
+
+qint64 renderedEstimate(const ContextEvent &event)
+{
+    return ContextTokens::estimate(event.rendered());
+}
+
+bool isSpeech(ContextEvent::Kind kind)
+{
+    return kind == ContextEvent::Kind::interviewer || kind == ContextEvent::Kind::candidate;
+}
+
+QSet<QString> coveredIDs(const QList<ContextMemory> &memories)
+{
+    QSet<QString> covered;
+    for (const ContextMemory &memory : memories) {
+        for (auto it = memory.sources.cbegin(); it != memory.sources.cend(); ++it)
+            covered.insert(it.key());
+    }
+    return covered;
+}
+
+const QString quoteSeparator = QStringLiteral("\n[\u2026]\n");
+
+} // namespace
+
+const ContextEvent *SessionContextStore::find(const QString &id) const
+{
+    for (const ContextEvent &event : events) {
+        if (event.id == id)
+            return &event;
+    }
+    return nullptr;
+}
+
+void SessionContextStore::upsert(const ContextEvent &event)
+{
+    const auto existing
+        = std::find_if(events.begin(), events.end(), [&](const ContextEvent &e) { return e.id == event.id; });
+    if (existing == events.end()) {
+        events.append(event);
+    } else {
+        if (*existing == event)
+            return;
+        estimatedRawTokens -= renderedEstimate(*existing);
+        *existing = event;
+        const QString newHash = event.hash();
+        memories.removeIf([&](const ContextMemory &memory) {
+            const auto source = memory.sources.constFind(event.id);
+            return source != memory.sources.cend() && *source != newHash;
+        });
+    }
+    std::stable_sort(events.begin(), events.end(), storeOrder);
+    estimatedRawTokens += renderedEstimate(event);
+}
+
+void SessionContextStore::record(const Transcript &segment)
+{
+    upsert(ContextEvent {
+        QStringLiteral("speech:") + segment.id,
+        segment.speaker == Speaker::interviewer ? ContextEvent::Kind::interviewer : ContextEvent::Kind::candidate,
+        segment.time,
+        segment.text,
+        segment.isFinal,
+    });
+}
+
+void SessionContextStore::record(const PromptEntry &answer)
+{
+    QStringList lines {answer.kind, answer.title};
+    lines.append(answer.bullets);
+    lines.append(answer.body);
+    if (answer.sections) {
+        for (const AnswerSection &section : *answer.sections)
+            lines.append(section.title + u'\n' + section.content);
+    }
+    upsert(ContextEvent {
+        QStringLiteral("ai:") + uuidUpper(answer.id),
+        ContextEvent::Kind::ai,
+        answer.time,
+        lines.join(u'\n'),
+        true,
+    });
+}
+
+QSet<QString> SessionContextStore::protectedIDs() const
+{
+    QSet<QString> ids;
+    if (events.isEmpty())
+        return ids;
+
+    double latest = events.first().time;
+    for (const ContextEvent &event : events)
+        latest = std::max(latest, event.time);
+    const double cutoff = latest - recentSpeechSeconds;
+
+    for (const ContextEvent &event : events) {
+        if (isSpeech(event.kind) && (event.time >= cutoff || !event.finalized))
+            ids.insert(event.id);
+    }
+
+    bool interviewerFound = false;
+    bool screenFound = false;
+    bool candidateFound = false;
+    for (auto it = events.crbegin(); it != events.crend(); ++it) {
+        switch (it->kind) {
+        case ContextEvent::Kind::interviewer:
+            if (!interviewerFound && !TextPolicy::isAcknowledgment(it->text)) {
+                ids.insert(it->id);
+                interviewerFound = true;
+            }
+            break;
+        case ContextEvent::Kind::screen:
+            if (!screenFound) {
+                ids.insert(it->id);
+                screenFound = true;
+            }
+            break;
+        case ContextEvent::Kind::candidate:
+            if (!candidateFound) {
+                ids.insert(it->id);
+                candidateFound = true;
+            }
+            break;
+        case ContextEvent::Kind::ai:
+            break;
+        }
+        if (interviewerFound && screenFound && candidateFound)
+            break;
+    }
+    return ids;
+}
+
+std::optional<CompactionBatch> SessionContextStore::batch(bool force) const
+{
+    const QSet<QString> protectedSet = protectedIDs();
+    const QSet<QString> covered = coveredIDs(memories);
+
+    struct Candidate {
+        const ContextEvent *event;
+        qint64 estimate;
+    };
+    QList<Candidate> candidates;
+    qint64 total = 0;
+    for (const ContextEvent &event : events) {
+        if (!event.finalized || event.kind == ContextEvent::Kind::ai || protectedSet.contains(event.id)
+            || covered.contains(event.id))
+            continue;
+        const qint64 estimate = renderedEstimate(event);
+        candidates.append({&event, estimate});
+        total += estimate;
+    }
+    if (total < (force ? forcedBatchTrigger : batchTrigger))
+        return std::nullopt;
+
+    QList<ContextEvent> selected;
+    qint64 running = 0;
+    for (const Candidate &candidate : candidates) {
+        if (candidate.estimate > batchTokenLimit)
+            continue;
+        if (running + candidate.estimate > batchTokenLimit || selected.size() >= batchEventLimit)
+            break;
+        selected.append(*candidate.event);
+        running += candidate.estimate;
+    }
+    if (selected.isEmpty())
+        return std::nullopt;
+    return CompactionBatch {sessionID, summaryVersion, std::move(selected)};
+}
+
+std::expected<bool, ContextFailure> SessionContextStore::commit(const SummaryDraft &draft, const CompactionBatch &batch)
+{
+    if (batch.sessionID != sessionID || batch.version != summaryVersion)
+        return false;
+    QHash<QString, QString> hashes; // batch event id → its current fingerprint
+    for (const ContextEvent &event : batch.events) {
+        const ContextEvent *stored = find(event.id);
+        if (!stored || !event.finalized)
+            return false;
+        const QString hash = event.hash();
+        if (stored->hash() != hash)
+            return false;
+        hashes.insert(event.id, hash);
+    }
+
+    QSet<QString> batchIDs;
+    for (const ContextEvent &event : batch.events)
+        batchIDs.insert(event.id);
+    QSet<QString> draftIDs;
+    for (const SummaryQuote &entry : draft.entries)
+        draftIDs.insert(entry.sourceID);
+    if (draftIDs != batchIDs || draft.entries.size() != batchIDs.size())
+        return std::unexpected(ContextFailure::invalidSummary());
+
+    QStringList blocks;
+    blocks.reserve(batch.events.size());
+    for (const ContextEvent &event : batch.events) {
+        const auto entry = std::find_if(draft.entries.cbegin(), draft.entries.cend(),
+            [&](const SummaryQuote &e) { return e.sourceID == event.id; });
+        for (const QString &quote : entry->quotes) {
+            if (quote.trimmed().isEmpty() || !event.text.contains(quote))
+                return std::unexpected(ContextFailure::invalidSummary());
+        }
+
+        QStringList lines;
+        for (const QString &line : entry->quotes + criticalLines(event.text, true)) {
+            if (!lines.contains(line))
+                lines.append(line);
+        }
+        // Back into the order of the source; a line not found there goes last.
+        QList<std::pair<qsizetype, QString>> positioned;
+        positioned.reserve(lines.size());
+        for (const QString &line : lines) {
+            const qsizetype at = event.text.indexOf(line);
+            positioned.append({at < 0 ? event.text.size() + 1 : at, line});
+        }
+        std::stable_sort(
+            positioned.begin(), positioned.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
+        QStringList ordered;
+        for (const auto &[at, line] : positioned)
+            ordered.append(line);
+
+        blocks.append(QStringLiteral("[source=") + event.id + QStringLiteral(", ") + rawValue(event.kind)
+            + QStringLiteral("]\n") + ordered.join(quoteSeparator));
+    }
+
+    const QString text = blocks.join(QStringLiteral("\n\n"));
+    const qint64 textEstimate = ContextTokens::estimate(text);
+    if (textEstimate >= ContextTokens::estimate(batch.input()) || textEstimate > summaryTokenLimit)
+        return std::unexpected(ContextFailure::invalidSummary());
+
+    QMap<QString, QString> sources;
+    for (auto it = hashes.cbegin(); it != hashes.cend(); ++it)
+        sources.insert(it.key(), it.value());
+    memories.append(ContextMemory {newUuid(), std::move(sources), text, batch.events.last().time});
+    ++summaryVersion;
+    return true;
+}
+
+SessionContextStore SessionContextStore::withoutScreenEvidence() const
+{
+    SessionContextStore copy;
+    copy.sessionID = sessionID;
+    copy.summaryVersion = summaryVersion;
+    QSet<QString> removed;
+    for (const ContextEvent &event : events) {
+        if (event.kind == ContextEvent::Kind::screen) {
+            removed.insert(event.id);
+            continue;
+        }
+        copy.events.append(event);
+        copy.estimatedRawTokens += renderedEstimate(event);
+    }
+    for (const ContextMemory &memory : memories) {
+        const bool coversScreen = std::any_of(memory.sources.keyBegin(), memory.sources.keyEnd(),
+            [&](const QString &id) { return removed.contains(id); });
+        if (!coversScreen)
+            copy.memories.append(memory);
+    }
+    return copy;
+}
+
+QStringList SessionContextStore::criticalLines(QStringView text, bool preserveShort)
+{
+    if (preserveShort && graphemeCount(text) <= shortTextCharacters)
+        return {text.toString()};
+    QStringList kept;
+    const QRegularExpression &constraint = ContextText::constraintExpression();
+    for (const QStringView line : ContextText::lines(text)) {
+        if (constraint.match(line).hasMatch())
+            kept.append(line.toString());
+    }
+    return kept;
+}
+
+} // namespace brivane

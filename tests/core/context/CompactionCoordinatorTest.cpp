@@ -1,0 +1,174 @@
+#include "core/context/CompactionCoordinator.h"
+
+#include "core/async/ManualClock.h"
+#include "core/async/OneShot.h"
+#include "support/AsyncTest.h"
+
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+using namespace brivane;
+using namespace std::chrono_literals;
+
+namespace {
+
+using Outcome = CompactionCoordinator::Outcome;
+
+// One compaction call that the test finishes by hand.
+struct PendingCall {
+    OneShot<Outcome> result;
+    std::optional<CancelToken> token;
+    int started = 0;
+};
+
+QCoro::Task<Outcome> waitForResult(std::shared_ptr<PendingCall> call, CancelToken token)
+{
+    ++call->started;
+    call->token = token;
+    co_return co_await call->result;
+}
+
+struct Delivery {
+    Outcome outcome;
+    CompactionBatch batch;
+    bool runningDuringCompletion = true;
+    bool onMainThread = false;
+};
+
+class CompactionCoordinatorTest : public ::testing::Test
+{
+protected:
+    CompactionCoordinator::Operation operation(const std::shared_ptr<PendingCall> &call)
+    {
+        return [call](CompactionBatch, CancelToken token) { return waitForResult(call, token); };
+    }
+
+    CompactionCoordinator::Completion completion()
+    {
+        return [this](const Outcome &outcome, const CompactionBatch &batch) {
+            deliveries.append(
+                Delivery {outcome, batch, coordinator->isRunning(), QThread::currentThread() == qApp->thread()});
+        };
+    }
+
+    bool start(const std::shared_ptr<PendingCall> &call, double secondsAfterStart, bool urgent = false)
+    {
+        return coordinator->start(
+            batch, urgent, t0.addMSecs(qint64(secondsAfterStart * 1000)), operation(call), completion());
+    }
+
+    void settle() { test::processEventsFor(20ms); }
+
+    std::shared_ptr<ManualClock> clock = std::make_shared<ManualClock>();
+    std::unique_ptr<CompactionCoordinator> coordinator = std::make_unique<CompactionCoordinator>(clock);
+    const CompactionBatch batch {
+        newUuid(), 3, {ContextEvent {"speech:1", ContextEvent::Kind::interviewer, 1, "hi", true}}};
+    const QDateTime t0 = QDateTime(QDate(2025, 3, 1), QTime(10, 0), Qt::UTC);
+    QList<Delivery> deliveries;
+};
+
+const SummaryDraft draft {{SummaryQuote {"speech:1", {"hi"}}}};
+
+} // namespace
+
+TEST_F(CompactionCoordinatorTest, DeliversOnceWhenIdleAndOnlyOneRunAtATime)
+{
+    auto call = std::make_shared<PendingCall>();
+    ASSERT_TRUE(start(call, 0));
+    EXPECT_TRUE(coordinator->isRunning());
+    EXPECT_EQ(call->started, 0) << "the run begins after start() returned";
+    EXPECT_FALSE(start(std::make_shared<PendingCall>(), 120));
+    EXPECT_FALSE(start(std::make_shared<PendingCall>(), 120, true)) << "urgent or not";
+
+    settle();
+    EXPECT_EQ(call->started, 1);
+    call->result.set(draft);
+    settle();
+    ASSERT_EQ(deliveries.size(), 1);
+    EXPECT_EQ(deliveries[0].outcome, Outcome(draft));
+    EXPECT_EQ(deliveries[0].batch, batch);
+    EXPECT_FALSE(deliveries[0].runningDuringCompletion);
+    EXPECT_TRUE(deliveries[0].onMainThread);
+    EXPECT_FALSE(coordinator->isRunning());
+}
+
+TEST_F(CompactionCoordinatorTest, AttemptsAreSpacedUnlessUrgent)
+{
+    auto first = std::make_shared<PendingCall>();
+    ASSERT_TRUE(start(first, 0));
+    settle();
+    first->result.set(std::unexpected(ModelRequestError(ContextFailure::service("Model request failed (HTTP 503)."))));
+    settle();
+    ASSERT_EQ(deliveries.size(), 1);
+    EXPECT_EQ(deliveries[0].outcome.error().description(), "Model request failed (HTTP 503).");
+
+    // A failed attempt still counts for the spacing; a refused one does not move it.
+    EXPECT_FALSE(start(std::make_shared<PendingCall>(), 59));
+    EXPECT_FALSE(start(std::make_shared<PendingCall>(), -5)) << "a time before the last attempt";
+    EXPECT_TRUE(start(std::make_shared<PendingCall>(), 60)) << "exactly a minute is enough";
+    coordinator->cancel();
+    EXPECT_TRUE(start(std::make_shared<PendingCall>(), 61, true)) << "urgent waives the spacing";
+}
+
+TEST_F(CompactionCoordinatorTest, CancelledRunsNeverComplete)
+{
+    auto call = std::make_shared<PendingCall>();
+    ASSERT_TRUE(start(call, 0));
+    settle();
+    ASSERT_TRUE(call->token);
+    coordinator->cancel();
+    EXPECT_FALSE(coordinator->isRunning());
+    settle();
+    EXPECT_TRUE(call->token->isCancelled()) << "the operation is asked to stop";
+    call->result.set(draft);
+    settle();
+    EXPECT_TRUE(deliveries.isEmpty());
+
+    // The spacing counts from the cancelled attempt; a reset clears it.
+    EXPECT_FALSE(start(std::make_shared<PendingCall>(), 30));
+    coordinator->reset();
+    auto next = std::make_shared<PendingCall>();
+    EXPECT_TRUE(start(next, 30));
+
+    // Cancelled before it began: the operation never starts.
+    coordinator->cancel();
+    settle();
+    EXPECT_EQ(next->started, 0);
+    EXPECT_TRUE(deliveries.isEmpty());
+}
+
+TEST_F(CompactionCoordinatorTest, ARunOutlivingItsDeadlineDeliversTheTimeout)
+{
+    auto call = std::make_shared<PendingCall>();
+    ASSERT_TRUE(start(call, 0));
+    settle();
+    clock->advanceSeconds(44.9);
+    settle();
+    EXPECT_TRUE(deliveries.isEmpty());
+    clock->advanceSeconds(0.1);
+    settle();
+    ASSERT_EQ(deliveries.size(), 1);
+    EXPECT_EQ(deliveries[0].outcome,
+        Outcome(std::unexpected(ModelRequestError(DeadlineError::timedOut("History compaction")))));
+    EXPECT_TRUE(deliveries[0].outcome.error().description().startsWith("History compaction did not respond in time."));
+    EXPECT_FALSE(deliveries[0].runningDuringCompletion);
+    EXPECT_TRUE(call->token->isCancelled());
+
+    // The late answer is dropped.
+    call->result.set(draft);
+    settle();
+    EXPECT_EQ(deliveries.size(), 1);
+}
+
+TEST_F(CompactionCoordinatorTest, OutcomesOfAGoneCoordinatorAreDropped)
+{
+    auto call = std::make_shared<PendingCall>();
+    ASSERT_TRUE(start(call, 0));
+    settle();
+    coordinator.reset();
+    EXPECT_FALSE(call->token->isCancelled()) << "discarding does not cancel";
+    call->result.set(draft);
+    settle();
+    EXPECT_TRUE(deliveries.isEmpty());
+}

@@ -1,0 +1,317 @@
+#include "core/context/ContextBuilder.h"
+#include "core/context/ActiveTaskState.h"
+
+#include "core/foundation/Uuid.h"
+
+#include <gtest/gtest.h>
+
+using namespace brivane;
+
+namespace {
+
+using Kind = ContextEvent::Kind;
+
+ContextEvent event(const QString &id, Kind kind, double time, const QString &text, bool finalized = true)
+{
+    return ContextEvent {id, kind, time, text, finalized};
+}
+
+QStringList sectionIDs(const ContextEnvelope &envelope)
+{
+    QStringList out;
+    for (const ContextSection &s : envelope.sections())
+        out.append(s.id);
+    return out;
+}
+
+const ContextSection *findSection(const ContextEnvelope &envelope, const QString &id)
+{
+    for (const ContextSection &s : envelope.sections()) {
+        if (s.id == id)
+            return &s;
+    }
+    return nullptr;
+}
+
+KnowledgeItem item(const QString &title, const QString &body, std::optional<QString> kind = std::nullopt)
+{
+    KnowledgeItem k = KnowledgeItem::make(title, body, true);
+    k.kind = std::move(kind);
+    return k;
+}
+
+} // namespace
+
+TEST(ContextBuilder, Words)
+{
+    struct Case {
+        QString text;
+        QSet<QString> words;
+    };
+    const QList<Case> cases {
+        {QStringLiteral("The API and the api"), {"api"}},
+        {QStringLiteral("go to db, ok? Yes: café_naïve x1y"), {"yes", "café", "naïve", "x1y"}},
+        {QStringLiteral("About this, you would have THAT"), {}},
+        {QStringLiteral("下一个问题"), {"下一个问题", "下一", "一个", "个问", "问题"}},
+        {QStringLiteral("好"), {"好"}},
+        {QStringLiteral("ok 好 then, 的!"), {"then", "好的"}},
+        {QString(), {}},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(ContextBuilder::words(c.text), c.words) << c.text.toStdString();
+}
+
+TEST(ContextBuilder, Chunks)
+{
+    EXPECT_EQ(ContextBuilder::chunk(u"", 10), QStringList {QString()});
+    const QString oneLine = QString(900, u'a');
+    EXPECT_EQ(ContextBuilder::chunk(oneLine, 10), QStringList {oneLine});
+
+    // Each 30-letter line costs 11; a chunk closes once it has reached the target.
+    const QString line = QString(30, u'l');
+    const QStringList lines {line, line, line, line, line};
+    EXPECT_EQ(
+        ContextBuilder::chunk(lines.join(u'\n'), 22), (QStringList {line + u'\n' + line, line + u'\n' + line, line}));
+
+    // A fenced block runs on past the target and closes only after its fence.
+    const QString fenced = line + QStringLiteral("\n  ```cpp\n") + line + u'\n' + line + u'\n' + line
+        + QStringLiteral("\n\t```\n") + line;
+    EXPECT_EQ(ContextBuilder::chunk(fenced, 11),
+        (QStringList {line,
+            QStringLiteral("  ```cpp\n") + line + u'\n' + line + u'\n' + line + QStringLiteral("\n\t```"), line}));
+}
+
+TEST(ActiveTaskState, StartsAtTheLastTopicChangeOfTheInterviewer)
+{
+    const QList<ContextEvent> events {
+        event("q1", Kind::interviewer, 1, "Reverse a linked list"),
+        event("a1", Kind::candidate, 2, "I would use 2 pointers"),
+        event("t", Kind::interviewer, 30, "OK, moving on. Design a rate limiter\nfor an API"),
+        event("c", Kind::candidate, 40, "So, next question, hmm"),
+        event("ack", Kind::interviewer, 41, "Okay"),
+        event("a2", Kind::candidate, 3725.9, "Sounds fine\nIt must handle 10k rps\nAlso bursts"),
+        event("s", Kind::screen, 50, "def limit(): 5"),
+        event("neg", Kind::interviewer, -3, "unless it is < 5"),
+    };
+    // "neg" sorts last here only because the list is given as is.
+    EXPECT_EQ(ActiveTaskState(events, {}).evidence,
+        QStringLiteral("[source=t, interviewer, 00:30] OK, moving on. Design a rate limiter\nfor an API\n\n"
+                       "[source=a2, candidate, 62:05] It must handle 10k rps\n\n"
+                       "[source=neg, interviewer, 00:00] unless it is < 5"));
+
+    // Protected events are left out, the anchor included; the anchor is still the first
+    // substantive interviewer turn, so later turns give only their constraint lines.
+    EXPECT_EQ(ActiveTaskState(events, {"t", "a2"}).evidence,
+        QStringLiteral("[source=neg, interviewer, 00:00] unless it is < 5"));
+
+    // Without a topic change the task starts at the first event; "下一题" by the
+    // interviewer moves it.
+    const QList<ContextEvent> chinese {
+        event("x", Kind::interviewer, 1, "Tell me about yourself"),
+        event("y", Kind::interviewer, 2, "好，下一题：如果内存不够怎么办"),
+    };
+    EXPECT_EQ(ActiveTaskState(chinese.mid(0, 1), {}).evidence,
+        QStringLiteral("[source=x, interviewer, 00:01] Tell me about yourself"));
+    EXPECT_EQ(ActiveTaskState(chinese, {}).evidence,
+        QStringLiteral("[source=y, interviewer, 00:02] 好，下一题：如果内存不够怎么办"));
+    EXPECT_EQ(ActiveTaskState({}, {}).evidence, QString());
+}
+
+class ContextBuilderBuild : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        settings.company = QStringLiteral("Acme");
+        settings.role = QStringLiteral("SRE");
+        settings.interviewType = QStringLiteral("System design");
+        settings.jobDescription = QStringLiteral("Run things");
+    }
+
+    ContextEnvelope build(ContextWorkload workload = ContextWorkload::interpret, bool compacted = false,
+        const std::optional<QList<ContextSection>> &personal = std::nullopt) const
+    {
+        return ContextBuilder::build(
+            store, settings, knowledge, QStringLiteral("the trigger"), workload, compacted, personal);
+    }
+
+    SessionContextStore store;
+    Settings settings;
+    QList<KnowledgeItem> knowledge;
+};
+
+TEST_F(ContextBuilderBuild, BriefAndActiveTaskComeFirst)
+{
+    store.upsert(event("old", Kind::interviewer, 0, "Design a queue with 3 consumers"));
+    store.upsert(event("now", Kind::interviewer, 500, "Let us go deeper"));
+    const ContextEnvelope envelope = build();
+    ASSERT_GE(envelope.sections().size(), 2);
+    EXPECT_EQ(envelope.sections()[0],
+        (ContextSection {"brief",
+            "Session brief (not personal experience):\nCompany: Acme\nRole: SRE\nType: System design\n"
+            "JD: Run things\nTrigger: the trigger",
+            1000, true, std::nullopt}));
+    EXPECT_EQ(envelope.sections()[1],
+        (ContextSection {"active-task",
+            "Earlier task evidence. Preserve unresolved constraints, corrections and uncertainty; "
+            "conflicts require clarification:\n[source=old, interviewer, 00:00] Design a queue with 3 consumers",
+            950, true, std::nullopt}));
+}
+
+TEST_F(ContextBuilderBuild, EventsAreRankedByOverlapAndPosition)
+{
+    // The last speech turns and the newest screen read set the focus.
+    store.upsert(event("e0", Kind::screen, 0, "alpha bravo charlie delta"));
+    store.upsert(event("e1", Kind::interviewer, 1, "unrelated words only"));
+    store.upsert(event("e2", Kind::candidate, 2, "alpha bravo charlie echo"));
+    for (int i = 3; i <= 7; ++i)
+        store.upsert(event(QStringLiteral("ai%1").arg(i), Kind::ai, i, QStringLiteral("answer %1").arg(i)));
+    store.upsert(event("cand", Kind::candidate, 498, "sure"));
+    store.upsert(event("now", Kind::interviewer, 500, "alpha"));
+    const ContextEnvelope envelope = build();
+
+    struct Expected {
+        const char *id;
+        qint64 priority;
+        bool pinned;
+    };
+    // Unpinned: 100 + 3 × overlap + ⌊50 × position / 10⌋.
+    const QList<Expected> expected {
+        {"e0", 900, true}, // the newest screen read
+        {"e1", 100 + 3 * 3 + 5, false},
+        {"e2", 100 + 3 * 4 + 10, false},
+        {"ai3", 100 + 0 + 15, false}, // an older answer without overlap, not covered, so kept
+        {"ai4", 900, true},
+        {"ai5", 900, true},
+        {"ai6", 900, true},
+        {"ai7", 900, true},
+        {"cand", 900, true},
+        {"now", 900, true},
+    };
+    ASSERT_EQ(sectionIDs(envelope).mid(2),
+        (QStringList {"e0", "e1", "e2", "ai3", "ai4", "ai5", "ai6", "ai7", "cand", "now"}));
+    for (const Expected &e : expected) {
+        const ContextSection *section = findSection(envelope, e.id);
+        EXPECT_EQ(section->priority, e.priority) << e.id;
+        EXPECT_EQ(section->isProtected, e.pinned) << e.id;
+        EXPECT_FALSE(section->knowledgeID) << e.id;
+    }
+    EXPECT_EQ(findSection(envelope, "e2")->text, store.events[2].rendered());
+}
+
+TEST_F(ContextBuilderBuild, HistoryExtractsReplaceCoveredEventsWhenInUse)
+{
+    store.upsert(event("two", Kind::interviewer, 0, "alpha bravo"));
+    store.upsert(event("three", Kind::interviewer, 1, "alpha bravo charlie"));
+    store.upsert(event("now", Kind::interviewer, 500, "alpha bravo charlie delta"));
+    store.upsert(event("me", Kind::candidate, 501, "zulu"));
+    const ContextMemory memory {newUuid(), {{"two", {}}, {"three", {}}}, QStringLiteral("alpha delta kilo"), 1};
+    store.memories.append(memory);
+
+    // Below the soft limit and not compacted: no extract, nothing counts as covered.
+    ContextEnvelope envelope = build(ContextWorkload::interpret, false);
+    EXPECT_FALSE(findSection(envelope, "memory:" + uuidUpper(memory.id)));
+    EXPECT_TRUE(findSection(envelope, "two"));
+
+    envelope = build(ContextWorkload::interpret, true);
+    const ContextSection *extract = findSection(envelope, "memory:" + uuidUpper(memory.id));
+    ASSERT_TRUE(extract);
+    EXPECT_EQ(*extract,
+        (ContextSection {"memory:" + uuidUpper(memory.id), "Historical evidence extracts:\nalpha delta kilo", 300 + 2,
+            false, std::nullopt}));
+    EXPECT_FALSE(findSection(envelope, "two")) << "covered with two focus words";
+    EXPECT_TRUE(findSection(envelope, "three")) << "covered with three focus words";
+    EXPECT_EQ(sectionIDs(envelope).indexOf("memory:" + uuidUpper(memory.id)), 2) << "extracts precede events";
+
+    // At the workload's soft limit the extracts are used without being asked for.
+    store.estimatedRawTokens = softLimit(ContextWorkload::verify);
+    EXPECT_TRUE(findSection(build(ContextWorkload::verify, false), "memory:" + uuidUpper(memory.id)));
+    EXPECT_FALSE(findSection(build(ContextWorkload::generate, false), "memory:" + uuidUpper(memory.id)));
+}
+
+TEST_F(ContextBuilderBuild, ResumeAndPersonalMaterialByWorkload)
+{
+    store.upsert(event("now", Kind::interviewer, 1, "Tell me about the billing migration"));
+    KnowledgeItem resume = item("CV", "Ten years of billing", QStringLiteral("resume"));
+    KnowledgeItem otherResume = item("Old CV", "billing billing", QStringLiteral("resume"));
+    KnowledgeItem story = item("Billing migration", "We moved billing\nin two weeks", QStringLiteral("story"));
+    KnowledgeItem unselected = item("Billing", "billing migration");
+    unselected.selected = false;
+    knowledge = {otherResume, resume, story, unselected};
+    settings.selectedResumeID = resume.id;
+    const QString resumeID = uuidUpper(resume.id);
+    const QString storyID = uuidUpper(story.id);
+
+    const ContextEnvelope generate = build(ContextWorkload::generate);
+    EXPECT_EQ(
+        sectionIDs(generate), (QStringList {"brief", "now", "resume:" + resumeID, "knowledge:" + storyID + ":0"}));
+    EXPECT_EQ(*findSection(generate, "resume:" + resumeID),
+        (ContextSection {"resume:" + resumeID,
+            "Selected resume [" + resumeID
+                + "] CV\nFactual background for this conversation only. "
+                  "Use only explicitly stated facts; this is not a detailed behavioral story. Do not invent "
+                  "incidents or infer missing responsibilities or results. Do not mention this background "
+                  "for unrelated technical questions.\nTen years of billing",
+            850, true, resumeID}));
+    // Focus: tell, about... ∩ header "billing migration" and the chunk's words.
+    EXPECT_EQ(*findSection(generate, "knowledge:" + storyID + ":0"),
+        (ContextSection {"knowledge:" + storyID + ":0",
+            "Personal material [" + storyID + "] Billing migration, chunk 1/1:\nWe moved billing\nin two weeks",
+            600 + 2, false, storyID}));
+    EXPECT_EQ(sectionIDs(build(ContextWorkload::insights)), sectionIDs(generate));
+
+    // Other workloads get neither resume nor chunks, but do get a retrieval's sections;
+    // a section quoting a resume or an ineligible item is dropped.
+    const QList<ContextSection> personal {
+        {"p:story", "story excerpt", 700, false, storyID},
+        {"p:resume", "resume excerpt", 700, false, resumeID},
+        {"p:unselected", "x", 700, false, uuidUpper(unselected.id)},
+        {"p:free", "no item", 10, true, std::nullopt},
+    };
+    EXPECT_EQ(sectionIDs(build(ContextWorkload::interpret)), (QStringList {"brief", "now"}));
+    EXPECT_EQ(sectionIDs(build(ContextWorkload::interpret, false, personal)),
+        (QStringList {"brief", "now", "p:story", "p:free"}));
+    // With a retrieval even generate builds no chunks.
+    EXPECT_EQ(sectionIDs(build(ContextWorkload::generate, false, personal)),
+        (QStringList {"brief", "now", "resume:" + resumeID, "p:story", "p:free"}));
+
+    // A resume with an empty body gives no block; without a chosen resume none is used.
+    knowledge[1].body.clear();
+    EXPECT_FALSE(findSection(build(ContextWorkload::generate), "resume:" + resumeID));
+}
+
+TEST_F(ContextBuilderBuild, KnowledgeChunksAroundTheBestMatches)
+{
+    store.upsert(event("now", Kind::interviewer, 1, "How did the kafka rollout go? Any outage?"));
+    // Every 6000-letter line is a chunk of its own.
+    auto bodyOf = [](QStringList lines) {
+        for (QString &line : lines)
+            line += u' ' + QString(6000, u'z');
+        return lines.join(u'\n');
+    };
+    KnowledgeItem tagged = item("Kafka", bodyOf({"a", "b", "c", "d", "e", "f"}));
+    KnowledgeItem scored = item("Notes", bodyOf({"one", "two outage", "three", "four", "five rollout outage", "six"}));
+    scored.tags = QStringList {"misc"};
+    scored.relatedQuestions = QStringList {"what went wrong"};
+    knowledge = {tagged, scored};
+
+    const ContextEnvelope envelope = build(ContextWorkload::generate);
+    const QString taggedID = uuidUpper(tagged.id);
+    const QString scoredID = uuidUpper(scored.id);
+    // Equal scores everywhere: the first three chunks and the neighbour of the third.
+    // Best chunks 4 (two words) and 1 (one): with neighbours 0 to 5.
+    // The only turn is protected, so there is no active-task block.
+    QStringList expected {"brief", "now"};
+    for (int k : {0, 1, 2, 3})
+        expected.append(QStringLiteral("knowledge:%1:%2").arg(taggedID).arg(k));
+    for (int k : {0, 1, 2, 3, 4, 5})
+        expected.append(QStringLiteral("knowledge:%1:%2").arg(scoredID).arg(k));
+    EXPECT_EQ(sectionIDs(envelope), expected);
+    EXPECT_EQ(findSection(envelope, QStringLiteral("knowledge:%1:3").arg(taggedID))->priority, 601);
+    EXPECT_EQ(findSection(envelope, QStringLiteral("knowledge:%1:4").arg(scoredID))->priority, 602);
+    EXPECT_EQ(findSection(envelope, QStringLiteral("knowledge:%1:0").arg(scoredID))->priority, 600);
+    EXPECT_TRUE(findSection(envelope, QStringLiteral("knowledge:%1:5").arg(scoredID))
+                    ->text.startsWith("Personal material [" + scoredID + "] Notes, chunk 6/6:\nsix z"));
+    const ContextRendering rendering = envelope.render(std::nullopt);
+    EXPECT_EQ(rendering.knowledgeIDs, (QSet<QString> {taggedID, scoredID}));
+}
