@@ -1,6 +1,8 @@
 #include "app/account/CloudError.h"
 #include "app/account/CloudCredential.h"
 
+#include "support/QtPrinters.h"
+
 #include <gtest/gtest.h>
 
 using namespace brivane;

@@ -9,6 +9,8 @@
 #include <QFileInfo>
 #include <QJsonDocument>
 
+#include "support/QtPrinters.h"
+
 #include <gtest/gtest.h>
 
 using namespace brivane;

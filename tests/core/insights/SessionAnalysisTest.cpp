@@ -1,5 +1,7 @@
 #include "core/insights/SessionAnalysis.h"
 
+#include "support/QtPrinters.h"
+
 #include <gtest/gtest.h>
 
 using namespace brivane;

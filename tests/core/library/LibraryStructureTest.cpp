@@ -1,6 +1,8 @@
 #include "core/library/LibraryStructure.h"
 #include "core/library/LibraryOrdering.h"
 
+#include "support/QtPrinters.h"
+
 #include <gtest/gtest.h>
 
 using namespace brivane;

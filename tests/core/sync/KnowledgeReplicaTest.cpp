@@ -1,5 +1,7 @@
 #include "core/sync/KnowledgeReplica.h"
 
+#include "support/QtPrinters.h"
+
 #include <gtest/gtest.h>
 
 using namespace brivane;
