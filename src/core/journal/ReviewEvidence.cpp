@@ -4,7 +4,7 @@ namespace brivane {
 
 QJsonObject ReviewEvidence::toJson() const
 {
-    return QJsonObject{{QStringLiteral("id"), id}, {QStringLiteral("quote"), quote}};
+    return QJsonObject {{QStringLiteral("id"), id}, {QStringLiteral("quote"), quote}};
 }
 
 JsonResult<ReviewEvidence> ReviewEvidence::fromJson(const QJsonValue &value)

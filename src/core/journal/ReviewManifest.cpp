@@ -2,7 +2,8 @@
 
 namespace brivane {
 
-ReviewManifest ReviewManifest::make(const QUuid &session_id, qint64 chunks, qint64 events, qint64 dropped, bool interrupted)
+ReviewManifest ReviewManifest::make(
+    const QUuid &session_id, qint64 chunks, qint64 events, qint64 dropped, bool interrupted)
 {
     ReviewManifest manifest;
     manifest.session_id = session_id;
@@ -15,7 +16,7 @@ ReviewManifest ReviewManifest::make(const QUuid &session_id, qint64 chunks, qint
 
 QJsonObject ReviewManifest::toJson() const
 {
-    return QJsonObject{
+    return QJsonObject {
         {QStringLiteral("schema_version"), schema_version},
         {QStringLiteral("session_id"), json::fromUuid(session_id)},
         {QStringLiteral("chunks"), chunks},

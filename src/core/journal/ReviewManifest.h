@@ -19,8 +19,8 @@ struct ReviewManifest {
     bool images_retained = false;
 
     // Schema version 1; screen images are never kept with the evidence.
-    [[nodiscard]] static ReviewManifest make(const QUuid &session_id, qint64 chunks, qint64 events, qint64 dropped,
-                                             bool interrupted);
+    [[nodiscard]] static ReviewManifest make(
+        const QUuid &session_id, qint64 chunks, qint64 events, qint64 dropped, bool interrupted);
 
     bool operator==(const ReviewManifest &) const = default;
 

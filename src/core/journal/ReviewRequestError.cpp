@@ -4,7 +4,7 @@ namespace brivane {
 
 QJsonObject ReviewRequestError::toJson() const
 {
-    QJsonObject object{{QStringLiteral("error"), error}};
+    QJsonObject object {{QStringLiteral("error"), error}};
     json::putOptional(object, QStringLiteral("dispatched"), dispatched);
     return object;
 }

@@ -1,5 +1,5 @@
-#include "core/journal/ReviewEvidence.h"
 #include "core/journal/ReviewManifest.h"
+#include "core/journal/ReviewEvidence.h"
 
 #include <gtest/gtest.h>
 
@@ -22,10 +22,13 @@ TEST(ReviewManifest, BuildsWithFixedVersionAndNoImagesAndRoundTrips)
     EXPECT_EQ(manifest.schema_version, 1);
     EXPECT_FALSE(manifest.images_retained);
     const QJsonObject json = manifest.toJson();
-    EXPECT_EQ(json.value(QStringLiteral("session_id")).toString(), QStringLiteral("6F9619FF-8B86-D011-B42D-00C04FC964FF"));
+    EXPECT_EQ(
+        json.value(QStringLiteral("session_id")).toString(), QStringLiteral("6F9619FF-8B86-D011-B42D-00C04FC964FF"));
     QStringList names = json.keys();
     names.sort();
-    EXPECT_EQ(names, (QStringList{"chunks", "dropped", "events", "images_retained", "interrupted", "schema_version", "session_id"}));
+    EXPECT_EQ(names,
+        (QStringList {
+            "chunks", "dropped", "events", "images_retained", "interrupted", "schema_version", "session_id"}));
     EXPECT_EQ(ReviewManifest::fromJson(json).value(), manifest);
 }
 
@@ -47,6 +50,6 @@ TEST(ReviewManifest, EveryMemberIsRequired)
 TEST(ReviewEvidence, NeedsIdAndQuoteAndIgnoresTheRest)
 {
     EXPECT_EQ(ReviewEvidence::fromJson(parsed(R"({"id":"A","quote":"q","more":[1]})")).value(),
-              (ReviewEvidence{QStringLiteral("A"), QStringLiteral("q")}));
+        (ReviewEvidence {QStringLiteral("A"), QStringLiteral("q")}));
     EXPECT_FALSE(ReviewEvidence::fromJson(parsed(R"({"id":"A"})")).has_value());
 }
