@@ -1,0 +1,125 @@
+#include "core/network/HttpClient.h"
+
+#include "core/async/OneShot.h"
+#include "core/network/NetworkAccess.h"
+#include "core/network/ServiceUrl.h"
+
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QTimer>
+
+#include <climits>
+#include <memory>
+
+namespace brivane {
+
+namespace {
+
+enum class Ending { finished, cancelled, timedOut };
+
+// The coroutine may end inside one of the reply's own signals: delete it later.
+struct ReplyDeleter {
+    void operator()(QNetworkReply *reply) const
+    {
+        reply->disconnect();
+        for (QObject *child : reply->children())
+            child->disconnect();
+        if (!reply->isFinished())
+            reply->abort();
+        reply->deleteLater();
+    }
+};
+
+// Qt flags 4xx and 5xx replies as errors although they are complete HTTP responses; only
+// failures below HTTP (connection, proxy, protocol) mean there is no response.
+bool isHttpLevelError(QNetworkReply::NetworkError error)
+{
+    const int code = static_cast<int>(error);
+    return error == QNetworkReply::NoError || (code >= 201 && code <= 299) || (code >= 401 && code <= 499);
+}
+
+QNetworkRequest buildRequest(const HttpRequest &request)
+{
+    QNetworkRequest built(request.url);
+    for (const auto &[name, value] : request.headers)
+        built.setRawHeader(name, value);
+    if (request.transferTimeout.count() > 0)
+        built.setTransferTimeout(static_cast<int>(std::min<qint64>(request.transferTimeout.count(), INT_MAX)));
+    built.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
+                       request.carriesCredentials ? QNetworkRequest::SameOriginRedirectPolicy
+                                                  : QNetworkRequest::NoLessSafeRedirectPolicy);
+    built.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
+    built.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
+    built.setAttribute(QNetworkRequest::CookieLoadControlAttribute, QNetworkRequest::Manual);
+    built.setAttribute(QNetworkRequest::CookieSaveControlAttribute, QNetworkRequest::Manual);
+    return built;
+}
+
+} // namespace
+
+QCoro::Task<std::expected<HttpResponse, HttpError>> HttpClient::send(HttpRequest request, CancelToken cancel)
+{
+    if (cancel.isCancelled())
+        co_return std::unexpected(HttpError(Cancelled{}));
+    if (request.carriesCredentials && !ServiceUrl::isAllowed(request.url))
+        co_return std::unexpected(HttpError(ServiceUrl::refusal()));
+
+    std::unique_ptr<QNetworkReply, ReplyDeleter> reply(
+        NetworkAccess::manager()->sendCustomRequest(buildRequest(request), request.method, request.body));
+
+    // What ended the exchange; finished is the one signal that resumes us, also after an
+    // abort, so the coroutine is never resumed inside one of our own handlers' bookkeeping.
+    auto cause = std::make_shared<Ending>(Ending::finished);
+    OneShot<Ending> ending;
+    QNetworkReply *raw = reply.get();
+    QObject::connect(raw, &QNetworkReply::finished, raw, [ending, cause] { ending.set(*cause); });
+    if (request.onBodyData) {
+        QObject::connect(raw, &QNetworkReply::readyRead, raw, [raw, sink = request.onBodyData] { sink(raw->readAll()); });
+    }
+    const auto stop = [ending, cause, raw](Ending why) {
+        *cause = why;
+        raw->abort();
+        ending.set(why); // in case abort() had nothing left to finish
+    };
+    auto registration = cancel.onCancel(raw, [stop] { stop(Ending::cancelled); });
+    if (request.resourceTimeout.count() > 0) {
+        // A child of the reply: it goes when the reply goes, never inside its own signal.
+        auto *resourceTimer = new QTimer(raw);
+        resourceTimer->setSingleShot(true);
+        QObject::connect(resourceTimer, &QTimer::timeout, raw, [stop] { stop(Ending::timedOut); });
+        resourceTimer->start(static_cast<int>(std::min<qint64>(request.resourceTimeout.count(), INT_MAX)));
+    }
+    if (raw->isFinished())
+        ending.set(Ending::finished);
+
+    const Ending how = co_await ending;
+    registration.reset();
+
+    if (how == Ending::cancelled || cancel.isCancelled())
+        co_return std::unexpected(HttpError(Cancelled{}));
+    if (how == Ending::timedOut)
+        co_return std::unexpected(HttpError(NetworkError::timedOut()));
+
+    const QNetworkReply::NetworkError error = reply->error();
+    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    // A transfer time-out aborts the reply from inside Qt: an operation "cancelled" that
+    // nobody cancelled.
+    if (error == QNetworkReply::OperationCanceledError)
+        co_return std::unexpected(HttpError(NetworkError::timedOut()));
+    if (!isHttpLevelError(error) || (error != QNetworkReply::NoError && !status.isValid()))
+        co_return std::unexpected(HttpError(NetworkError{error, reply->errorString()}));
+
+    HttpResponse response;
+    response.statusCode = status.isValid() ? status.toInt() : 0;
+    response.headers = reply->rawHeaderPairs();
+    if (request.onBodyData) {
+        if (reply->bytesAvailable() > 0)
+            request.onBodyData(reply->readAll());
+    } else {
+        response.body = reply->readAll();
+    }
+    co_return response;
+}
+
+} // namespace brivane

@@ -1,0 +1,33 @@
+#pragma once
+
+#include "core/async/CancelToken.h"
+#include "core/async/Cancelled.h"
+#include "core/foundation/AnyError.h"
+#include "core/network/HttpRequest.h"
+#include "core/network/HttpResponse.h"
+#include "core/network/NetworkError.h"
+
+#include <QCoroTask>
+
+#include <expected>
+
+namespace brivane {
+
+using HttpError = AnyError<Cancelled, NetworkError>;
+
+// Sends requests through the process-wide manager (NetworkAccess).
+class HttpClient
+{
+public:
+    // Sends one request and waits for the whole response. Any response with a status is
+    // returned as it is: Qt's error flag for 4xx/5xx is not looked at. A request without a
+    // response (no connection, dropped mid-body, time-out, refused redirect) gives a
+    // NetworkError with Qt's message; either time-out gives NetworkError::timedOut().
+    // Cancelling the token aborts the reply and gives Cancelled; a token cancelled before
+    // the call sends nothing. A request that carries credentials goes only to an address
+    // ServiceUrl allows (https, or http on loopback).
+    [[nodiscard]] static QCoro::Task<std::expected<HttpResponse, HttpError>> send(HttpRequest request,
+                                                                                 CancelToken cancel);
+};
+
+} // namespace brivane

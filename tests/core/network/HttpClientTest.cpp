@@ -1,0 +1,196 @@
+#include "core/network/HttpClient.h"
+
+#include "support/AsyncTest.h"
+#include "support/FakeHttpServer.h"
+
+#include <QElapsedTimer>
+
+#include <gtest/gtest.h>
+
+using namespace brivane;
+using namespace std::chrono_literals;
+using test::FakeHttpReply;
+using test::FakeHttpServer;
+
+namespace {
+
+HttpRequest post(const QUrl &url, QByteArray body = "{}")
+{
+    HttpRequest request;
+    request.url = url;
+    request.method = "POST";
+    request.body = std::move(body);
+    request.header("Content-Type", "application/json");
+    return request;
+}
+
+std::expected<HttpResponse, HttpError> sendNow(HttpRequest request, CancelToken cancel = {},
+                                               std::chrono::milliseconds limit = 10s)
+{
+    auto result = test::runTask(HttpClient::send(std::move(request), std::move(cancel)), limit);
+    EXPECT_TRUE(result.has_value()) << "the exchange did not end";
+    return result.value_or(std::unexpected(HttpError(NetworkError{})));
+}
+
+} // namespace
+
+TEST(HttpClient, SendsTheRequestAndReturnsAnyStatusAsAResponse)
+{
+    FakeHttpServer server;
+    server.enqueue("POST", "/api/x", FakeHttpReply::json(201, QJsonObject{{"ok", true}}).withHeader("X-Trace", "t1"));
+    for (int status : {401, 404, 429, 503})
+        server.enqueue("POST", "/api/x", FakeHttpReply::text(status, "nope"));
+
+    auto request = post(server.url(QStringLiteral("/api/x")), R"({"a":1})");
+    request.header("Authorization", "Bearer secret-token");
+    const auto first = sendNow(request);
+    ASSERT_TRUE(first.has_value()) << first.error().description().toStdString();
+    EXPECT_EQ(first->statusCode, 201);
+    EXPECT_EQ(first->body, QByteArray(R"({"ok":true})"));
+    EXPECT_EQ(first->header("x-trace"), QByteArray("t1"));
+    EXPECT_TRUE(first->isSuccess());
+
+    const auto &recorded = server.requests().at(0);
+    EXPECT_EQ(recorded.method, QByteArray("POST"));
+    EXPECT_EQ(recorded.body, QByteArray(R"({"a":1})"));
+    EXPECT_EQ(recorded.header("authorization"), QByteArray("Bearer secret-token"));
+    EXPECT_EQ(recorded.header("Content-Type"), QByteArray("application/json"));
+
+    for (int status : {401, 404, 429, 503}) {
+        const auto reply = sendNow(post(server.url(QStringLiteral("/api/x"))));
+        ASSERT_TRUE(reply.has_value()) << status << ": " << reply.error().description().toStdString();
+        EXPECT_EQ(reply->statusCode, status);
+        EXPECT_EQ(reply->body, QByteArray("nope"));
+        EXPECT_FALSE(reply->isSuccess());
+    }
+}
+
+TEST(HttpClient, KeepsNoCookies)
+{
+    FakeHttpServer server;
+    server.enqueue("GET", "/a", FakeHttpReply::text(200, "x").withHeader("Set-Cookie", "session=abc; Path=/"));
+    server.enqueue("GET", "/a", FakeHttpReply::text(200, "y"));
+    HttpRequest request;
+    request.url = server.url(QStringLiteral("/a"));
+    ASSERT_TRUE(sendNow(request).has_value());
+    ASSERT_TRUE(sendNow(request).has_value());
+    ASSERT_EQ(server.requests().size(), 2);
+    EXPECT_FALSE(server.requests().at(1).header("Cookie").has_value());
+}
+
+TEST(HttpClient, TimesOutWhenNothingMovesOrTheWholeExchangeTakesTooLong)
+{
+    FakeHttpServer server;
+    server.enqueue("POST", "/idle", FakeHttpReply::text(200, "late").after(3s));
+    server.enqueue("POST", "/slow", FakeHttpReply::stream({"a", "b", "c", "d", "e", "f", "g", "h"}, 80ms));
+
+    QElapsedTimer elapsed;
+    elapsed.start();
+    auto idle = post(server.url(QStringLiteral("/idle")));
+    idle.transferTimeout = 150ms;
+    const auto idleResult = sendNow(idle);
+    ASSERT_FALSE(idleResult.has_value());
+    EXPECT_EQ(idleResult.error(), HttpError(NetworkError::timedOut()));
+    EXPECT_EQ(idleResult.error().description(), QStringLiteral("The request timed out."));
+
+    // Data keeps moving, so only the whole-exchange limit can end it.
+    auto slow = post(server.url(QStringLiteral("/slow")));
+    slow.transferTimeout = 150ms;
+    slow.resourceTimeout = 250ms;
+    const auto slowResult = sendNow(slow);
+    ASSERT_FALSE(slowResult.has_value());
+    EXPECT_EQ(slowResult.error(), HttpError(NetworkError::timedOut()));
+    EXPECT_LT(elapsed.elapsed(), 2000);
+}
+
+TEST(HttpClient, CancellationAbortsTheExchange)
+{
+    FakeHttpServer server;
+    server.enqueue("POST", "/wait", FakeHttpReply::text(200, "never seen").after(5s));
+    CancelToken cancel;
+    auto running = HttpClient::send(post(server.url(QStringLiteral("/wait"))), cancel);
+    ASSERT_TRUE(server.waitForRequests(1));
+    cancel.cancel();
+    QElapsedTimer elapsed;
+    elapsed.start();
+    const auto result = test::runTask(std::move(running), 2s);
+    ASSERT_TRUE(result);
+    ASSERT_FALSE(result->has_value());
+    EXPECT_TRUE(result->error().is<Cancelled>());
+    EXPECT_EQ(result->error().description(), QStringLiteral("Cancelled."));
+    EXPECT_LT(elapsed.elapsed(), 1000);
+
+    // A token cancelled beforehand sends nothing.
+    const auto before = sendNow(post(server.url(QStringLiteral("/wait"))), cancel);
+    ASSERT_FALSE(before.has_value());
+    EXPECT_TRUE(before.error().is<Cancelled>());
+    EXPECT_EQ(server.requests().size(), 1);
+}
+
+TEST(HttpClient, TransportFailuresPassThroughWithQtsMessage)
+{
+    FakeHttpServer dropping;
+    dropping.enqueue("POST", "/cut", FakeHttpReply::text(200, QByteArray(4000, 'x')).droppingAfter(100));
+    const auto cut = sendNow(post(dropping.url(QStringLiteral("/cut"))));
+    ASSERT_FALSE(cut.has_value());
+    ASSERT_TRUE(cut.error().is<NetworkError>());
+    EXPECT_EQ(cut.error().as<NetworkError>()->code, QNetworkReply::RemoteHostClosedError);
+    EXPECT_FALSE(cut.error().description().isEmpty());
+
+    FakeHttpServer closed;
+    const QUrl url = closed.url(QStringLiteral("/gone"));
+    closed.close();
+    const auto refused = sendNow(post(url));
+    ASSERT_FALSE(refused.has_value());
+    ASSERT_TRUE(refused.error().is<NetworkError>());
+    EXPECT_EQ(refused.error().as<NetworkError>()->code, QNetworkReply::ConnectionRefusedError);
+    EXPECT_EQ(refused.error().description(), QStringLiteral("Connection refused"));
+}
+
+TEST(HttpClient, StreamsAChunkedBodyPieceByPiece)
+{
+    FakeHttpServer server;
+    server.enqueue("GET", "/stream", FakeHttpReply::stream({"line 1\n", "line 2\n", "line 3\n"}, 30ms));
+    HttpRequest request;
+    request.url = server.url(QStringLiteral("/stream"));
+    QByteArray received;
+    int pieces = 0;
+    request.onBodyData = [&](QByteArrayView data) {
+        received += data;
+        ++pieces;
+    };
+    const auto reply = sendNow(request);
+    ASSERT_TRUE(reply.has_value());
+    EXPECT_EQ(reply->statusCode, 200);
+    EXPECT_EQ(received, QByteArray("line 1\nline 2\nline 3\n"));
+    EXPECT_GE(pieces, 2) << "the pieces arrive as they are sent";
+    EXPECT_TRUE(reply->body.isEmpty());
+}
+
+TEST(HttpClient, CredentialsFollowRedirectsOnlyWithinTheOrigin)
+{
+    FakeHttpServer origin;
+    FakeHttpServer other;
+    origin.enqueue("GET", "/moved", FakeHttpReply::text(302, "").withHeader("Location", origin.url(QStringLiteral("/here")).toEncoded()));
+    origin.enqueue("GET", "/here", FakeHttpReply::text(200, "same origin"));
+    origin.enqueue("GET", "/away", FakeHttpReply::text(302, "").withHeader("Location", other.url(QStringLiteral("/steal")).toEncoded()));
+
+    HttpRequest request;
+    request.header("Authorization", "Bearer secret");
+    request.url = origin.url(QStringLiteral("/moved"));
+    const auto followed = sendNow(request);
+    ASSERT_TRUE(followed.has_value());
+    EXPECT_EQ(followed->body, QByteArray("same origin"));
+
+    request.url = origin.url(QStringLiteral("/away"));
+    const auto refused = sendNow(request);
+    ASSERT_FALSE(refused.has_value());
+    EXPECT_EQ(refused.error().as<NetworkError>()->code, QNetworkReply::InsecureRedirectError);
+    EXPECT_TRUE(other.requests().isEmpty());
+
+    // Nor do they travel in clear text beyond loopback.
+    request.url = QUrl(QStringLiteral("http://example.invalid/api"));
+    const auto plain = sendNow(request);
+    ASSERT_FALSE(plain.has_value());
+    EXPECT_EQ(plain.error().description(), QStringLiteral("The service address must use HTTPS."));
+}

@@ -1,0 +1,55 @@
+#pragma once
+
+#include <QCoreApplication>
+#include <QCoroTask>
+#include <QDeadlineTimer>
+#include <QEventLoop>
+#include <QPointer>
+#include <QTimer>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace brivane::test {
+
+// Runs a task on a local event loop until it finishes, for at most `timeout`. Gives the
+// result, or nothing when the task was still running: a hung operation fails its test
+// instead of hanging the program.
+template <class T>
+std::optional<T> runTask(QCoro::Task<T> task, std::chrono::milliseconds timeout = std::chrono::seconds(10))
+{
+    auto result = std::make_shared<std::optional<T>>();
+    QEventLoop loop;
+    [](QCoro::Task<T> running, std::shared_ptr<std::optional<T>> out, QPointer<QEventLoop> owner) -> QCoro::Task<void> {
+        auto value = co_await running;
+        out->emplace(std::move(value));
+        if (owner)
+            owner->quit();
+    }(std::move(task), result, QPointer<QEventLoop>(&loop));
+    if (!result->has_value()) {
+        QTimer::singleShot(timeout, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
+    return std::move(*result);
+}
+
+// Processes events until `done` returns true or the time is up; returns `done()`.
+inline bool waitUntil(const std::function<bool()> &done, std::chrono::milliseconds timeout = std::chrono::seconds(5))
+{
+    QDeadlineTimer deadline(timeout);
+    while (!done() && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
+    return done();
+}
+
+// Runs the event loop for a short while so queued work (posted calls, zero timers) runs.
+inline void processEventsFor(std::chrono::milliseconds duration)
+{
+    QDeadlineTimer deadline(duration);
+    while (!deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
+}
+
+} // namespace brivane::test
