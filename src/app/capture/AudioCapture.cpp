@@ -33,6 +33,51 @@ const QString speechWaitingText = QStringLiteral(
 
 Result failure(const QString &text) { return std::unexpected(AudioCaptureError(AppError{text})); }
 
+// The operations run under time limits are plain coroutines taking their inputs by value,
+// so nothing they use lives in a closure that may be gone when they resume. Lambdas are
+// named before the co_await that uses them: GCC 12 destroys a closure created inside a
+// co_await expression twice.
+
+QCoro::Task<Result> startStream(std::shared_ptr<SystemAudioStream> stream, CancelToken operationCancel)
+{
+    const auto started = co_await stream->startCapture();
+    if (!started)
+        co_return std::unexpected(AudioCaptureError(started.error()));
+    // Started after its caller gave up: stop it again.
+    if (operationCancel.isCancelled()) {
+        (void)co_await stream->stopCapture();
+        co_return std::unexpected(AudioCaptureError(Cancelled{}));
+    }
+    co_return Result{};
+}
+
+QCoro::Task<bool> stopStream(std::shared_ptr<SystemAudioStream> stream)
+{
+    if (!stream)
+        co_return true;
+    const auto stopped = co_await stream->stopCapture();
+    co_return stopped || stopped.error().code == SystemAudioError::notRunningCode;
+}
+
+using StopResult = std::expected<void, AnyError<Cancelled, DeadlineError>>;
+
+QCoro::Task<StopResult> stopMicrophoneDevice(std::shared_ptr<MicrophoneCapture> microphone)
+{
+    co_await microphone->stop();
+    co_return StopResult{};
+}
+
+QCoro::Task<std::expected<bool, AudioCaptureError>> askForMicrophone(std::shared_ptr<MediaPermissions> permissions)
+{
+    co_return co_await permissions->requestMicrophoneAccess();
+}
+
+QCoro::Task<std::expected<MediaAuthorization, AudioCaptureError>>
+askForSpeech(std::shared_ptr<MediaPermissions> permissions)
+{
+    co_return co_await permissions->requestSpeechAuthorization();
+}
+
 } // namespace
 
 // Hands buffers and stop reports from capture threads to the GUI thread while the
@@ -108,43 +153,28 @@ QCoro::Task<Result> AudioCapture::startMeeting(QList<quint32> displays, CancelTo
     };
 
     m_meetingDisplayID = target;
-    Result result;
     auto created = m_services.systemAudio->createStream(std::move(callbacks));
-    if (!created) {
-        result = std::unexpected(AudioCaptureError(created.error()));
-    } else {
-        std::shared_ptr<SystemAudioStream> stream = *created;
-        m_stream = stream;
-        result = co_await AsyncDeadline::run(
-            meetingStartSeconds, QStringLiteral("System audio capture"), cancel,
-            [stream](CancelToken operationCancel) -> QCoro::Task<Result> {
-                const auto started = co_await stream->startCapture();
-                if (!started)
-                    co_return std::unexpected(AudioCaptureError(started.error()));
-                // Started after its caller gave up: stop it again.
-                if (operationCancel.isCancelled()) {
-                    (void)co_await stream->stopCapture();
-                    co_return std::unexpected(AudioCaptureError(Cancelled{}));
-                }
-                co_return Result{};
-            },
-            m_services.clock);
+    Result result = created ? Result{} : Result(std::unexpected(AudioCaptureError(created.error())));
+    if (created) {
+        m_stream = *created;
+        auto operation = [stream = *created](CancelToken operationCancel) {
+            return startStream(stream, operationCancel);
+        };
+        result = co_await AsyncDeadline::run(meetingStartSeconds, QStringLiteral("System audio capture"), cancel,
+                                             std::move(operation), m_services.clock);
         if (!self)
             co_return std::unexpected(AudioCaptureError(Cancelled{}));
         if (result && cancel.isCancelled())
             result = std::unexpected(AudioCaptureError(Cancelled{}));
-        if (result) {
-            if (m_meetingToken == token) {
-                m_meetingRunning = true;
-                co_return Result{};
-            }
+        if (result && m_meetingToken != token)
             result = std::unexpected(AudioCaptureError(Cancelled{}));
-        }
     }
-
-    if (m_meetingToken == token) {
+    if (result) {
+        m_meetingRunning = true;
+        co_return result;
+    }
+    if (m_meetingToken == token)
         (void)co_await stopMeeting();
-    }
     co_return result;
 }
 
@@ -157,12 +187,8 @@ QCoro::Task<bool> AudioCapture::stopMeeting()
     if (!m_meetingStopConfirmation)
         co_return true;
     const auto confirmation = m_meetingStopConfirmation;
-    co_return co_await confirmation->stop(meetingStopSeconds, [stream](CancelToken) -> QCoro::Task<bool> {
-        if (!stream)
-            co_return true;
-        const auto stopped = co_await stream->stopCapture();
-        co_return stopped || stopped.error().code == SystemAudioError::notRunningCode;
-    });
+    CaptureStopConfirmation::Operation operation = [stream](CancelToken) { return stopStream(stream); };
+    co_return co_await confirmation->stop(meetingStopSeconds, std::move(operation));
 }
 
 void AudioCapture::receiveMeetingAudio(const QUuid &token, const AudioBuffer &buffer)
@@ -198,28 +224,24 @@ QCoro::Task<Result> AudioCapture::startMicrophone(CancelToken cancel)
     auto lease = std::make_shared<CaptureLease>();
     m_microphoneLease = lease;
 
-    Result result = co_await AsyncDeadline::run(
-        microphoneStartSeconds, QStringLiteral("Microphone startup"), cancel,
-        [microphone = m_microphone, lease, inbox = m_inbox, token](CancelToken operationCancel) {
-            return microphone->start(
-                lease, operationCancel, [](const QString &) {},
-                [inbox, token, lease](const AudioBuffer &buffer) {
-                    inbox->post([token, lease, buffer](AudioCapture &capture) {
-                        capture.receiveMicrophoneAudio(token, lease, buffer);
-                    });
-                });
-        },
-        m_services.clock);
+    auto onAudio = [inbox = m_inbox, token, lease](const AudioBuffer &buffer) {
+        inbox->post(
+            [token, lease, buffer](AudioCapture &capture) { capture.receiveMicrophoneAudio(token, lease, buffer); });
+    };
+    auto operation = [microphone = m_microphone, lease, onAudio](CancelToken operationCancel) {
+        return microphone->start(lease, operationCancel, [](const QString &) {}, onAudio);
+    };
+    Result result = co_await AsyncDeadline::run(microphoneStartSeconds, QStringLiteral("Microphone startup"), cancel,
+                                                std::move(operation), m_services.clock);
     if (!self)
         co_return std::unexpected(AudioCaptureError(Cancelled{}));
     if (result && cancel.isCancelled())
         result = std::unexpected(AudioCaptureError(Cancelled{}));
-    if (result) {
-        if (m_microphoneToken == token) {
-            m_microphoneRunning = true;
-            co_return Result{};
-        }
+    if (result && m_microphoneToken != token)
         result = std::unexpected(AudioCaptureError(Cancelled{}));
+    if (result) {
+        m_microphoneRunning = true;
+        co_return result;
     }
 
     lease->invalidate();
@@ -241,13 +263,9 @@ QCoro::Task<bool> AudioCapture::stopMicrophone()
         m_microphoneLease.reset();
     }
     // Its own token: the caller giving up does not abandon the stop.
-    const auto stopped = co_await AsyncDeadline::run(
-        microphoneStopSeconds, QStringLiteral("Stopping microphone"), CancelToken(),
-        [microphone = m_microphone](CancelToken) -> QCoro::Task<std::expected<void, AnyError<Cancelled, DeadlineError>>> {
-            co_await microphone->stop();
-            co_return std::expected<void, AnyError<Cancelled, DeadlineError>>{};
-        },
-        m_services.clock);
+    auto operation = [microphone = m_microphone](CancelToken) { return stopMicrophoneDevice(microphone); };
+    const auto stopped = co_await AsyncDeadline::run(microphoneStopSeconds, QStringLiteral("Stopping microphone"),
+                                                     CancelToken(), std::move(operation), m_services.clock);
     if (!self)
         co_return false;
     if (!stopped)
@@ -278,12 +296,9 @@ QCoro::Task<Result> AudioCapture::requestMicrophonePermission(bool allowPrompt, 
     if (status == MediaAuthorization::Authorized)
         co_return Result{};
     if (status == MediaAuthorization::NotDetermined && allowPrompt) {
-        const auto granted = co_await AsyncDeadline::run(
-            permissionSeconds, QStringLiteral("Microphone permission"), cancel,
-            [permissions = m_services.permissions](CancelToken) -> QCoro::Task<std::expected<bool, AudioCaptureError>> {
-                co_return co_await permissions->requestMicrophoneAccess();
-            },
-            m_services.clock);
+        auto operation = [permissions = m_services.permissions](CancelToken) { return askForMicrophone(permissions); };
+        const auto granted = co_await AsyncDeadline::run(permissionSeconds, QStringLiteral("Microphone permission"),
+                                                         cancel, std::move(operation), m_services.clock);
         if (!granted)
             co_return std::unexpected(granted.error());
         if (!*granted)
@@ -299,12 +314,9 @@ QCoro::Task<Result> AudioCapture::requestSpeechPermission(bool allowPrompt, Canc
 {
     MediaAuthorization status = m_services.permissions->speechStatus();
     if (status == MediaAuthorization::NotDetermined && allowPrompt) {
+        auto operation = [permissions = m_services.permissions](CancelToken) { return askForSpeech(permissions); };
         const auto answered = co_await AsyncDeadline::run(
-            permissionSeconds, QStringLiteral("Speech Recognition permission"), cancel,
-            [permissions = m_services.permissions](
-                CancelToken) -> QCoro::Task<std::expected<MediaAuthorization, AudioCaptureError>> {
-                co_return co_await permissions->requestSpeechAuthorization();
-            },
+            permissionSeconds, QStringLiteral("Speech Recognition permission"), cancel, std::move(operation),
             m_services.clock);
         if (!answered)
             co_return std::unexpected(answered.error());

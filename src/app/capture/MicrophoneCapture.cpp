@@ -81,13 +81,16 @@ MicrophoneCapture::start(std::shared_ptr<CaptureLease> lease, CancelToken cancel
             return std::unexpected(started.error());
         return check();
     };
+    // Named first: GCC 12 destroys a closure created inside a co_await expression twice.
+    std::function<void()> cleanup = [device = m_device] { device->close(); };
     co_return co_await m_worker.start<AudioCaptureError>(std::move(lease), std::move(cancel), std::move(operation),
-                                                         [device = m_device] { device->close(); });
+                                                         std::move(cleanup));
 }
 
 QCoro::Task<void> MicrophoneCapture::stop()
 {
-    co_await m_worker.stop([device = m_device] { device->close(); });
+    std::function<void()> close = [device = m_device] { device->close(); };
+    co_await m_worker.stop(std::move(close));
 }
 
 } // namespace brivane

@@ -9,17 +9,6 @@
 
 namespace brivane {
 
-namespace {
-
-struct StopFailed {
-    [[nodiscard]] QString description() const { return QStringLiteral("The stream did not stop."); }
-    bool operator==(const StopFailed &) const = default;
-};
-
-using StopError = AnyError<Cancelled, DeadlineError, StopFailed>;
-
-} // namespace
-
 // The single attempt; every caller waits on its end.
 struct CaptureStopConfirmation::Attempt {
     QPromise<void> ended;
@@ -52,19 +41,23 @@ QCoro::Task<void> CaptureStopConfirmation::run(std::shared_ptr<CaptureStopConfir
                                                std::shared_ptr<Attempt> attempt, double seconds, Operation operation)
 {
     // Not tied to any caller: a caller that gives up does not stop the attempt.
-    const auto outcome = co_await AsyncDeadline::run(
-        seconds, label, CancelToken(),
-        [self, operation = std::move(operation)](CancelToken cancel) -> QCoro::Task<std::expected<void, StopError>> {
-            const bool stopped = co_await operation(cancel);
-            if (!stopped)
-                co_return std::unexpected(StopError(StopFailed{}));
-            // A late success still counts.
-            self->m_confirmed = true;
-            co_return std::expected<void, StopError>{};
-        },
-        self->m_clock);
+    const std::shared_ptr<SteadyClock> clock = self->m_clock;
+    // Named first: GCC 12 destroys a closure created inside a co_await expression twice.
+    auto attemptOperation = [self, operation](CancelToken cancel) { return attemptStop(self, operation, cancel); };
+    const auto outcome = co_await AsyncDeadline::run(seconds, label, CancelToken(), std::move(attemptOperation), clock);
     (void)outcome;
     attempt->ended.finish();
+}
+
+QCoro::Task<std::expected<void, CaptureStopConfirmation::StopError>> CaptureStopConfirmation::attemptStop(
+    std::shared_ptr<CaptureStopConfirmation> self, Operation operation, CancelToken cancel)
+{
+    const bool stopped = co_await operation(cancel);
+    if (!stopped)
+        co_return std::unexpected(StopError(StopFailed{}));
+    // A late success still counts.
+    self->m_confirmed = true;
+    co_return std::expected<void, StopError>{};
 }
 
 } // namespace brivane

@@ -1,9 +1,14 @@
 #pragma once
 
 #include "core/async/CancelToken.h"
+#include "core/async/Cancelled.h"
+#include "core/async/DeadlineError.h"
 #include "core/async/SteadyClock.h"
+#include "core/foundation/AnyError.h"
 
 #include <QCoroTask>
+
+#include <expected>
 
 #include <functional>
 #include <memory>
@@ -36,6 +41,14 @@ public:
 
 private:
     struct Attempt;
+    struct StopFailed {
+        [[nodiscard]] QString description() const { return QStringLiteral("The stream did not stop."); }
+        bool operator==(const StopFailed &) const = default;
+    };
+    using StopError = AnyError<Cancelled, DeadlineError, StopFailed>;
+
+    static QCoro::Task<std::expected<void, StopError>> attemptStop(std::shared_ptr<CaptureStopConfirmation> self,
+                                                                   Operation operation, CancelToken cancel);
     static QCoro::Task<void> run(std::shared_ptr<CaptureStopConfirmation> self, std::shared_ptr<Attempt> attempt,
                                  double seconds, Operation operation);
 

@@ -280,8 +280,11 @@ private:
             std::lock_guard guard(state->mutex);
             state->phase = PulseStreamState::Phase::Stopped;
         }
-        if (objects.loop != nullptr)
-            co_await QtConcurrent::run([objects] { release(objects); });
+        if (objects.loop != nullptr) {
+            // Named first: GCC 12 destroys a closure created inside a co_await expression twice.
+            auto releasing = QtConcurrent::run([objects] { release(objects); });
+            co_await releasing;
+        }
         if (!wasRunning)
             co_return std::unexpected(
                 SystemAudioError{SystemAudioError::notRunningCode, QStringLiteral("System audio capture is not running.")});
