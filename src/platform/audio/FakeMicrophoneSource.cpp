@@ -42,8 +42,6 @@ public:
     std::expected<void, MicrophoneError> start() override
     {
         m_source.record(QStringLiteral("start"));
-        if (m_source.duringStart)
-            m_source.duringStart();
         if (m_source.startFailure)
             return std::unexpected(*m_source.startFailure);
         std::lock_guard guard(m_source.m_mutex);
@@ -54,8 +52,6 @@ public:
     void stop() override
     {
         m_source.record(QStringLiteral("stop"));
-        if (m_source.duringStop)
-            m_source.duringStop();
         std::lock_guard guard(m_source.m_mutex);
         m_source.m_running = false;
     }
@@ -102,8 +98,12 @@ bool FakeMicrophoneSource::running() const
 
 void FakeMicrophoneSource::record(const QString &event)
 {
-    std::lock_guard guard(m_mutex);
-    m_events.append(event);
+    {
+        std::lock_guard guard(m_mutex);
+        m_events.append(event);
+    }
+    if (onEvent)
+        onEvent(event);
 }
 
 } // namespace brivane

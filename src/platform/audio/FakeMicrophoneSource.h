@@ -20,9 +20,9 @@ public:
     AudioFormat inputFormat{48000, 1, AudioSampleFormat::Float32, true};
     AudioFormat outputFormat{48000, 1, AudioSampleFormat::Float32, true};
     std::optional<MicrophoneError> startFailure;
-    // Runs inside start() and stop() on the engine's thread, before they finish.
-    std::function<void()> duringStart;
-    std::function<void()> duringStop;
+    // Called on the engine's thread right after each event is recorded, inside the call
+    // that caused it: a test can block there or change the script.
+    std::function<void(const QString &event)> onEvent;
 
     // Calls the tap of the newest engine, if one is installed; false when none is.
     bool deliver(const AudioBuffer &buffer);
