@@ -12,6 +12,8 @@
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QEventLoop>
+#include <QTimer>
 #include <QElapsedTimer>
 
 #include <benchmark/benchmark.h>
@@ -71,6 +73,7 @@ struct Stream {
     PocketSphinxSpeechService service;
     std::shared_ptr<SpeechRecognitionSession> session;
     std::optional<QString> final;
+    QEventLoop *waiting = nullptr;
 
     Stream() { (void)service.prepare(QStringLiteral("en-US"), false); }
 
@@ -78,18 +81,29 @@ struct Stream {
     {
         final.reset();
         session = service.begin(false, [this](const auto &update, const auto &, int) {
-            if (!update || update->final)
-                final = update ? update->text : QString();
+            if (update && !update->final)
+                return;
+            final = update ? update->text : QString();
+            if (waiting != nullptr)
+                waiting->quit();
         });
     }
 };
 
+// Sleeps in the event loop (no polling, which would take a core from the decoders).
 void waitForFinals(const QList<Stream *> &streams)
 {
-    const QDeadlineTimer deadline(std::chrono::seconds(120));
     auto done = [&] { return std::all_of(streams.begin(), streams.end(), [](Stream *s) { return s->final.has_value(); }); };
-    while (!done() && !deadline.hasExpired())
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
+    QEventLoop loop;
+    for (Stream *stream : streams)
+        stream->waiting = &loop;
+    const QDeadlineTimer deadline(std::chrono::seconds(120));
+    while (!done() && !deadline.hasExpired()) {
+        QTimer::singleShot(int(deadline.remainingTime()), &loop, &QEventLoop::quit);
+        loop.exec();
+    }
+    for (Stream *stream : streams)
+        stream->waiting = nullptr;
 }
 
 // Decodes every clip on each stream at once; gives the wall time and the errors of the
