@@ -1,0 +1,449 @@
+#include "app/account/CloudAccount.h"
+
+#include "app/account/CloudStorage.h"
+#include "core/async/Sleep.h"
+
+#include <QCoroFuture>
+#include <QtConcurrent>
+
+#include <algorithm>
+
+namespace brivane {
+
+namespace {
+
+const QString revokeText = QStringLiteral(
+    "Signed out on this Mac. The server could not be reached to revoke this session; its access token will expire. "
+    "Other devices remain signed in.");
+
+} // namespace
+
+CloudAccount::CloudAccount(QList<KnowledgeItem> guest, bool enabled, std::shared_ptr<CloudService> api,
+    std::shared_ptr<AccountStorage> storage, Environment environment, QObject *parent)
+    : QObject(parent)
+    , m_guestKnowledge(std::move(guest))
+    , m_api(std::move(api))
+    , m_storage(std::move(storage))
+    , m_enabled(enabled)
+    , m_env(std::move(environment))
+    , m_epoch(m_env.makeId())
+{ }
+
+CloudAccount::~CloudAccount()
+{
+    // Ends the timer, and the running pass at its next step; their requests are aborted.
+    m_lifetime.cancel();
+}
+
+std::shared_ptr<CloudService> CloudAccount::defaultApi()
+{
+    return std::make_shared<CloudAPI>();
+}
+
+std::shared_ptr<AccountStorage> CloudAccount::defaultStorage()
+{
+    return std::make_shared<CloudStorage>();
+}
+
+void CloudAccount::setOnKnowledge(std::function<void(const QList<KnowledgeItem> &)> onKnowledge)
+{
+    m_onKnowledge = std::move(onKnowledge);
+}
+
+void CloudAccount::setCanSwitch(std::function<bool()> canSwitch)
+{
+    m_canSwitch = std::move(canSwitch);
+}
+
+// Every write notifies, equal values included: views redraw from the signal alone.
+
+void CloudAccount::setUser(const std::optional<CloudUser> &user)
+{
+    m_user = user;
+    Q_EMIT userChanged();
+}
+
+void CloudAccount::setReplica(const AccountReplica &replica)
+{
+    m_replica = replica;
+    Q_EMIT replicaChanged();
+}
+
+void CloudAccount::setStatus(const QString &status)
+{
+    m_status = status;
+    Q_EMIT statusChanged();
+}
+
+void CloudAccount::setSyncing(bool syncing)
+{
+    m_syncing = syncing;
+    Q_EMIT syncingChanged();
+}
+
+void CloudAccount::setAuthenticating(bool authenticating)
+{
+    m_authenticating = authenticating;
+    Q_EMIT authenticatingChanged();
+}
+
+void CloudAccount::setRequiresLogin(bool requiresLogin)
+{
+    m_requiresLogin = requiresLogin;
+    Q_EMIT requiresLoginChanged();
+}
+
+void CloudAccount::setRestoringSession(bool restoringSession)
+{
+    m_restoringSession = restoringSession;
+    Q_EMIT restoringSessionChanged();
+}
+
+void CloudAccount::setLastSync(const std::optional<QDateTime> &lastSync)
+{
+    m_lastSync = lastSync;
+    Q_EMIT lastSyncChanged();
+}
+
+void CloudAccount::setMessage(const QString &message)
+{
+    m_message = message;
+    Q_EMIT messageChanged();
+}
+
+void CloudAccount::setReviewStatus(const QString &reviewStatus)
+{
+    m_reviewStatus = reviewStatus;
+    Q_EMIT reviewStatusChanged();
+}
+
+double CloudAccount::nowSeconds() const
+{
+    return static_cast<double>(m_env.wallClock->now().toMSecsSinceEpoch()) / 1000.0;
+}
+
+std::optional<QUuid> CloudAccount::userId() const
+{
+    return m_user ? std::optional<QUuid>(m_user->id) : std::nullopt;
+}
+
+bool CloudAccount::canAccessWorkspace() const
+{
+    return m_user && !m_requiresLogin && !m_restoringSession;
+}
+
+std::optional<CloudCredential> CloudAccount::sharedCredential() const
+{
+    if (!canAccessWorkspace() || !m_credential || !(m_credential->expires_at > nowSeconds()))
+        return std::nullopt;
+    return m_credential;
+}
+
+qint64 CloudAccount::unreadReviews() const
+{
+    if (!m_replica.reviews)
+        return 0;
+    const QSet<QUuid> read = m_replica.readReviews.value_or(QSet<QUuid>());
+    return std::ranges::count_if(*m_replica.reviews, [&](const ReviewState &state) {
+        if (!state.unread() || read.contains(state.session_id))
+            return false;
+        // Reports of conversations deleted or unknown here stay out of the count.
+        return std::ranges::any_of(m_replica.interviews, [&](const SyncedInterview &entry) {
+            return entry.id() == state.session_id && !entry.pendingDelete;
+        });
+    });
+}
+
+std::expected<AccountReplica, AppError> CloudAccount::loadReplica(const std::optional<QUuid> &owner) const
+{
+    return m_storage->readReplica(owner);
+}
+
+void CloudAccount::handKnowledge(const QList<KnowledgeItem> &items) const
+{
+    if (m_onKnowledge)
+        m_onKnowledge(items);
+}
+
+bool CloudAccount::maySwitch() const
+{
+    return m_canSwitch ? m_canSwitch() : true;
+}
+
+// --- start-up ---
+
+void CloudAccount::start()
+{
+    if (!m_enabled || m_started)
+        return;
+    m_started = true;
+
+    auto stored = m_storage->readCredential();
+    std::expected<AccountReplica, AppError> loaded = stored
+        ? loadReplica(*stored ? std::optional<QUuid>((*stored)->user.id) : std::nullopt)
+        : std::unexpected(stored.error());
+
+    if (!stored || !loaded) {
+        m_storageOK = false;
+        setMessage(QStringLiteral("Account cache could not be loaded. Existing files are preserved. ")
+            + (stored ? loaded.error() : stored.error()).description());
+    } else {
+        m_credential = *stored;
+        setUser(m_credential ? std::optional<CloudUser>(m_credential->user) : std::nullopt);
+        setReplica(*loaded);
+        setRestoringSession(m_credential && m_credential->expires_at <= nowSeconds());
+        m_lastPersisted = *loaded;
+        m_lastPersistedOwner = userId();
+        if (m_user) {
+            // Signed out, the application keeps its workspace knowledge.
+            handKnowledge(m_replica.knowledge.active());
+            runJournalPass(QPointer<CloudAccount>(this), m_user->id, m_epoch);
+        }
+    }
+
+    runTimer(QPointer<CloudAccount>(this), m_lifetime, m_env.timerClock, m_env.syncInterval);
+}
+
+void CloudAccount::takeJournalRecord(const CloudInterview &record)
+{
+    changeReplica([&](AccountReplica &replica) {
+        const auto entry = std::ranges::find_if(
+            replica.interviews, [&](const SyncedInterview &candidate) { return candidate.id() == record.id; });
+        if (entry == replica.interviews.end()) {
+            replica.interviews.append(SyncedInterview {record, false, false});
+            return;
+        }
+        // Only an empty, not yet uploaded record (left by insight recovery) gives way; its
+        // analysis stays.
+        std::optional<SessionAnalysis> analysis = entry->record.analysis ? entry->record.analysis : record.analysis;
+        entry->record = record;
+        entry->record.analysis = std::move(analysis);
+    });
+}
+
+bool CloudAccount::journalMayReplace(const SyncedInterview &entry)
+{
+    return !entry.uploaded && !entry.pendingDelete && entry.record.content.isEmpty();
+}
+
+QCoro::Task<void> CloudAccount::runJournalPass(QPointer<CloudAccount> self, QUuid user, QUuid epoch)
+{
+    if (!self)
+        co_return;
+    QSet<QUuid> processed;
+    for (const ReviewState &state : self->m_replica.reviews.value_or(QList<ReviewState>()))
+        processed.insert(state.session_id);
+
+    QFuture<QList<SessionJournal::Pending>> listing
+        = QtConcurrent::run([user, processed] { return SessionJournal::pending(user, std::nullopt, processed); });
+    const QList<SessionJournal::Pending> journals = co_await listing;
+
+    // Signed out, or another account, meanwhile.
+    if (!self || self->userId() != user || self->m_epoch != epoch)
+        co_return;
+
+    for (const SessionJournal::Pending &journal : journals) {
+        const CloudInterview &record = journal.record;
+        if (self->m_activeReviewSession == record.id)
+            continue;
+        const auto entry = std::ranges::find_if(
+            self->m_replica.interviews, [&](const SyncedInterview &candidate) { return candidate.id() == record.id; });
+        const bool known = entry != self->m_replica.interviews.end();
+        if (known && entry->pendingDelete)
+            continue;
+        if (record.content.isEmpty())
+            continue;
+        if (!known || journalMayReplace(*entry))
+            self->takeJournalRecord(record);
+        self->saveLocalReview(ReviewState::uploading(record.id));
+        // A slot reached by the signals above may have released the account.
+        if (!self)
+            co_return;
+    }
+}
+
+// --- sync timer and requests ---
+
+QCoro::Task<void> CloudAccount::runTimer(QPointer<CloudAccount> self, CancelToken cancel,
+    std::shared_ptr<SteadyClock> clock, SteadyClock::Duration interval)
+{
+    // The first tick comes as soon as start() has returned and the event loop is free.
+    auto firstTurn = sleepFor(SteadyClock::Duration::zero(), cancel, clock);
+    (void)co_await std::move(firstTurn);
+    while (!cancel.isCancelled()) {
+        if (!self)
+            co_return;
+        self->requestSync();
+        // An interrupted sleep only ends the loop through the check above.
+        auto pause = sleepFor(interval, cancel, clock);
+        (void)co_await std::move(pause);
+    }
+}
+
+void CloudAccount::requestSync()
+{
+    if (!m_enabled || !m_user || m_syncing || m_requiresLogin || !m_storageOK)
+        return;
+    setSyncing(true);
+    runSync(QPointer<CloudAccount>(this), m_lifetime, m_env.timerClock);
+}
+
+QCoro::Task<void> CloudAccount::runSync(
+    QPointer<CloudAccount> self, CancelToken cancel, std::shared_ptr<SteadyClock> clock)
+{
+    // The pass begins on a later turn of the event loop, like any task started here.
+    auto turn = sleepFor(SteadyClock::Duration::zero(), cancel, std::move(clock));
+    const auto started = co_await std::move(turn);
+    if (!self || !started)
+        co_return;
+    auto pass = self->sync(cancel);
+    co_await std::move(pass);
+}
+
+// --- sign-in and sign-out ---
+
+QCoro::Task<CloudResult<ReplyBody>> CloudAccount::revoke(QString accessToken)
+{
+    // Scope "local" ends this session only; other devices stay signed in.
+    auto api = m_api;
+    QList<QueryItem> query {{QStringLiteral("scope"), QStringLiteral("local")}};
+    auto call = api->request(
+        QStringLiteral("auth/v1/logout"), "POST", std::move(query), accessToken, std::nullopt, std::nullopt, m_lifetime);
+    co_return co_await std::move(call);
+}
+
+QCoro::Task<void> CloudAccount::signIn(QString email, QString password)
+{
+    if (m_authenticating || m_syncing || !maySwitch() || !m_storageOK)
+        co_return;
+    setAuthenticating(true);
+    setMessage(QString());
+
+    const QString trimmed = email.trimmed();
+    if (!trimmed.contains(u'@') || password.isEmpty()) {
+        setMessage(QStringLiteral("Enter your email and password."));
+        setAuthenticating(false);
+        co_return;
+    }
+    if (!persist()) {
+        setAuthenticating(false);
+        co_return;
+    }
+
+    QPointer<CloudAccount> self(this);
+    auto api = m_api;
+    auto call = api->signIn(trimmed, password, m_lifetime);
+    const CloudResult<CloudCredential> signedIn = co_await std::move(call);
+    if (!self)
+        co_return;
+    if (!signedIn) {
+        setMessage(signedIn.error().description());
+        setAuthenticating(false);
+        co_return;
+    }
+    const CloudCredential &credential = *signedIn;
+
+    if (!maySwitch()) {
+        // A live session began meanwhile: the new session is given back at once.
+        auto revoking = revoke(credential.access_token);
+        (void)co_await std::move(revoking);
+        if (self)
+            setAuthenticating(false);
+        co_return;
+    }
+
+    auto loaded = loadReplica(credential.user.id);
+    if (!loaded) {
+        setMessage(loaded.error().description());
+        setAuthenticating(false);
+        co_return;
+    }
+    if (auto saved = m_storage->saveCredential(credential); !saved) {
+        setMessage(saved.error().description());
+        setAuthenticating(false);
+        co_return;
+    }
+
+    m_epoch = m_env.makeId();
+    m_credential = credential;
+    setUser(credential.user);
+    setReplica(*loaded);
+    setRequiresLogin(false);
+    setRestoringSession(false);
+    setLastSync(std::nullopt);
+    m_lastPersisted = *loaded;
+    m_lastPersistedOwner = credential.user.id;
+    handKnowledge(m_replica.knowledge.active());
+    setStatus(QStringLiteral("Signed in · syncing…"));
+    requestSync();
+    setAuthenticating(false);
+}
+
+QCoro::Task<void> CloudAccount::signOut()
+{
+    // The current owner's replica must be on disk before the owner changes.
+    if (m_authenticating || m_syncing || !maySwitch() || !persist())
+        co_return;
+    setAuthenticating(true);
+
+    auto guest = loadReplica(std::nullopt);
+    if (!guest) {
+        setMessage(guest.error().description());
+        setAuthenticating(false);
+        co_return;
+    }
+    if (auto removed = m_storage->saveCredential(std::nullopt); !removed) {
+        setMessage(removed.error().description());
+        setAuthenticating(false);
+        co_return;
+    }
+
+    const std::optional<QString> accessToken
+        = m_credential ? std::optional<QString>(m_credential->access_token) : std::nullopt;
+    m_epoch = m_env.makeId();
+    m_credential.reset();
+    setUser(std::nullopt);
+    setReplica(*guest);
+    setRequiresLogin(false);
+    setRestoringSession(false);
+    setLastSync(std::nullopt);
+    m_lastPersisted = *guest;
+    m_lastPersistedOwner.reset();
+    handKnowledge(m_guestKnowledge);
+    setStatus(QString::fromUtf16(localWorkspaceStatus));
+
+    // The local switch stands whatever the backend answers.
+    if (accessToken) {
+        QPointer<CloudAccount> self(this);
+        auto revoking = revoke(*accessToken);
+        const auto revoked = co_await std::move(revoking);
+        if (!self)
+            co_return;
+        if (!revoked)
+            setMessage(revokeText);
+    }
+    setAuthenticating(false);
+}
+
+// --- persistence ---
+
+bool CloudAccount::persist()
+{
+    if (!m_enabled)
+        return true;
+    if (!m_storageOK)
+        return false;
+    const std::optional<QUuid> owner = userId();
+    if (m_lastPersistedOwner == owner && m_lastPersisted && *m_lastPersisted == m_replica)
+        return true;
+    if (auto saved = m_storage->saveReplica(m_replica, owner); !saved) {
+        setMessage(QStringLiteral("Could not save local changes. Keep brivane open and export important sessions. ")
+            + saved.error().description());
+        return false;
+    }
+    m_lastPersisted = m_replica;
+    m_lastPersistedOwner = owner;
+    return true;
+}
+
+} // namespace brivane
