@@ -1,6 +1,7 @@
 #include "core/policy/QuestionType.h"
 
 #include "core/foundation/UnicodeRegex.h"
+#include "core/policy/InterviewPolicySpec.h"
 
 namespace brivane {
 
@@ -27,6 +28,22 @@ std::optional<QuestionType> questionTypeFromRaw(QStringView raw)
             return type;
     }
     return std::nullopt;
+}
+
+const QString &questionTypePrompt(QuestionType type)
+{
+    switch (type) {
+    case QuestionType::behavioral: return InterviewPolicySpec::behavioral();
+    case QuestionType::project: return InterviewPolicySpec::project();
+    case QuestionType::coding: return InterviewPolicySpec::coding();
+    case QuestionType::design_review: return InterviewPolicySpec::design_review();
+    case QuestionType::system_design: return InterviewPolicySpec::system_design();
+    case QuestionType::ml_design: return InterviewPolicySpec::ml_design();
+    case QuestionType::knowledge: return InterviewPolicySpec::knowledge();
+    case QuestionType::motivation: return InterviewPolicySpec::motivation();
+    case QuestionType::mixed: return InterviewPolicySpec::mixed();
+    }
+    return InterviewPolicySpec::mixed();
 }
 
 QuestionType questionTypePreset(QStringView interviewType)

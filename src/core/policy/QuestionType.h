@@ -31,6 +31,9 @@ inline constexpr std::array<QuestionType, 9> allQuestionTypes{
 [[nodiscard]] QString rawValue(QuestionType type);
 [[nodiscard]] std::optional<QuestionType> questionTypeFromRaw(QStringView raw);
 
+// The instruction text of the type (the policy text named like its raw value).
+[[nodiscard]] const QString &questionTypePrompt(QuestionType type);
+
 // The question type an interview-type text (as chosen in the setup form) implies.
 [[nodiscard]] QuestionType questionTypePreset(QStringView interviewType);
 
