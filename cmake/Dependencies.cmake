@@ -2,6 +2,8 @@ find_package(Qt6 6.4 REQUIRED COMPONENTS Core Network Concurrent Gui Widgets Mul
 find_package(QCoro6 REQUIRED COMPONENTS Core Network)
 find_package(PkgConfig REQUIRED)
 find_package(Threads REQUIRED)
+# Tesseract runs on OpenMP; the text recogniser turns its threads off at run time.
+find_package(OpenMP REQUIRED COMPONENTS CXX)
 # SHA-256 with the processor's SHA instructions (request payload digests).
 find_package(OpenSSL 3 REQUIRED COMPONENTS Crypto)
 

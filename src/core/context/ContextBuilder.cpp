@@ -218,8 +218,7 @@ QStringList chunk(QStringView text, qint64 target)
 }
 
 ContextEnvelope build(const SessionContextStore &store, const Settings &settings, const QList<KnowledgeItem> &knowledge,
-    const QString &trigger, ContextWorkload workload, bool compacted,
-    const std::optional<QList<ContextSection>> &personalSections)
+    const QString &trigger, ContextWorkload workload, bool compacted, const std::optional<PersonalRetrieval> &personal)
 {
     const QList<KnowledgeItem> eligible = ResumePolicy::eligible(knowledge, settings.selectedResumeID);
     const QList<ContextEvent> &events = store.events;
@@ -324,13 +323,13 @@ ContextEnvelope build(const SessionContextStore &store, const Settings &settings
         }
     }
 
-    if (personalSections) {
+    if (personal) {
         QSet<QString> quotable;
         for (const KnowledgeItem &item : eligible) {
             if (!isResume(item))
                 quotable.insert(uuidUpper(item.id));
         }
-        for (const ContextSection &section : *personalSections) {
+        for (const ContextSection &section : personal->sections) {
             if (section.knowledgeID && !quotable.contains(*section.knowledgeID))
                 continue;
             sections.append(section);

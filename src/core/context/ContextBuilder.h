@@ -6,6 +6,7 @@
 #include "core/model/KnowledgeItem.h"
 #include "core/model/Settings.h"
 #include "core/modelservice/ContextWorkload.h"
+#include "core/policy/PersonalRetrieval.h"
 
 #include <QList>
 #include <QSet>
@@ -24,11 +25,11 @@ inline constexpr qint64 knowledgeChunkTokens = 2000;
 // turns, the chosen resume, and personal material (the retrieval's sections when given,
 // else the best chunks of the selected knowledge items). Pure.
 //
-// `compacted` puts the memory's summaries in whatever its size; `personalSections` are the
-// sections of a personal retrieval, appended after filtering.
+// `compacted` puts the memory's summaries in whatever its size; the sections of a personal
+// retrieval are appended after filtering, in place of knowledge chunks.
 [[nodiscard]] ContextEnvelope build(const SessionContextStore &store, const Settings &settings,
     const QList<KnowledgeItem> &knowledge, const QString &trigger, ContextWorkload workload, bool compacted,
-    const std::optional<QList<ContextSection>> &personalSections);
+    const std::optional<PersonalRetrieval> &personal);
 
 // Cuts a text into chunks of about `target` estimated tokens, only between lines and
 // never inside a fenced code block.

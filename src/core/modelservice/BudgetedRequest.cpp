@@ -56,8 +56,12 @@ QCoro::Task<std::expected<BudgetedResult<QJsonArray>, ModelRequestError>> Budget
     if (ModelChoice::models().contains(request.model) && !ModelChoice::efforts(request.model).contains(effort))
         co_return Result(std::unexpect,
             ContextFailure::service(QStringLiteral("This model does not support the selected reasoning effort.")));
+    if (request.image && !request.image->valid())
+        co_return Result(std::unexpect, ContextFailure::tooLarge());
+
+    const qint64 imageReserve = request.image ? ScreenImage::tokenReserve : 0;
     const qint64 firstEstimate = ContextTokens::estimate(request.envelope.render(std::nullopt).text)
-        + ContextTokens::estimate(request.instructions);
+        + ContextTokens::estimate(request.instructions) + imageReserve;
     const auto targets = RequestBudget::selectionTargets(request.workload, firstEstimate);
     const QString workloadName = rawValue(request.workload);
     const qint64 hardLimit = brivane::hardLimit(request.workload);
@@ -69,8 +73,8 @@ QCoro::Task<std::expected<BudgetedResult<QJsonArray>, ModelRequestError>> Budget
             co_return Result(std::unexpect, Cancelled {});
 
         const ContextRendering rendering = request.envelope.render(targets[attempt - 1]);
-        QJsonObject payload = RequestBudget::payload(
-            request.model, request.instructions, rendering.text, request.name, request.schema, effort);
+        QJsonObject payload = RequestBudget::payload(request.model, request.instructions,
+            ScreenImage::input(rendering.text, request.image, false), request.name, request.schema, effort);
         const auto body = encodeJson(payload);
         if (!body)
             co_return Result(std::unexpect, body.error());
@@ -78,9 +82,19 @@ QCoro::Task<std::expected<BudgetedResult<QJsonArray>, ModelRequestError>> Budget
         if (digest == previousDigest)
             continue;
 
-        const QByteArray &probe = *body;
-        const qint64 localEstimate = ContextTokens::estimateUtf8(probe);
-        const qint64 byteAllowance = ContextTokens::allowance(probe.size());
+        // The probe leaves the image out: its bytes would inflate the estimate, and the
+        // reserve stands in for them. Without an image it is the body itself.
+        QByteArray probe = *body;
+        if (request.image) {
+            QJsonObject plain = payload;
+            plain.insert(QStringLiteral("input"), rendering.text);
+            const auto encoded = encodeJson(plain);
+            if (!encoded)
+                co_return Result(std::unexpect, encoded.error());
+            probe = *encoded;
+        }
+        const qint64 localEstimate = ContextTokens::estimateUtf8(probe) + imageReserve;
+        const qint64 byteAllowance = ContextTokens::allowance(probe.size()) + imageReserve;
         const double factor = m_calibration.value(request.model, 1.0);
         const double calibratedEstimate = factor * static_cast<double>(localEstimate);
 
@@ -136,7 +150,8 @@ QCoro::Task<std::expected<BudgetedResult<QJsonArray>, ModelRequestError>> Budget
             = usage.isObject() ? integerMember(usage.toObject(), QStringLiteral("input_tokens")) : std::nullopt;
         if (inputTokens) {
             const QJsonObject usageObject = usage.toObject();
-            {
+            // An image's real cost is unknown here, so only image-free replies calibrate.
+            if (!request.image) {
                 const auto previous = m_calibration.contains(request.model)
                     ? std::optional<double>(m_calibration.value(request.model))
                     : std::nullopt;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/capture/ScreenImage.h"
 #include "core/context/ContextEnvelope.h"
 #include "core/modelservice/ContextWorkload.h"
 
@@ -25,6 +26,8 @@ struct BudgetedRequest {
     std::optional<QString> effort; // the model's default when absent
     // Ties the trace events of one user action together.
     std::optional<QUuid> traceGroupID;
+    // A screen crop sent beside the context; charged as a fixed token reserve.
+    std::optional<ScreenImage> image;
 };
 
 } // namespace brivane

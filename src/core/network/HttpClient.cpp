@@ -32,11 +32,13 @@ struct ReplyDeleter {
 };
 
 // Qt flags 4xx and 5xx replies as errors although they are complete HTTP responses; only
-// failures below HTTP (connection, proxy, protocol) mean there is no response.
+// failures below HTTP (connection, proxy, protocol) mean there is no response. A 400 reply
+// comes as ProtocolInvalidOperationError.
 bool isHttpLevelError(QNetworkReply::NetworkError error)
 {
     const int code = static_cast<int>(error);
-    return error == QNetworkReply::NoError || (code >= 201 && code <= 299) || (code >= 401 && code <= 499);
+    return error == QNetworkReply::NoError || (code >= 201 && code <= 299) || (code >= 401 && code <= 499)
+        || error == QNetworkReply::ProtocolInvalidOperationError;
 }
 
 QNetworkRequest buildRequest(const HttpRequest &request)

@@ -129,7 +129,7 @@ protected:
     }
 
     ContextEnvelope build(ContextWorkload workload = ContextWorkload::interpret, bool compacted = false,
-        const std::optional<QList<ContextSection>> &personal = std::nullopt) const
+        const std::optional<PersonalRetrieval> &personal = std::nullopt) const
     {
         return ContextBuilder::build(
             store, settings, knowledge, QStringLiteral("the trigger"), workload, compacted, personal);
@@ -262,12 +262,13 @@ TEST_F(ContextBuilderBuild, ResumeAndPersonalMaterialByWorkload)
 
     // Other workloads get neither resume nor chunks, but do get a retrieval's sections;
     // a section quoting a resume or an ineligible item is dropped.
-    const QList<ContextSection> personal {
-        {"p:story", "story excerpt", 700, false, storyID},
-        {"p:resume", "resume excerpt", 700, false, resumeID},
-        {"p:unselected", "x", 700, false, uuidUpper(unselected.id)},
-        {"p:free", "no item", 10, true, std::nullopt},
-    };
+    const PersonalRetrieval personal {{
+                                          {"p:story", "story excerpt", 700, false, storyID},
+                                          {"p:resume", "resume excerpt", 700, false, resumeID},
+                                          {"p:unselected", "x", 700, false, uuidUpper(unselected.id)},
+                                          {"p:free", "no item", 10, true, std::nullopt},
+                                      },
+        {story.id}, "detail"};
     EXPECT_EQ(sectionIDs(build(ContextWorkload::interpret)), (QStringList {"brief", "now"}));
     EXPECT_EQ(sectionIDs(build(ContextWorkload::interpret, false, personal)),
         (QStringList {"brief", "now", "p:story", "p:free"}));

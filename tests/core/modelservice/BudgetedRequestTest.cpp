@@ -91,6 +91,7 @@ protected:
             .maxTokens = 2000,
             .effort = std::nullopt,
             .traceGroupID = std::nullopt,
+            .image = std::nullopt,
         };
     }
 
@@ -311,11 +312,43 @@ TEST_F(BudgetedRequestTest, CalibrationGrowsFromImageFreeReplies)
     ASSERT_TRUE(call(request(envelope)));
     EXPECT_EQ(usages.last().estimated, qint64(factor * double(local)));
 
+    // A request with an image reports usage but leaves the calibration alone.
+    BudgetedRequest withImage = request(envelope);
+    withImage.image = ScreenImage(QByteArray(1000, 'j'), 100, 80, "code");
+    respondWith(local * 10);
+    ASSERT_TRUE(call(withImage));
+    EXPECT_EQ(usages.size(), 5);
+    respondWith(1);
+    ASSERT_TRUE(call(request(envelope)));
+    EXPECT_EQ(usages.last().estimated, qint64(factor * double(local)));
+
     // clearSession() forgets it.
     client->clearSession();
     respondWith(1);
     ASSERT_TRUE(call(request(envelope)));
     EXPECT_EQ(usages.last().estimated, local);
+}
+
+TEST_F(BudgetedRequestTest, ImagesEnterTheInputButNotTheEstimate)
+{
+    const ContextEnvelope envelope({block("brief", 300, 1000, true)});
+    BudgetedRequest parameters = request(envelope);
+    parameters.image = ScreenImage(QByteArray(400000, 'j'), 1536, 1000, "code");
+    server.enqueue("POST", quickPath, FakeHttpReply::json(200, reply(9000)));
+    ASSERT_TRUE(call(parameters));
+    const QJsonValue input = server.requests()[0].jsonBody()["payload"].toObject()["input"];
+    EXPECT_EQ(input, ScreenImage::input(envelope.render(std::nullopt).text, parameters.image, false));
+    EXPECT_TRUE(input.isArray());
+    // The image's 400000 bytes would have made an allowance far above 32000; the reserve
+    // of 8000 stands in for them.
+    EXPECT_TRUE(events.isEmpty());
+    ASSERT_EQ(usages.size(), 1);
+    EXPECT_GT(usages[0].estimated, 8000);
+    EXPECT_LT(usages[0].estimated, 8000 + 1000);
+
+    parameters.image = ScreenImage(QByteArray(10, 'j'), 1537, 10, "code");
+    EXPECT_EQ(failure(call(parameters)), tooLargeText);
+    EXPECT_EQ(server.requests().size(), 1) << "an invalid image sends nothing";
 }
 
 TEST_F(BudgetedRequestTest, EffortsAndContextWindows)

@@ -38,7 +38,7 @@ TEST(HttpClient, SendsTheRequestAndReturnsAnyStatusAsAResponse)
 {
     FakeHttpServer server;
     server.enqueue("POST", "/api/x", FakeHttpReply::json(201, QJsonObject{{"ok", true}}).withHeader("X-Trace", "t1"));
-    for (int status : {401, 404, 429, 503})
+    for (int status : {400, 401, 404, 429, 503})
         server.enqueue("POST", "/api/x", FakeHttpReply::text(status, "nope"));
 
     auto request = post(server.url(QStringLiteral("/api/x")), R"({"a":1})");
@@ -56,7 +56,7 @@ TEST(HttpClient, SendsTheRequestAndReturnsAnyStatusAsAResponse)
     EXPECT_EQ(recorded.header("authorization"), QByteArray("Bearer secret-token"));
     EXPECT_EQ(recorded.header("Content-Type"), QByteArray("application/json"));
 
-    for (int status : {401, 404, 429, 503}) {
+    for (int status : {400, 401, 404, 429, 503}) {
         const auto reply = sendNow(post(server.url(QStringLiteral("/api/x"))));
         ASSERT_TRUE(reply.has_value()) << status << ": " << reply.error().description().toStdString();
         EXPECT_EQ(reply->statusCode, status);

@@ -1,0 +1,242 @@
+#include "app/capture/SpeechChannel.h"
+
+#include "app/capture/PCM.h"
+#include "core/foundation/Uuid.h"
+#include "platform/speech/PocketSphinxSpeechService.h"
+
+#include <QPointer>
+
+namespace brivane {
+
+namespace {
+
+const QString recoveryBufferFullText
+    = QStringLiteral("Caption recovery buffer is full; some audio could not be retained.");
+const QString finalizationTimedOutText
+    = QStringLiteral("Caption finalization timed out; keeping the last text and continuing.");
+const QString waitingForSpeechText = QStringLiteral("Waiting for speech · captions resume with the next audio");
+
+} // namespace
+
+SpeechChannel::SpeechChannel(Speaker speaker, std::shared_ptr<SpeechRecognitionService> service, SpeechChannelClocks clocks,
+                             QObject *parent)
+    : QObject(parent)
+    , m_speaker(speaker)
+    , m_service(service ? std::move(service) : std::make_shared<PocketSphinxSpeechService>())
+    , m_clocks(std::move(clocks))
+    , m_generation(newUuid())
+    , m_sessionStart(m_clocks.wall->now())
+{
+}
+
+SpeechChannel::~SpeechChannel()
+{
+    if (m_recognition)
+        m_recognition->cancel();
+}
+
+std::expected<void, AppError> SpeechChannel::start(const QString &locale, bool allowNetwork,
+                                                   const QDateTime &sessionStart)
+{
+    if (m_clocks.wall->now() < m_retryAfter && m_blockedMessage)
+        return std::unexpected(AppError{*m_blockedMessage});
+    m_blockedMessage.reset();
+    m_active = false;
+    retireSegment();
+    m_pending.clear();
+    m_allowNetwork = allowNetwork;
+    m_sessionStart = sessionStart;
+    m_failures = 0;
+    if (auto prepared = m_service->prepare(locale, allowNetwork); !prepared)
+        return std::unexpected(AppError{prepared.error().message});
+    m_active = true;
+    return {};
+}
+
+void SpeechChannel::append(const AudioBuffer &buffer)
+{
+    if (!m_active || buffer.frameLength() <= 0)
+        return;
+    if (m_draining || m_retrying) {
+        if (m_pending.append(buffer, secondsSinceStart(), recoveryBufferSeconds))
+            reportError(recoveryBufferFullText);
+        return;
+    }
+    if (m_recognition) {
+        m_recognition->append(buffer);
+        return;
+    }
+    // Idle: keep a short pre-roll and open a request at the first sound.
+    m_pending.append(buffer, secondsSinceStart(), preRollSeconds);
+    if (buffer.format().sampleFormat != AudioSampleFormat::Float32 || PCM::level(buffer) > soundLevel)
+        beginPendingSegment();
+}
+
+void SpeechChannel::stop()
+{
+    m_active = false;
+    retireSegment();
+    m_pending.clear();
+}
+
+void SpeechChannel::unblock()
+{
+    m_retryAfter = distantPast;
+    m_blockedMessage.reset();
+}
+
+void SpeechChannel::beginPendingSegment()
+{
+    const QList<SpeechPendingAudio::Packet> packets = m_pending.packets;
+    m_pending.clear();
+    if (!m_active || packets.isEmpty())
+        return;
+
+    const QUuid generation = newUuid();
+    m_generation = generation;
+    m_transcript.emplace(m_speaker, packets.first().time);
+    m_lastCallbackSequence = 0;
+
+    QPointer<SpeechChannel> weak(this);
+    m_recognition = m_service->begin(m_allowNetwork, [weak, generation](const auto &update, const auto &error,
+                                                                        int sequence) {
+        if (weak)
+            weak->handleResult(generation, update, error, sequence);
+    });
+    for (const SpeechPendingAudio::Packet &packet : packets)
+        m_recognition->append(packet.buffer);
+
+    m_rotation = m_clocks.timers->schedule(durationFromSeconds(rotationSeconds), [weak] {
+        if (weak)
+            weak->rotateSegment();
+    });
+}
+
+void SpeechChannel::handleResult(const QUuid &generation, const std::optional<SpeechRecognitionUpdate> &update,
+                                 const std::optional<SpeechRecognizerError> &error, int sequence)
+{
+    if (!m_active || m_generation != generation)
+        return;
+    if (sequence <= m_lastCallbackSequence)
+        return;
+    m_lastCallbackSequence = sequence;
+
+    if (update) {
+        m_failures = 0;
+        if (m_transcript) {
+            QPointer<SpeechChannel> weak(this);
+            publish(m_transcript->receive(update->text, update->words, update->final, sequence, secondsSinceStart()));
+            if (!weak)
+                return;
+        }
+        if (update->final) {
+            // A result and an error in the same call: the result wins.
+            retireSegment();
+            beginPendingSegment();
+            return;
+        }
+    }
+    if (error)
+        handleFailure(SpeechFailure(*error));
+}
+
+void SpeechChannel::rotateSegment()
+{
+    if (!m_active || !m_recognition || m_draining)
+        return;
+    m_rotation.reset();
+    m_draining = true;
+    m_recognition->finish();
+
+    QPointer<SpeechChannel> weak(this);
+    m_recovery = m_clocks.timers->schedule(durationFromSeconds(finalizationSeconds), [weak] {
+        if (!weak)
+            return;
+        weak->reportError(finalizationTimedOutText);
+        if (!weak)
+            return;
+        weak->retireSegment();
+        weak->beginPendingSegment();
+    });
+}
+
+void SpeechChannel::retireSegment()
+{
+    m_generation = newUuid();
+    m_rotation.reset();
+    m_recovery.reset();
+    m_draining = false;
+    m_retrying = false;
+    if (auto recognition = std::exchange(m_recognition, nullptr))
+        recognition->cancel();
+    if (m_transcript) {
+        SpeechTranscriptAssembler assembler = std::move(*m_transcript);
+        m_transcript.reset();
+        publish(assembler.finish());
+    }
+}
+
+void SpeechChannel::handleFailure(const SpeechFailure &failure)
+{
+    QPointer<SpeechChannel> weak(this);
+    retireSegment();
+    if (!weak)
+        return;
+
+    if (failure.needsSettings()) {
+        m_blockedMessage = failure.message();
+        m_retryAfter = m_clocks.wall->now().addMSecs(qint64(blockSeconds * 1000));
+        stop();
+        reportError(failure.message());
+        return;
+    }
+    if (failure.isNoSpeech()) {
+        m_failures = 0;
+        reportError(waitingForSpeechText);
+        if (weak)
+            beginPendingSegment();
+        return;
+    }
+    ++m_failures;
+    if (m_failures < maximumFailures) {
+        m_retrying = true;
+        reportError(failure.message() + QStringLiteral(". Reconnecting; buffering audio…"));
+        if (!weak)
+            return;
+        m_recovery = m_clocks.timers->schedule(durationFromSeconds(retrySeconds), [weak] {
+            if (!weak)
+                return;
+            weak->m_retrying = false;
+            weak->m_recovery.reset();
+            weak->beginPendingSegment();
+        });
+        return;
+    }
+    stop();
+    reportError(failure.message() + QStringLiteral(". Will retry automatically."));
+}
+
+void SpeechChannel::publish(const QList<Transcript> &transcripts)
+{
+    if (!onTranscript)
+        return;
+    QPointer<SpeechChannel> weak(this);
+    for (const Transcript &transcript : transcripts) {
+        if (!weak || !onTranscript)
+            return;
+        onTranscript(transcript);
+    }
+}
+
+void SpeechChannel::reportError(const QString &text)
+{
+    if (onError)
+        onError(text);
+}
+
+double SpeechChannel::secondsSinceStart() const
+{
+    return double(m_sessionStart.msecsTo(m_clocks.wall->now())) / 1000.0;
+}
+
+} // namespace brivane

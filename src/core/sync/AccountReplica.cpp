@@ -1,0 +1,86 @@
+#include "core/sync/AccountReplica.h"
+
+#include <algorithm>
+
+namespace brivane {
+
+namespace {
+
+QJsonArray uuidSet(const QSet<QUuid> &ids)
+{
+    // Sets have no order; write them sorted so equal replicas write equal files.
+    QStringList texts;
+    texts.reserve(ids.size());
+    for (const QUuid &id : ids)
+        texts.append(uuidUpper(id));
+    texts.sort();
+    return json::fromStrings(texts);
+}
+
+JsonResult<QSet<QUuid>> readUuidSet(const QJsonValue &value)
+{
+    if (!value.isArray())
+        return std::unexpected(JsonError {QStringLiteral("expected an array")});
+    QSet<QUuid> ids;
+    const QJsonArray array = value.toArray();
+    for (qsizetype i = 0; i < array.size(); ++i) {
+        auto id = json::toUuid(array.at(i), QStringLiteral("[%1]").arg(i));
+        if (!id)
+            return std::unexpected(id.error());
+        ids.insert(*id);
+    }
+    return ids;
+}
+
+} // namespace
+
+void AccountReplica::reconcileHistory(const QList<CloudInterview> &rows)
+{
+    QSet<QUuid> listed;
+    listed.reserve(rows.size());
+    for (const CloudInterview &row : rows)
+        listed.insert(row.id);
+
+    interviews.removeIf([&](const SyncedInterview &entry) { return entry.uploaded && !listed.contains(entry.id()); });
+
+    for (const CloudInterview &row : rows) {
+        const auto found = std::find_if(
+            interviews.begin(), interviews.end(), [&](const SyncedInterview &entry) { return entry.id() == row.id; });
+        if (found != interviews.end()) {
+            found->record = row;
+            found->uploaded = true;
+        } else {
+            interviews.append(SyncedInterview {row, true, false});
+        }
+    }
+}
+
+QJsonObject AccountReplica::toJson() const
+{
+    QJsonObject o {
+        {QStringLiteral("knowledge"), knowledge.toJson()},
+        {QStringLiteral("interviews"), json::fromList(interviews, &SyncedInterview::toJson)},
+    };
+    json::putOptional(o, QStringLiteral("readReviews"), readReviews, &uuidSet);
+    json::putOptional(o, QStringLiteral("libraryStructure"), libraryStructure, &LibraryStructure::toJson);
+    json::putOptional(o, QStringLiteral("modelPreferences"), modelPreferences, &ModelPreferences::toJson);
+    json::putOptional(o, QStringLiteral("importedGuestIDs"), importedGuestIDs, &uuidSet);
+    json::putOptional(o, QStringLiteral("importedGuestHistoryIDs"), importedGuestHistoryIDs, &uuidSet);
+    return o;
+}
+
+JsonResult<AccountReplica> AccountReplica::fromJson(const QJsonValue &value)
+{
+    JsonReader r(value, QStringLiteral("AccountReplica"));
+    AccountReplica replica;
+    replica.knowledge = r.value(QStringLiteral("knowledge"), &KnowledgeReplica::fromJson);
+    replica.interviews = r.list(QStringLiteral("interviews"), &SyncedInterview::fromJson);
+    replica.readReviews = r.optValue(QStringLiteral("readReviews"), &readUuidSet);
+    replica.libraryStructure = r.optValue(QStringLiteral("libraryStructure"), &LibraryStructure::fromJson);
+    replica.modelPreferences = r.optValue(QStringLiteral("modelPreferences"), &ModelPreferences::fromJson);
+    replica.importedGuestIDs = r.optValue(QStringLiteral("importedGuestIDs"), &readUuidSet);
+    replica.importedGuestHistoryIDs = r.optValue(QStringLiteral("importedGuestHistoryIDs"), &readUuidSet);
+    return r.finish(std::move(replica));
+}
+
+} // namespace brivane

@@ -1,0 +1,38 @@
+#pragma once
+
+#include "core/foundation/Json.h"
+#include "core/library/LibraryStructure.h"
+#include "core/modelservice/ModelPreferences.h"
+#include "core/sync/CloudInterview.h"
+#include "core/sync/KnowledgeReplica.h"
+#include "core/sync/SyncedInterview.h"
+
+#include <QList>
+#include <QSet>
+#include <QUuid>
+
+#include <optional>
+
+namespace brivane {
+
+// Everything kept of one account (or of the signed-out guest): the content of its
+// replica file.
+struct AccountReplica {
+    KnowledgeReplica knowledge;
+    QList<SyncedInterview> interviews;
+    std::optional<QSet<QUuid>> readReviews;
+    std::optional<LibraryStructure> libraryStructure;
+    std::optional<ModelPreferences> modelPreferences; // absent: none stored for the account yet
+    std::optional<QSet<QUuid>> importedGuestIDs;
+    std::optional<QSet<QUuid>> importedGuestHistoryIDs;
+
+    // Merges the complete list of the account's conversation rows; the backend's copy wins.
+    void reconcileHistory(const QList<CloudInterview> &rows);
+
+    bool operator==(const AccountReplica &) const = default;
+
+    [[nodiscard]] QJsonObject toJson() const;
+    [[nodiscard]] static JsonResult<AccountReplica> fromJson(const QJsonValue &value);
+};
+
+} // namespace brivane

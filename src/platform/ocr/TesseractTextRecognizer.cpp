@@ -1,0 +1,329 @@
+#include "platform/ocr/TesseractTextRecognizer.h"
+
+#include "platform/ocr/TextBands.h"
+
+#include <QHash>
+#include <QThread>
+
+#include <omp.h>
+#include <tesseract/baseapi.h>
+#include <tesseract/ocrclass.h>
+#include <tesseract/resultiterator.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstring>
+#include <list>
+#include <map>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace brivane {
+
+namespace {
+
+constexpr int maximumDefaultThreads = 4;
+// Remembered bands: enough for two full screens of the default band height.
+constexpr std::size_t rememberedBandLimit = 64;
+
+// Tesseract is built with OpenMP; its own threads make it slower than running several
+// single-threaded engines side by side. The OpenMP runtime reads OMP_THREAD_LIMIT when the
+// program loads, before any of our code runs, so the variable set here only reaches
+// child processes; what keeps an engine on one thread is allowing no active parallel
+// level on each thread that runs one.
+void limitOpenMpThreadsOfProcess()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        if (qEnvironmentVariableIsEmpty("OMP_THREAD_LIMIT"))
+            qputenv("OMP_THREAD_LIMIT", "1");
+    });
+}
+
+void limitOpenMpThreadsOfThisThread()
+{
+    omp_set_max_active_levels(0);
+}
+
+struct EngineDeleter {
+    void operator()(tesseract::TessBaseAPI *api) const
+    {
+        api->End();
+        delete api;
+    }
+};
+using Engine = std::unique_ptr<tesseract::TessBaseAPI, EngineDeleter>;
+
+bool cancelRequested(void *stopToken, int)
+{
+    return static_cast<const std::stop_token *>(stopToken)->stop_requested();
+}
+
+TextRecognitionError cancelledError()
+{
+    return {QStringLiteral("Text recognition was cancelled.")};
+}
+
+// A line found in a band, in the band's pixel coordinates (y down).
+struct BandLine {
+    QString text;
+    float confidence = 0;
+    int left = 0;
+    int top = 0;
+    int width = 0;
+    int height = 0;
+};
+
+// The rows of one band, the key under which its lines are remembered.
+struct BandPixels {
+    QString language;
+    int width = 0;
+    int height = 0;
+    QByteArray rows;
+
+    bool operator==(const BandPixels &) const = default;
+};
+
+BandPixels bandPixels(const QImage &grey, const TextBand &band, const QString &language)
+{
+    BandPixels pixels {
+        language, grey.width(), band.height, QByteArray(qsizetype(grey.width()) * band.height, Qt::Uninitialized)};
+    for (int y = 0; y < band.height; ++y)
+        std::memcpy(pixels.rows.data() + qsizetype(y) * grey.width(), grey.constScanLine(band.top + y),
+            static_cast<std::size_t>(grey.width()));
+    return pixels;
+}
+
+std::size_t hashOf(const BandPixels &pixels)
+{
+    return qHashMulti(0, pixels.language, pixels.width, pixels.height, pixels.rows);
+}
+
+} // namespace
+
+class TesseractTextRecognizer::Impl
+{
+public:
+    explicit Impl(Options options)
+        : options(std::move(options))
+    {
+        threadCount = this->options.threads > 0 ? this->options.threads
+                                                : std::clamp(QThread::idealThreadCount(), 1, maximumDefaultThreads);
+    }
+
+    std::expected<Engine, TextRecognitionError> acquire(const QString &language)
+    {
+        {
+            const std::lock_guard lock(mutex);
+            auto &pool = idle[language];
+            if (!pool.empty()) {
+                Engine engine = std::move(pool.back());
+                pool.pop_back();
+                return engine;
+            }
+        }
+        Engine engine(new tesseract::TessBaseAPI);
+        // No dictionary (language correction off): screen text is code and names as
+        // often as words. Without the ratings matrix the recogniser loads no word lists.
+        std::vector<std::string> names {"lstm_use_matrix"};
+        std::vector<std::string> values {"0"};
+        const QByteArray path = options.dataPath.toLocal8Bit();
+        if (engine->Init(path.isEmpty() ? nullptr : path.constData(), language.toLatin1().constData(),
+                tesseract::OEM_LSTM_ONLY, nullptr, 0, &names, &values, false)
+            != 0) {
+            return std::unexpected(TextRecognitionError {
+                QStringLiteral("Text recognition data for \"%1\" is not installed.").arg(language)});
+        }
+        engine->SetPageSegMode(tesseract::PSM_AUTO);
+        return engine;
+    }
+
+    void release(const QString &language, Engine engine)
+    {
+        const std::lock_guard lock(mutex);
+        idle[language].push_back(std::move(engine));
+    }
+
+    std::optional<QList<BandLine>> remembered(const BandPixels &pixels, std::size_t hash)
+    {
+        const std::lock_guard lock(mutex);
+        for (auto it = bands.begin(); it != bands.end(); ++it) {
+            if (it->hash == hash && it->pixels == pixels) {
+                bands.splice(bands.begin(), bands, it);
+                return it->lines;
+            }
+        }
+        return std::nullopt;
+    }
+
+    void remember(BandPixels pixels, std::size_t hash, QList<BandLine> lines)
+    {
+        const std::lock_guard lock(mutex);
+        bands.push_front(RememberedBand {hash, std::move(pixels), std::move(lines)});
+        if (bands.size() > rememberedBandLimit)
+            bands.pop_back();
+    }
+
+    struct RememberedBand {
+        std::size_t hash = 0;
+        BandPixels pixels;
+        QList<BandLine> lines;
+    };
+
+    Options options;
+    int threadCount = 1;
+    std::mutex mutex;
+    std::map<QString, std::vector<Engine>> idle;
+    std::list<RememberedBand> bands; // most recently used first
+};
+
+TesseractTextRecognizer::TesseractTextRecognizer()
+    : TesseractTextRecognizer(Options {})
+{ }
+
+TesseractTextRecognizer::TesseractTextRecognizer(Options options)
+    : d(std::make_unique<Impl>(std::move(options)))
+{
+    limitOpenMpThreadsOfProcess();
+}
+
+TesseractTextRecognizer::~TesseractTextRecognizer() = default;
+
+int TesseractTextRecognizer::threads() const
+{
+    return d->threadCount;
+}
+
+std::optional<QString> TesseractTextRecognizer::tesseractLanguage(const QString &locale)
+{
+    if (locale == QStringLiteral("en-US"))
+        return QStringLiteral("eng");
+    if (locale == QStringLiteral("zh-Hans"))
+        return QStringLiteral("chi_sim");
+    return std::nullopt;
+}
+
+std::expected<QList<ScreenTextLine>, TextRecognitionError> TesseractTextRecognizer::recognize(
+    const QImage &image, const QString &language, std::stop_token stop)
+{
+    const std::optional<QString> tessLanguage = tesseractLanguage(language);
+    if (!tessLanguage)
+        return std::unexpected(
+            TextRecognitionError {QStringLiteral("Text recognition for %1 is unavailable.").arg(language)});
+    if (image.isNull())
+        return QList<ScreenTextLine> {};
+
+    // Dark text on a light background reads best: a mostly dark screen is inverted once
+    // here; light text in dark parts of a light screen is left to the engine, which tries
+    // a line inverted when it reads badly.
+    QImage grey = image.convertToFormat(QImage::Format_Grayscale8);
+    if (dominantGrey(grey) < 128)
+        grey.invertPixels();
+
+    const QList<TextBand> bands = splitIntoTextBands(grey, d->options.bandHeight);
+    std::vector<QList<BandLine>> bandLines(static_cast<std::size_t>(bands.size()));
+    struct Pending {
+        qsizetype index = 0;
+        BandPixels pixels;
+        std::size_t hash = 0;
+    };
+    std::vector<Pending> pending;
+    for (qsizetype index = 0; index < bands.size(); ++index) {
+        BandPixels pixels = bandPixels(grey, bands[index], *tessLanguage);
+        const std::size_t hash = hashOf(pixels);
+        if (d->options.rememberBands) {
+            if (auto lines = d->remembered(pixels, hash)) {
+                bandLines[static_cast<std::size_t>(index)] = std::move(*lines);
+                continue;
+            }
+        }
+        pending.push_back(Pending {index, std::move(pixels), hash});
+    }
+
+    std::atomic<std::size_t> next {0};
+    std::mutex failureMutex;
+    std::optional<TextRecognitionError> failure;
+    const auto fail = [&](TextRecognitionError error) {
+        const std::lock_guard lock(failureMutex);
+        if (!failure)
+            failure = std::move(error);
+    };
+
+    auto work = [&] {
+        limitOpenMpThreadsOfThisThread();
+        auto engine = d->acquire(*tessLanguage);
+        if (!engine) {
+            fail(engine.error());
+            return;
+        }
+        for (std::size_t item = next++; item < pending.size(); item = next++) {
+            if (stop.stop_requested()) {
+                fail(cancelledError());
+                break;
+            }
+            Pending &band = pending[item];
+            (*engine)->SetImage(reinterpret_cast<const unsigned char *>(band.pixels.rows.constData()),
+                band.pixels.width, band.pixels.height, 1, band.pixels.width);
+            tesseract::ETEXT_DESC monitor;
+            monitor.cancel = &cancelRequested;
+            monitor.cancel_this = &stop;
+            if ((*engine)->Recognize(&monitor) != 0 || stop.stop_requested()) {
+                fail(stop.stop_requested() ? cancelledError()
+                                           : TextRecognitionError {QStringLiteral("Text recognition failed.")});
+                break;
+            }
+            QList<BandLine> found;
+            std::unique_ptr<tesseract::ResultIterator> it((*engine)->GetIterator());
+            if (it) {
+                do {
+                    std::unique_ptr<char[]> utf8(it->GetUTF8Text(tesseract::RIL_TEXTLINE));
+                    int left = 0;
+                    int top = 0;
+                    int right = 0;
+                    int bottom = 0;
+                    if (!utf8 || !it->BoundingBox(tesseract::RIL_TEXTLINE, &left, &top, &right, &bottom))
+                        continue;
+                    const QString text = QString::fromUtf8(utf8.get()).trimmed();
+                    if (text.isEmpty())
+                        continue;
+                    found.append(
+                        BandLine {text, std::clamp(it->Confidence(tesseract::RIL_TEXTLINE) / 100.0f, 0.0f, 1.0f), left,
+                            top, right - left, bottom - top});
+                } while (it->Next(tesseract::RIL_TEXTLINE));
+            }
+            bandLines[static_cast<std::size_t>(band.index)] = found;
+            if (d->options.rememberBands)
+                d->remember(std::move(band.pixels), band.hash, std::move(found));
+        }
+        (*engine)->Clear();
+        d->release(*tessLanguage, std::move(*engine));
+    };
+
+    const int helpers = int(std::min<std::size_t>(static_cast<std::size_t>(d->threadCount), pending.size())) - 1;
+    {
+        std::vector<std::jthread> threads;
+        for (int i = 0; i < helpers; ++i)
+            threads.emplace_back(work);
+        if (!pending.empty())
+            work();
+    }
+    if (failure)
+        return std::unexpected(*failure);
+
+    // Boxes in normalised lower-left coordinates of the whole image.
+    const double width = grey.width();
+    const double height = grey.height();
+    QList<ScreenTextLine> lines;
+    for (qsizetype index = 0; index < bands.size(); ++index) {
+        for (const BandLine &line : bandLines[static_cast<std::size_t>(index)]) {
+            const int top = bands[index].top + line.top;
+            lines.append(ScreenTextLine {line.text, line.confidence,
+                NormalizedRect {
+                    line.left / width, 1.0 - (top + line.height) / height, line.width / width, line.height / height}});
+        }
+    }
+    return lines;
+}
+
+} // namespace brivane

@@ -1,0 +1,62 @@
+#pragma once
+
+#include "platform/speech/SpeechRecognitionService.h"
+
+#include <QStringList>
+
+namespace brivane {
+
+// One request of the fake: records what the channel did and lets the test answer.
+class FakeSpeechSession final : public SpeechRecognitionSession
+{
+public:
+    explicit FakeSpeechSession(SpeechResultHandler handler);
+
+    void append(const AudioBuffer &buffer) override;
+    void finish() override;
+    void cancel() override;
+
+    // Calls the handler at once with the next sequence number, or with the given one.
+    void respond(const std::optional<SpeechRecognitionUpdate> &update,
+                 const std::optional<SpeechRecognizerError> &error = std::nullopt);
+    void respondWithSequence(int sequence, const std::optional<SpeechRecognitionUpdate> &update,
+                             const std::optional<SpeechRecognizerError> &error = std::nullopt);
+
+    [[nodiscard]] const QList<AudioBuffer> &buffers() const { return m_buffers; }
+    [[nodiscard]] double seconds() const;
+    [[nodiscard]] bool finished() const { return m_finished; }
+    [[nodiscard]] bool cancelled() const { return m_cancelled; }
+
+private:
+    SpeechResultHandler m_handler;
+    QList<AudioBuffer> m_buffers;
+    int m_sequence = 0;
+    bool m_finished = false;
+    bool m_cancelled = false;
+};
+
+// A scripted recogniser: knows the listed locales and records every request.
+class FakeSpeechRecognitionService final : public SpeechRecognitionService
+{
+public:
+    QStringList installedLocales{QStringLiteral("en-US")};
+    // When set, prepare fails with this error instead.
+    std::optional<SpeechServiceError> prepareFailure;
+
+    std::expected<void, SpeechServiceError> prepare(const QString &locale, bool allowNetwork) override;
+    std::shared_ptr<SpeechRecognitionSession> begin(bool allowNetwork, SpeechResultHandler handler) override;
+    [[nodiscard]] bool supportsLocale(const QString &locale) const override;
+    [[nodiscard]] bool supportsOnDeviceRecognition(const QString &locale) const override;
+
+    [[nodiscard]] const QList<std::shared_ptr<FakeSpeechSession>> &sessions() const { return m_sessions; }
+    [[nodiscard]] std::shared_ptr<FakeSpeechSession> lastSession() const;
+    [[nodiscard]] int prepareCalls() const { return m_prepareCalls; }
+    [[nodiscard]] QString preparedLocale() const { return m_preparedLocale; }
+
+private:
+    QList<std::shared_ptr<FakeSpeechSession>> m_sessions;
+    int m_prepareCalls = 0;
+    QString m_preparedLocale;
+};
+
+} // namespace brivane

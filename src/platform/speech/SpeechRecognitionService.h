@@ -1,0 +1,80 @@
+#pragma once
+
+#include "core/capture/SpeechRecognizerError.h"
+#include "core/capture/SpeechWord.h"
+#include "platform/audio/AudioBuffer.h"
+
+#include <QList>
+#include <QString>
+
+#include <expected>
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace brivane {
+
+// One result of an open request: the whole text recognised so far in the request.
+struct SpeechRecognitionUpdate {
+    QString text;
+    QList<SpeechWord> words; // one per word of `text`, in order
+    bool final = false;
+
+    bool operator==(const SpeechRecognitionUpdate &) const = default;
+};
+
+// Why a recogniser cannot be prepared; the message is shown to the user.
+struct SpeechServiceError {
+    QString message;
+
+    [[nodiscard]] QString description() const { return message; }
+    bool operator==(const SpeechServiceError &) const = default;
+};
+
+// Receives the results of one request on the GUI thread. The sequence number counts the
+// calls of the request from 1, so a receiver can drop a call that arrives after a newer one.
+using SpeechResultHandler = std::function<void(const std::optional<SpeechRecognitionUpdate> &update,
+                                               const std::optional<SpeechRecognizerError> &error, int sequence)>;
+
+// One open recognition request. Used on the GUI thread.
+class SpeechRecognitionSession
+{
+public:
+    virtual ~SpeechRecognitionSession() = default;
+
+    virtual void append(const AudioBuffer &buffer) = 0;
+    // Ends the audio; the recogniser then delivers a final result.
+    virtual void finish() = 0;
+    // No further results are wanted.
+    virtual void cancel() = 0;
+};
+
+// A speech recogniser. Used on the GUI thread.
+class SpeechRecognitionService
+{
+public:
+    virtual ~SpeechRecognitionService() = default;
+
+    [[nodiscard]] virtual std::expected<void, SpeechServiceError> prepare(const QString &locale, bool allowNetwork) = 0;
+    // Opens a request on the prepared recogniser.
+    [[nodiscard]] virtual std::shared_ptr<SpeechRecognitionSession> begin(bool allowNetwork,
+                                                                          SpeechResultHandler handler)
+        = 0;
+
+    // Whether a recogniser exists for the locale, and whether it runs on the machine.
+    [[nodiscard]] virtual bool supportsLocale(const QString &locale) const = 0;
+    [[nodiscard]] virtual bool supportsOnDeviceRecognition(const QString &locale) const = 0;
+
+    [[nodiscard]] static QString unavailableText(const QString &locale)
+    {
+        return QStringLiteral("Speech recognition for ") + locale + QStringLiteral(" is unavailable on this Mac.");
+    }
+    [[nodiscard]] static QString onDeviceUnavailableText(const QString &locale)
+    {
+        return QStringLiteral("On-device speech recognition for ") + locale
+            + QStringLiteral(" is unavailable. Choose a supported language, or enable Apple network recognition in "
+                             "Settings.");
+    }
+};
+
+} // namespace brivane

@@ -1,0 +1,131 @@
+#include "platform/ocr/TesseractTextRecognizer.h"
+
+#include <QFont>
+#include <QPainter>
+
+#include <gtest/gtest.h>
+
+using namespace brivane;
+
+namespace {
+
+struct Drawn {
+    QString text;
+    int baseline;
+};
+
+QImage rendered(const QList<Drawn> &lines, QColor background, QColor ink, QSize size = {800, 400})
+{
+    QImage image(size, QImage::Format_RGB32);
+    image.fill(background);
+    QPainter painter(&image);
+    QFont font(QStringLiteral("DejaVu Sans"));
+    font.setPixelSize(22);
+    painter.setFont(font);
+    painter.setPen(ink);
+    for (const Drawn &line : lines)
+        painter.drawText(40, line.baseline, line.text);
+    return image;
+}
+
+const ScreenTextLine *lineContaining(const QList<ScreenTextLine> &lines, const QString &word)
+{
+    for (const ScreenTextLine &line : lines)
+        if (line.text.contains(word))
+            return &line;
+    return nullptr;
+}
+
+TesseractTextRecognizer &sharedRecognizer()
+{
+    // Engines take a moment to load; the tests share them.
+    static TesseractTextRecognizer recognizer;
+    return recognizer;
+}
+
+} // namespace
+
+TEST(TesseractTextRecognizerTest, ReadsLinesWithLowerLeftNormalisedBoxes)
+{
+    const QList<Drawn> drawn {
+        {QStringLiteral("Given an array of integers"), 60}, {QStringLiteral("return the longest increasing run"), 340}};
+    struct Theme {
+        const char *name;
+        QColor background;
+        QColor ink;
+    };
+    for (const Theme &theme :
+        {Theme {"light", Qt::white, Qt::black}, Theme {"dark", QColor(30, 30, 36), QColor(220, 220, 220)}}) {
+        std::stop_source stop;
+        const auto lines = sharedRecognizer().recognize(
+            rendered(drawn, theme.background, theme.ink), QStringLiteral("en-US"), stop.get_token());
+        ASSERT_TRUE(lines.has_value()) << theme.name << lines.error().message.toStdString();
+        const ScreenTextLine *top = lineContaining(*lines, QStringLiteral("array of integers"));
+        const ScreenTextLine *bottom = lineContaining(*lines, QStringLiteral("longest increasing"));
+        ASSERT_TRUE(top && bottom) << theme.name;
+        EXPECT_GT(top->confidence, 0.8f) << theme.name;
+        EXPECT_LE(top->confidence, 1.0f);
+        // Drawn near the top of the image: y (bottom edge, upwards) is high.
+        EXPECT_NEAR(top->bounds.midY(), 1.0 - 52.0 / 400.0, 0.03) << theme.name;
+        EXPECT_NEAR(bottom->bounds.midY(), 1.0 - 332.0 / 400.0, 0.03) << theme.name;
+        EXPECT_NEAR(top->bounds.x, 40.0 / 800.0, 0.01) << theme.name;
+        EXPECT_GT(top->bounds.width, 0.3) << theme.name;
+        EXPECT_NEAR(top->bounds.height, 24.0 / 400.0, 0.03) << theme.name;
+    }
+}
+
+TEST(TesseractTextRecognizerTest, RemembersBandsButReadsWhatChanged)
+{
+    QList<Drawn> drawn;
+    for (int row = 0; row < 24; ++row)
+        drawn.append({QStringLiteral("line %1 holds the word alpha").arg(row), 30 + row * 40});
+    const QImage before = rendered(drawn, Qt::white, Qt::black, {800, 1000});
+    drawn[20].text = QStringLiteral("line 20 now says omega instead");
+    const QImage after = rendered(drawn, Qt::white, Qt::black, {800, 1000});
+
+    std::stop_source stop;
+    const auto first = sharedRecognizer().recognize(before, QStringLiteral("en-US"), stop.get_token());
+    const auto again = sharedRecognizer().recognize(before, QStringLiteral("en-US"), stop.get_token());
+    const auto changed = sharedRecognizer().recognize(after, QStringLiteral("en-US"), stop.get_token());
+    ASSERT_TRUE(first && again && changed);
+    EXPECT_EQ(*first, *again);
+    EXPECT_FALSE(lineContaining(*first, QStringLiteral("omega")));
+    EXPECT_TRUE(lineContaining(*changed, QStringLiteral("omega")));
+    EXPECT_TRUE(lineContaining(*changed, QStringLiteral("line 3 holds")));
+
+    TesseractTextRecognizer::Options fresh;
+    fresh.rememberBands = false;
+    const auto reference = TesseractTextRecognizer(fresh).recognize(after, QStringLiteral("en-US"), stop.get_token());
+    ASSERT_TRUE(reference);
+    EXPECT_EQ(*changed, *reference);
+}
+
+TEST(TesseractTextRecognizerTest, LanguagesAndFailures)
+{
+    EXPECT_EQ(TesseractTextRecognizer::tesseractLanguage(QStringLiteral("en-US")), QStringLiteral("eng"));
+    EXPECT_EQ(TesseractTextRecognizer::tesseractLanguage(QStringLiteral("zh-Hans")), QStringLiteral("chi_sim"));
+    EXPECT_EQ(TesseractTextRecognizer::tesseractLanguage(QStringLiteral("fr-FR")), std::nullopt);
+
+    const QImage image = rendered({{QStringLiteral("2048 4096"), 60}}, Qt::white, Qt::black);
+    std::stop_source stop;
+    EXPECT_TRUE(sharedRecognizer().recognize(image, QStringLiteral("zh-Hans"), stop.get_token()).has_value());
+
+    const auto unknown = sharedRecognizer().recognize(image, QStringLiteral("fr-FR"), stop.get_token());
+    ASSERT_FALSE(unknown);
+    EXPECT_EQ(unknown.error().description(), QStringLiteral("Text recognition for fr-FR is unavailable."));
+
+    TesseractTextRecognizer::Options options;
+    options.rememberBands = false;
+    TesseractTextRecognizer recognizer(options);
+    stop.request_stop();
+    const auto stopped = recognizer.recognize(image, QStringLiteral("en-US"), stop.get_token());
+    ASSERT_FALSE(stopped);
+    EXPECT_EQ(stopped.error().description(), QStringLiteral("Text recognition was cancelled."));
+
+    TesseractTextRecognizer::Options missing;
+    missing.dataPath = QStringLiteral("/nonexistent/tessdata");
+    std::stop_source running;
+    const auto noData = TesseractTextRecognizer(missing).recognize(image, QStringLiteral("en-US"), running.get_token());
+    ASSERT_FALSE(noData);
+    EXPECT_EQ(noData.error().description(), QStringLiteral("Text recognition data for \"eng\" is not installed."));
+}

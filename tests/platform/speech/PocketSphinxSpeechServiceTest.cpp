@@ -1,0 +1,176 @@
+#include "platform/speech/PocketSphinxSpeechService.h"
+
+#include "platform/speech/StreamingResampler.h"
+
+#include <QFile>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace brivane {
+namespace {
+
+struct Call {
+    std::optional<SpeechRecognitionUpdate> update;
+    std::optional<SpeechRecognizerError> error;
+    int sequence = 0;
+};
+
+// "go forward ten meters", 16 kHz 16-bit, as 48 kHz float blocks of 20 ms.
+QList<AudioBuffer> goForwardAt48k()
+{
+    QFile file(QStringLiteral("/usr/share/pocketsphinx/test/data/goforward.raw"));
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    const QByteArray bytes = file.readAll();
+    std::vector<float> samples(std::size_t(bytes.size() / 2));
+    for (std::size_t i = 0; i < samples.size(); ++i) {
+        qint16 value;
+        std::memcpy(&value, bytes.constData() + 2 * i, 2);
+        samples[i] = float(value) / 32768.0f;
+    }
+    StreamingResampler up(16000, 48000);
+    std::vector<float> upsampled;
+    up.process(samples.data(), qsizetype(samples.size()), upsampled);
+    up.flush(upsampled);
+
+    QList<AudioBuffer> buffers;
+    constexpr std::size_t block = 960;
+    for (std::size_t i = 0; i < upsampled.size(); i += block) {
+        const std::size_t count = std::min(block, upsampled.size() - i);
+        buffers.append(AudioBuffer::fromFloats(48000, QList<float>(upsampled.begin() + qsizetype(i),
+                                                                   upsampled.begin() + qsizetype(i + count))));
+    }
+    return buffers;
+}
+
+class Recording
+{
+public:
+    SpeechResultHandler handler()
+    {
+        return [this](const auto &update, const auto &error, int sequence) { calls.append({update, error, sequence}); };
+    }
+    bool waitForEnd(int timeoutMs = 20000)
+    {
+        return QTest::qWaitFor(
+            [this] { return !calls.isEmpty() && (calls.last().error || (calls.last().update && calls.last().update->final)); },
+            timeoutMs);
+    }
+    QList<Call> calls;
+};
+
+TEST(PocketSphinxSpeechService, RecognisesRealSpeechWithPartialsThenAFinalResult)
+{
+    PocketSphinxSpeechService service;
+    ASSERT_TRUE(service.prepare(QStringLiteral("en-US"), false).has_value());
+
+    const QList<AudioBuffer> audio = goForwardAt48k();
+    ASSERT_FALSE(audio.isEmpty());
+    Recording recording;
+    const auto session = service.begin(false, recording.handler());
+    for (const AudioBuffer &buffer : audio)
+        session->append(buffer);
+    session->finish();
+    ASSERT_TRUE(recording.waitForEnd());
+
+    ASSERT_GE(recording.calls.size(), 2) << "expected partial results before the final one";
+    for (qsizetype i = 0; i < recording.calls.size(); ++i) {
+        const Call &call = recording.calls.at(i);
+        EXPECT_EQ(call.sequence, i + 1);
+        EXPECT_FALSE(call.error.has_value());
+        ASSERT_TRUE(call.update.has_value());
+        EXPECT_EQ(call.update->final, i + 1 == recording.calls.size());
+    }
+    const SpeechRecognitionUpdate &final = *recording.calls.last().update;
+    EXPECT_EQ(final.text, QStringLiteral("go forward ten meters"));
+    ASSERT_EQ(final.words.size(), 4);
+    double previousStart = -1;
+    for (const SpeechWord &word : final.words) {
+        EXPECT_GT(word.start, previousStart);
+        EXPECT_GT(word.duration, 0);
+        EXPECT_LT(word.start + word.duration, 3.0);
+        previousStart = word.start;
+    }
+    EXPECT_EQ(final.text.mid(final.words[1].range.location, final.words[1].range.length), QStringLiteral("forward"));
+
+    // Every request counts its calls from 1 again.
+    Recording second;
+    const auto again = service.begin(false, second.handler());
+    for (const AudioBuffer &buffer : audio)
+        again->append(buffer);
+    again->finish();
+    ASSERT_TRUE(second.waitForEnd());
+    EXPECT_EQ(second.calls.first().sequence, 1);
+    EXPECT_EQ(second.calls.last().update->text, QStringLiteral("go forward ten meters"));
+}
+
+TEST(PocketSphinxSpeechService, SilenceEndsAsAnEmptyFinalResult)
+{
+    PocketSphinxSpeechService service;
+    ASSERT_TRUE(service.prepare(QStringLiteral("en-US"), false).has_value());
+    Recording recording;
+    const auto session = service.begin(false, recording.handler());
+    for (int i = 0; i < 50; ++i)
+        session->append(AudioBuffer::fromFloats(48000, QList<float>(960, 0.0f)));
+    session->finish();
+    ASSERT_TRUE(recording.waitForEnd());
+    ASSERT_EQ(recording.calls.size(), 1);
+    ASSERT_TRUE(recording.calls.first().update.has_value());
+    EXPECT_TRUE(recording.calls.first().update->final);
+    EXPECT_TRUE(recording.calls.first().update->text.isEmpty());
+    EXPECT_TRUE(recording.calls.first().update->words.isEmpty());
+}
+
+TEST(PocketSphinxSpeechService, ACancelledRequestReportsNothingMore)
+{
+    PocketSphinxSpeechService service;
+    ASSERT_TRUE(service.prepare(QStringLiteral("en-US"), false).has_value());
+    Recording cancelled;
+    const auto session = service.begin(false, cancelled.handler());
+    for (const AudioBuffer &buffer : goForwardAt48k())
+        session->append(buffer);
+    session->cancel();
+    session->finish();
+
+    // A request opened afterwards still works, and the cancelled one stays silent.
+    Recording next;
+    const auto after = service.begin(false, next.handler());
+    after->append(AudioBuffer::fromFloats(48000, QList<float>(960, 0.0f)));
+    after->finish();
+    ASSERT_TRUE(next.waitForEnd());
+    QTest::qWait(50);
+    EXPECT_TRUE(cancelled.calls.isEmpty());
+}
+
+TEST(PocketSphinxSpeechService, LocalesWithoutAModelAreUnavailable)
+{
+    PocketSphinxSpeechService service;
+    EXPECT_TRUE(service.supportsLocale(QStringLiteral("en-US")));
+    EXPECT_TRUE(service.supportsOnDeviceRecognition(QStringLiteral("en-US")));
+    EXPECT_FALSE(service.supportsLocale(QStringLiteral("zh-CN")));
+    for (const bool allowNetwork : {false, true}) {
+        const auto prepared = service.prepare(QStringLiteral("zh-CN"), allowNetwork);
+        ASSERT_FALSE(prepared.has_value());
+        EXPECT_EQ(prepared.error().description(), QStringLiteral("Speech recognition for zh-CN is unavailable on this Mac."));
+    }
+}
+
+TEST(PocketSphinxSpeechService, ARequestWithoutAModelFailsWithTheRecognisersError)
+{
+    PocketSphinxSpeechService service({QStringLiteral("/nonexistent"), {}, 0.3});
+    Recording recording;
+    const auto session = service.begin(false, recording.handler());
+    session->append(AudioBuffer::fromFloats(48000, QList<float>(960, 0.0f)));
+    session->finish();
+    ASSERT_TRUE(recording.waitForEnd());
+    ASSERT_EQ(recording.calls.size(), 1);
+    EXPECT_FALSE(recording.calls.first().update.has_value());
+    ASSERT_TRUE(recording.calls.first().error.has_value());
+    EXPECT_EQ(recording.calls.first().error->domain, QStringLiteral("pocketsphinx"));
+    EXPECT_EQ(recording.calls.first().error->code, PocketSphinxSpeechService::modelUnavailable);
+    EXPECT_EQ(recording.calls.first().sequence, 1);
+}
+
+} // namespace
+} // namespace brivane
