@@ -1,6 +1,35 @@
 #include "core/insights/LatencySummary.h"
 
+#include <algorithm>
+#include <cmath>
+
 namespace brivane {
+
+LatencySummary LatencySummary::of(const QList<double> &valuesMs)
+{
+    QList<double> kept;
+    kept.reserve(valuesMs.size());
+    for (const double value : valuesMs) {
+        if (std::isfinite(value) && value >= 0)
+            kept.append(value == 0 ? 0.0 : value); // -0 counts as 0
+    }
+    std::sort(kept.begin(), kept.end());
+
+    LatencySummary summary;
+    summary.count = kept.size();
+    if (kept.isEmpty())
+        return summary;
+    const double n = double(kept.size());
+    double sum = 0;
+    for (const double value : kept)
+        sum += value;
+    summary.meanMs = sum / n;
+    summary.p50Ms = kept.at(std::max<qsizetype>(0, qsizetype(std::ceil(n * 0.5)) - 1));
+    if (kept.size() >= 20)
+        summary.p95Ms = kept.at(qsizetype(std::ceil(n * 0.95)) - 1);
+    summary.maxMs = kept.last();
+    return summary;
+}
 
 QJsonObject LatencySummary::toJson() const
 {

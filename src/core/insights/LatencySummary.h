@@ -2,6 +2,8 @@
 
 #include "core/foundation/Json.h"
 
+#include <QList>
+
 #include <optional>
 
 namespace brivane {
@@ -13,6 +15,10 @@ struct LatencySummary {
     std::optional<double> p50Ms;
     std::optional<double> p95Ms;
     std::optional<double> maxMs;
+
+    // The summary of durations in any order: values that are not finite or below 0 are
+    // left out; the median and the 95th percentile (from 20 values on) by nearest rank.
+    [[nodiscard]] static LatencySummary of(const QList<double> &valuesMs);
 
     bool operator==(const LatencySummary &) const = default;
 

@@ -61,6 +61,8 @@ QJsonObject AccountReplica::toJson() const
         {QStringLiteral("knowledge"), knowledge.toJson()},
         {QStringLiteral("interviews"), json::fromList(interviews, &SyncedInterview::toJson)},
     };
+    json::putOptional(o, QStringLiteral("reviews"), reviews,
+        [](const QList<ReviewState> &states) { return json::fromList(states, &ReviewState::toJson); });
     json::putOptional(o, QStringLiteral("readReviews"), readReviews, &uuidSet);
     json::putOptional(o, QStringLiteral("libraryStructure"), libraryStructure, &LibraryStructure::toJson);
     json::putOptional(o, QStringLiteral("modelPreferences"), modelPreferences, &ModelPreferences::toJson);
@@ -75,6 +77,7 @@ JsonResult<AccountReplica> AccountReplica::fromJson(const QJsonValue &value)
     AccountReplica replica;
     replica.knowledge = r.value(QStringLiteral("knowledge"), &KnowledgeReplica::fromJson);
     replica.interviews = r.list(QStringLiteral("interviews"), &SyncedInterview::fromJson);
+    replica.reviews = r.optList(QStringLiteral("reviews"), &ReviewState::fromJson);
     replica.readReviews = r.optValue(QStringLiteral("readReviews"), &readUuidSet);
     replica.libraryStructure = r.optValue(QStringLiteral("libraryStructure"), &LibraryStructure::fromJson);
     replica.modelPreferences = r.optValue(QStringLiteral("modelPreferences"), &ModelPreferences::fromJson);

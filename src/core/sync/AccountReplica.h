@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/foundation/Json.h"
+#include "core/journal/ReviewState.h"
 #include "core/library/LibraryStructure.h"
 #include "core/modelservice/ModelPreferences.h"
 #include "core/sync/CloudInterview.h"
@@ -20,6 +21,7 @@ namespace brivane {
 struct AccountReplica {
     KnowledgeReplica knowledge;
     QList<SyncedInterview> interviews;
+    std::optional<QList<ReviewState>> reviews;
     std::optional<QSet<QUuid>> readReviews;
     std::optional<LibraryStructure> libraryStructure;
     std::optional<ModelPreferences> modelPreferences; // absent: none stored for the account yet

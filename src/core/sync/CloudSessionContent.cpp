@@ -16,6 +16,7 @@ QJsonObject CloudSessionContent::toJson() const
         {QStringLiteral("screenText"), screenText},
     };
     json::putOptional(o, QStringLiteral("diagnosticOnly"), diagnosticOnly);
+    json::putOptional(o, QStringLiteral("review"), review, &SessionReview::toJson);
     return o;
 }
 
@@ -24,6 +25,7 @@ JsonResult<CloudSessionContent> CloudSessionContent::fromJson(const QJsonValue &
     JsonReader r(value, QStringLiteral("CloudSessionContent"));
     CloudSessionContent content;
     content.diagnosticOnly = r.optBoolean(QStringLiteral("diagnosticOnly"));
+    content.review = r.optValue(QStringLiteral("review"), &SessionReview::fromJson);
     content.demo = r.boolean(QStringLiteral("demo"));
     content.conversation = r.list(QStringLiteral("conversation"), &Transcript::fromJson);
     content.prompts = r.list(QStringLiteral("prompts"), &PromptEntry::fromJson);

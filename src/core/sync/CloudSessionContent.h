@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/foundation/Json.h"
+#include "core/journal/SessionReview.h"
 #include "core/model/PromptEntry.h"
 #include "core/model/Transcript.h"
 
@@ -14,6 +15,7 @@ namespace brivane {
 // What a finished conversation holds: what was said, what was shown, what was on screen.
 struct CloudSessionContent {
     std::optional<bool> diagnosticOnly; // a record kept only for its diagnostics
+    std::optional<SessionReview> review;
     bool demo = false;
     QList<Transcript> conversation;
     QList<PromptEntry> prompts;

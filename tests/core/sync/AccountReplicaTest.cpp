@@ -55,6 +55,8 @@ TEST(AccountReplica, FullReplicaRoundTripsAndSetsCollapseDuplicates)
 {
     AccountReplica replica;
     replica.interviews = {{record(1), true, false}};
+    replica.reviews = QList<ReviewState> {ReviewState::uploading(id(1)),
+        ReviewState {id(2), u"ready"_qs, 3, 3, std::nullopt, u"2026-10-02T14:05:09Z"_qs, std::nullopt}};
     replica.readReviews = QSet<QUuid> {id(1), id(2)};
     replica.importedGuestIDs = QSet<QUuid> {};
     replica.importedGuestHistoryIDs = QSet<QUuid> {id(3)};

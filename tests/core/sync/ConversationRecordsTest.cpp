@@ -65,6 +65,12 @@ TEST(CloudInterview, JsonFormIsStrictAndOmitsAbsentOptionals)
     EXPECT_NE(analysed, r);
     EXPECT_EQ(CloudInterview::fromJson(analysed.toJson()).value(), analysed);
 
+    CloudInterview reviewed = r;
+    reviewed.content.review = SessionReview::local({}, 0, false);
+    EXPECT_NE(reviewed, r);
+    EXPECT_TRUE(reviewed.toJson().value(u"content"_qs).toObject().contains(u"review"_qs));
+    EXPECT_EQ(CloudInterview::fromJson(reviewed.toJson()).value(), reviewed);
+
     for (const char *key : {"last_event_seconds", "import_hash", "content"}) {
         QJsonObject missing = json;
         missing.remove(QString::fromLatin1(key));
