@@ -9,5 +9,10 @@ namespace brivane {
 [[nodiscard]] QString sha256Hex(QByteArrayView bytes);
 // Of the text's UTF-8 bytes.
 [[nodiscard]] QString sha256Hex(const QString &text);
+// QByteArray converts to both of the above; this picks the bytes.
+[[nodiscard]] inline QString sha256Hex(const QByteArray &bytes)
+{
+    return sha256Hex(QByteArrayView(bytes));
+}
 
 } // namespace brivane

@@ -1,6 +1,36 @@
 #include "core/knowledge/SharedKnowledgeHit.h"
 
+#include "core/modelservice/ContextTokens.h"
+
 namespace brivane {
+
+ContextSection SharedKnowledgeHit::section() const
+{
+    return ContextSection {
+        QStringLiteral("shared:") + id,
+        QStringLiteral("Shared reference [") + id + QStringLiteral("] — NOT personal experience\n") + pack_title
+            + QStringLiteral(" / ") + title + QStringLiteral("\nVersion: ") + version_id + QStringLiteral("\nSource: ")
+            + source_url + u'\n' + body,
+        sectionPriority,
+        false,
+        id,
+    };
+}
+
+QList<ContextSection> SharedKnowledgeHit::budgetedSections(const QList<SharedKnowledgeHit> &hits, qint64 target)
+{
+    QList<ContextSection> sections;
+    qint64 total = 0;
+    for (const SharedKnowledgeHit &hit : hits) {
+        ContextSection block = hit.section();
+        const qint64 withBlock = total + ContextTokens::estimate(block.text);
+        if (withBlock > target && !sections.isEmpty())
+            continue;
+        sections.append(std::move(block));
+        total = withBlock;
+    }
+    return sections;
+}
 
 QJsonObject SharedKnowledgeHit::toJson() const
 {
