@@ -1,4 +1,4 @@
-#include "AccountHarness.h"
+#include "support/AccountHarness.h"
 
 #include "FileChecks.h"
 
