@@ -148,9 +148,8 @@ qint64 CloudAccount::unreadReviews() const
         if (!state.unread() || read.contains(state.session_id))
             return false;
         // Reports of conversations deleted or unknown here stay out of the count.
-        return std::ranges::any_of(m_replica.interviews, [&](const SyncedInterview &entry) {
-            return entry.id() == state.session_id && !entry.pendingDelete;
-        });
+        return std::ranges::any_of(m_replica.interviews,
+            [&](const SyncedInterview &entry) { return entry.id() == state.session_id && !entry.pendingDelete; });
     });
 }
 
@@ -264,8 +263,8 @@ QCoro::Task<void> CloudAccount::runJournalPass(QPointer<CloudAccount> self, QUui
 
 // --- sync timer and requests ---
 
-QCoro::Task<void> CloudAccount::runTimer(QPointer<CloudAccount> self, CancelToken cancel,
-    std::shared_ptr<SteadyClock> clock, SteadyClock::Duration interval)
+QCoro::Task<void> CloudAccount::runTimer(
+    QPointer<CloudAccount> self, CancelToken cancel, std::shared_ptr<SteadyClock> clock, SteadyClock::Duration interval)
 {
     // The first tick comes as soon as start() has returned and the event loop is free.
     auto firstTurn = sleepFor(SteadyClock::Duration::zero(), cancel, clock);
@@ -307,8 +306,8 @@ QCoro::Task<CloudResult<ReplyBody>> CloudAccount::revoke(QString accessToken)
     // Scope "local" ends this session only; other devices stay signed in.
     auto api = m_api;
     QList<QueryItem> query {{QStringLiteral("scope"), QStringLiteral("local")}};
-    auto call = api->request(
-        QStringLiteral("auth/v1/logout"), "POST", std::move(query), accessToken, std::nullopt, std::nullopt, m_lifetime);
+    auto call = api->request(QStringLiteral("auth/v1/logout"), "POST", std::move(query), accessToken, std::nullopt,
+        std::nullopt, m_lifetime);
     co_return co_await std::move(call);
 }
 

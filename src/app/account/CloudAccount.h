@@ -203,8 +203,8 @@ private:
     static QCoro::Task<void> runJournalPass(QPointer<CloudAccount> self, QUuid user, QUuid epoch);
     static QCoro::Task<void> runSync(
         QPointer<CloudAccount> self, CancelToken cancel, std::shared_ptr<SteadyClock> clock);
-    [[nodiscard]] QCoro::Task<CloudResult<void>> storeLibrary(QCoro::Task<CloudResult<LibraryStructure>> call,
-        QUuid epoch, QUuid user, std::shared_ptr<CloudAPI> client);
+    [[nodiscard]] QCoro::Task<CloudResult<void>> storeLibrary(
+        QCoro::Task<CloudResult<LibraryStructure>> call, QUuid epoch, QUuid user, std::shared_ptr<CloudAPI> client);
 
     // The sync pass and its steps. A step returns `ended` once the pass is over.
     QCoro::Task<void> sync(CancelToken cancel);

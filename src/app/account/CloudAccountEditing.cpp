@@ -284,8 +284,8 @@ QCoro::Task<CloudResult<void>> CloudAccount::editLibrary(
     ++m_librarySaveGeneration;
     // A client of its own, released when the call has ended.
     auto client = std::make_shared<CloudAPI>(m_env.libraryBackend);
-    auto call = client->editLibrary(credential->access_token, std::move(type), id, std::move(title), parent,
-        std::move(version), m_lifetime);
+    auto call = client->editLibrary(
+        credential->access_token, std::move(type), id, std::move(title), parent, std::move(version), m_lifetime);
     auto stored = storeLibrary(std::move(call), epoch, credential->user.id, std::move(client));
     co_return co_await std::move(stored);
 }

@@ -213,8 +213,7 @@ QCoro::Task<CloudAccount::Step> CloudAccount::syncKnowledge(Pass &pass)
         endQuietly();
         co_return Step::ended;
     }
-    changeReplica(
-        [&](AccountReplica &replica) { pass.conflicts = replica.knowledge.reconcile(*rows, m_env.makeId); });
+    changeReplica([&](AccountReplica &replica) { pass.conflicts = replica.knowledge.reconcile(*rows, m_env.makeId); });
     handKnowledge(m_replica.knowledge.active());
     if (!pass.self)
         co_return Step::ended;

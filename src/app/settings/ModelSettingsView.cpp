@@ -69,10 +69,11 @@ ModelSettingsView::ModelSettingsView(CloudAccount *account, QWidget *parent)
     semibold.setWeight(QFont::DemiBold);
     routing->setFont(semibold);
     stack->addWidget(routing);
-    stack->addWidget(captionLabel(QStringLiteral("Decisions about new prompts, search and deeper analysis stay on Luna. "
-                                                 "Model settings sync with your account. Saving changes affects new "
-                                                 "tasks only."),
-        box));
+    stack->addWidget(
+        captionLabel(QStringLiteral("Decisions about new prompts, search and deeper analysis stay on Luna. "
+                                    "Model settings sync with your account. Saving changes affects new "
+                                    "tasks only."),
+            box));
 
     m_quick = new ModelChoiceControls(QStringLiteral("Quick prompts"), box);
     m_deep = new ModelChoiceControls(QStringLiteral("Deep analysis & tools"), box);
@@ -134,10 +135,11 @@ ModelSettingsView::ModelSettingsView(CloudAccount *account, QWidget *parent)
         });
     }
 
-    stack->addWidget(captionLabel(QStringLiteral("Higher reasoning can take longer and use more tokens. All AI requests "
-                                                 "use brivane’s cloud service; no personal API key is needed. Queued "
-                                                 "reports keep their model until completion."),
-        box));
+    stack->addWidget(
+        captionLabel(QStringLiteral("Higher reasoning can take longer and use more tokens. All AI requests "
+                                    "use brivane’s cloud service; no personal API key is needed. Queued "
+                                    "reports keep their model until completion."),
+            box));
 
     auto *buttons = new QHBoxLayout;
     m_save = new QPushButton(box);

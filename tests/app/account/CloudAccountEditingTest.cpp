@@ -277,8 +277,8 @@ TEST_F(CloudAccountEditing, LoadReviewStoresTheFetchedState)
     EXPECT_EQ(*account->replica().reviews, (QList<ReviewState> {ready}));
 
     // A failed request and an undecodable reply give the same text.
-    for (FakeHttpReply failure : {FakeHttpReply::json(500, QJsonObject()),
-             FakeHttpReply::json(200, QJsonObject {{u"state"_qs, 5}})}) {
+    for (FakeHttpReply failure :
+        {FakeHttpReply::json(500, QJsonObject()), FakeHttpReply::json(200, QJsonObject {{u"state"_qs, 5}})}) {
         account->saveLocalReview(ReviewState::uploading(id));
         server.enqueue("GET", FakeReviewService::reviewPath(id), failure);
         run(account->loadReview(id));
@@ -348,8 +348,9 @@ TEST_F(CloudAccountEditing, SavesAnsweredAfterAnAccountSwitchAreDropped)
         FakeHttpReply::json(200, QJsonObject {{u"collections"_qs, QJsonArray()}, {u"sections"_qs, QJsonArray()}})
             .after(std::chrono::milliseconds(150)));
     std::optional<CloudResult<void>> models, library;
-    auto watch = [](QCoro::Task<CloudResult<void>> task,
-                     std::optional<CloudResult<void>> &out) -> QCoro::Task<void> { out = co_await std::move(task); };
+    auto watch = [](QCoro::Task<CloudResult<void>> task, std::optional<CloudResult<void>> &out) -> QCoro::Task<void> {
+        out = co_await std::move(task);
+    };
     auto modelsTask = account->saveModels(ModelPreferences {});
     auto libraryTask = account->editLibrary(u"collection"_qs, numbered(60), u"Stories"_qs, std::nullopt, std::nullopt);
     watch(std::move(modelsTask), models);
@@ -414,9 +415,9 @@ TEST_F(CloudAccountEditing, UnreadReviewsCountsReportsOfConversationsStillInTheH
     const auto state = [](const QUuid &id, const QString &value, std::optional<QString> readAt = std::nullopt) {
         return ReviewState {id, value, 1, 1, std::nullopt, readAt, std::nullopt};
     };
-    for (const ReviewState &s : {state(ready, u"ready"_qs), state(read, u"ready"_qs), state(deleted, u"ready"_qs),
-             state(unknown, u"ready"_qs), state(serviceRead, u"ready"_qs, u"2025-03-01T10:00:00Z"_qs),
-             state(running, u"running"_qs)})
+    for (const ReviewState &s :
+        {state(ready, u"ready"_qs), state(read, u"ready"_qs), state(deleted, u"ready"_qs), state(unknown, u"ready"_qs),
+            state(serviceRead, u"ready"_qs, u"2025-03-01T10:00:00Z"_qs), state(running, u"running"_qs)})
         account->saveLocalReview(s);
     EXPECT_EQ(account->unreadReviews(), 2); // ready and read
     account->markReviewRead(read);

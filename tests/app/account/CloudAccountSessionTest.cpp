@@ -10,7 +10,8 @@ using namespace brivane::test;
 namespace {
 
 class CloudAccountSession : public AccountHarness
-{ };
+{
+};
 
 AccountReplica replicaWithKnowledge(int n)
 {

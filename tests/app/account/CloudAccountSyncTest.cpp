@@ -84,22 +84,28 @@ TEST_F(CloudAccountSync, AFullPassReconcilesKnowledgeLibraryModelsHistoryJournal
     // On this machine.
     const QUuid goneElsewhere = numbered(10), deletedHere = numbered(11), notUploaded = numbered(12),
                 fromJournal = numbered(13), active = numbered(14), emptyJournal = numbered(15),
-                progressed = numbered(16);
+                progressed = numbered(16), recovered = numbered(17);
     AccountReplica stored;
     stored.knowledge.entries.append(dirtyEntry(2));
     stored.interviews = {SyncedInterview {conversation(goneElsewhere), true, false},
-        SyncedInterview {conversation(deletedHere), false, true}, SyncedInterview {conversation(notUploaded), false, false}};
+        SyncedInterview {conversation(deletedHere), false, true},
+        SyncedInterview {conversation(notUploaded), false, false}};
+    // Left by insight recovery without content; its journal has the conversation.
+    CloudInterview recoveredRecord = conversation(recovered, QString());
+    recoveredRecord.analysis = analysisWithRun();
+    stored.interviews.append(SyncedInterview {recoveredRecord, false, false});
     const SessionReview kept = report(u"2025-02-01T00:00:00Z"_qs);
     stored.reviews = QList<ReviewState> {reviewState(goneElsewhere, u"ready"_qs, 3),
         reviewState(notUploaded, u"local"_qs, 0, report(u"local"_qs)), reviewState(fromJournal, u"running"_qs, 2, kept),
         reviewState(progressed, u"running"_qs, 1, report(u"old"_qs))};
     stored.readReviews = QSet<QUuid> {notUploaded, fromJournal};
     storeReplica(stored, alice);
-    for (const QUuid &id : {goneElsewhere, fromJournal, active})
+    for (const QUuid &id : {goneElsewhere, fromJournal, active, recovered})
         writeJournal(alice, conversation(id));
     writeJournal(alice, conversation(emptyJournal, QString()));
     reviews.serve(fromJournal);
     reviews.serve(notUploaded);
+    reviews.serve(recovered);
     reviews.setList(listed({reviewState(fromJournal, u"running"_qs, 2), reviewState(progressed, u"running"_qs, 2)}));
 
     make();
@@ -126,10 +132,14 @@ TEST_F(CloudAccountSync, AFullPassReconcilesKnowledgeLibraryModelsHistoryJournal
 
     // History: the conversation deleted elsewhere is gone with its journal; the one deleted
     // here was deleted on the backend although it was never uploaded; the rest is uploaded.
-    EXPECT_EQ(historyIds(), (QList<QUuid> {notUploaded, fromJournal}));
+    EXPECT_EQ(historyIds(), (QList<QUuid> {notUploaded, recovered, fromJournal}));
     for (const SyncedInterview &synced : account->replica().interviews)
         EXPECT_TRUE(synced.uploaded);
-    EXPECT_EQ(backend.rows(u"interview_sessions"_qs, alice).size(), 2);
+    EXPECT_EQ(backend.rows(u"interview_sessions"_qs, alice).size(), 3);
+    // The recovered record took the journal's conversation and kept its analysis.
+    EXPECT_EQ(entry(recovered)->record.content, conversation(recovered).content);
+    EXPECT_EQ(entry(recovered)->record.analysis, analysisWithRun());
+    EXPECT_EQ(reviews.manifests(recovered).size(), 1);
     ASSERT_EQ(server.requestsTo("DELETE", u"/rest/v1/interview_sessions"_qs).size(), 1);
     EXPECT_TRUE(server.requestsTo("DELETE", u"/rest/v1/interview_sessions"_qs)
                     .at(0)
@@ -151,8 +161,8 @@ TEST_F(CloudAccountSync, AFullPassReconcilesKnowledgeLibraryModelsHistoryJournal
     EXPECT_EQ(reviews.actions(fromJournal), (QStringList {u"read"_qs}));
     EXPECT_EQ(reviews.actions(notUploaded), (QStringList {u"read"_qs}));
     EXPECT_EQ(*account->replica().reviews,
-        (QList<ReviewState> {reviewState(fromJournal, u"running"_qs, 2, kept), reviewState(progressed, u"running"_qs, 2),
-            reviewState(notUploaded, u"local"_qs, 0, report(u"local"_qs))}));
+        (QList<ReviewState> {reviewState(fromJournal, u"running"_qs, 2, kept),
+            reviewState(progressed, u"running"_qs, 2), reviewState(notUploaded, u"local"_qs, 0, report(u"local"_qs))}));
     EXPECT_EQ(account->replica().readReviews, QSet<QUuid> {fromJournal});
     EXPECT_EQ(storage->readReplica(alice).value(), account->replica());
 
@@ -161,7 +171,9 @@ TEST_F(CloudAccountSync, AFullPassReconcilesKnowledgeLibraryModelsHistoryJournal
     syncNow();
     EXPECT_EQ(reviews.manifests(fromJournal).size(), 1);
     EXPECT_EQ(reviews.actions(fromJournal), (QStringList {u"read"_qs, u"read"_qs}));
+    // (The conversation with an analysis went up through the analysis procedure.)
     EXPECT_EQ(server.requestsTo("POST", u"/rest/v1/interview_sessions"_qs).size(), 2);
+    EXPECT_EQ(server.requestsTo("POST", u"/rest/v1/rpc/save_session_analysis"_qs).size(), 1);
     EXPECT_EQ(account->status(), u"Up to date"_qs);
     EXPECT_EQ(account->lastSync(), clock->wallNow());
 }
@@ -200,10 +212,9 @@ void PrintTo(const FailureCase &c, std::ostream *out)
     *out << c.name;
 }
 
-class CloudAccountSyncFailure
-    : public CloudAccountSync
-    , public ::testing::WithParamInterface<FailureCase>
-{ };
+class CloudAccountSyncFailure : public CloudAccountSync, public ::testing::WithParamInterface<FailureCase>
+{
+};
 
 } // namespace
 
@@ -244,21 +255,21 @@ TEST_P(CloudAccountSyncFailure, EndsThePassWithItsTextAndKeepsLocalChanges)
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, CloudAccountSyncFailure,
-    ::testing::Values(
-        FailureCase {"refreshRefused",
-            [](AccountHarness &, FakeBackend &, FakeHttpServer &server, FakeCredentialStore &) {
-                server.enqueue("POST", u"/rest/v1/rpc/private_library_structure"_qs,
-                    FakeHttpReply::json(401, QJsonObject {{u"message"_qs, u"JWT expired"_qs}}));
-            },
-            u"Sign in again to resume sync"_qs,
-            u"Your session expired. Sign in again; unsynced edits are kept on this Mac."_qs, true,
-            std::make_pair(QByteArray("GET"), u"/rest/v1/knowledge_items"_qs)},
+    ::testing::Values(FailureCase {"sessionExpired",
+                          [](AccountHarness &, FakeBackend &, FakeHttpServer &server, FakeCredentialStore &) {
+                              server.enqueue("POST", u"/rest/v1/rpc/private_library_structure"_qs,
+                                  FakeHttpReply::json(401, QJsonObject {{u"message"_qs, u"JWT expired"_qs}}));
+                          },
+                          u"Sign in again to resume sync"_qs,
+                          u"Your session expired. Sign in again; unsynced edits are kept on this Mac."_qs, true,
+                          std::make_pair(QByteArray("GET"), u"/rest/v1/knowledge_items"_qs)},
         FailureCase {"libraryUnreachable",
             [](AccountHarness &, FakeBackend &, FakeHttpServer &server, FakeCredentialStore &) {
                 server.setHandler("POST", u"/rest/v1/rpc/private_library_structure"_qs,
                     [](const RecordedRequest &) { return FakeHttpReply::dropped(); });
             },
-            syncPending, u"Connection closed"_qs, false, std::make_pair(QByteArray("GET"), u"/rest/v1/knowledge_items"_qs)},
+            syncPending, u"Connection closed"_qs, false,
+            std::make_pair(QByteArray("GET"), u"/rest/v1/knowledge_items"_qs)},
         FailureCase {"uploadConflict",
             [](AccountHarness &, FakeBackend &, FakeHttpServer &server, FakeCredentialStore &) {
                 server.enqueue("POST", u"/rest/v1/knowledge_items"_qs, FakeHttpReply::json(409, QJsonObject()));
@@ -310,7 +321,8 @@ TEST_F(CloudAccountSync, ModelPreferencesFailuresAreIgnoredAndSavesWinOverDownlo
     ModelPreferences older;
     older.deep = ModelChoice {u"gpt-6-luna"_qs, u"none"_qs};
     server.enqueue("GET", u"/api/settings/models"_qs,
-        FakeHttpReply::json(200, QJsonObject {{u"preferences"_qs, older.toJson()}}).after(std::chrono::milliseconds(150)));
+        FakeHttpReply::json(200, QJsonObject {{u"preferences"_qs, older.toJson()}})
+            .after(std::chrono::milliseconds(150)));
     const QJsonObject olderLibrary {{u"collections"_qs, QJsonArray()}, {u"sections"_qs, QJsonArray()}};
     server.enqueue("POST", u"/rest/v1/rpc/private_library_structure"_qs,
         FakeHttpReply::json(200, olderLibrary).after(std::chrono::milliseconds(150)));
@@ -441,10 +453,9 @@ void PrintTo(const SwitchCase &c, std::ostream *out)
     *out << c.name;
 }
 
-class CloudAccountSyncSwitch
-    : public CloudAccountSync
-    , public ::testing::WithParamInterface<SwitchCase>
-{ };
+class CloudAccountSyncSwitch : public CloudAccountSync, public ::testing::WithParamInterface<SwitchCase>
+{
+};
 
 } // namespace
 
@@ -461,8 +472,9 @@ TEST_P(CloudAccountSyncSwitch, APassOfThePreviousAccountTouchesNothingOfTheNext)
                 {u"expires_in"_qs, 3600}, {u"expires_at"_qs, 1'900'000'000},
                 {u"user"_qs, QJsonObject {{u"id"_qs, uuidLower(bob)}, {u"email"_qs, u"bob@example.com"_qs}}}})
             .after(std::chrono::milliseconds(100)));
-    const QJsonValue rows = GetParam().knowledgeStatus == 200 ? QJsonValue(QJsonArray {knowledgeRow(7)})
-                                                               : QJsonValue(QJsonObject {{u"message"_qs, u"JWT expired"_qs}});
+    const QJsonValue rows = GetParam().knowledgeStatus == 200
+        ? QJsonValue(QJsonArray {knowledgeRow(7)})
+        : QJsonValue(QJsonObject {{u"message"_qs, u"JWT expired"_qs}});
     server.enqueue("GET", u"/rest/v1/knowledge_items"_qs,
         FakeHttpReply::json(GetParam().knowledgeStatus, rows).after(std::chrono::milliseconds(400)));
 

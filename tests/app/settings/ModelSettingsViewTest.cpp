@@ -1,5 +1,5 @@
-#include "app/settings/ModelChoiceControls.h"
 #include "app/settings/ModelSettingsView.h"
+#include "app/settings/ModelChoiceControls.h"
 
 #include "support/AccountHarness.h"
 
@@ -177,7 +177,8 @@ TEST_F(ModelSettingsViewTest, SavesTheDraftAndFollowsWhatTheAccountStores)
     ModelPreferences reply;
     reply.quick = ModelChoice {u"gpt-6-astra"_qs, u"low"_qs};
     server.enqueue("PUT", u"/api/settings/models"_qs,
-        FakeHttpReply::json(200, QJsonObject {{u"preferences"_qs, reply.toJson()}}).after(std::chrono::milliseconds(80)));
+        FakeHttpReply::json(200, QJsonObject {{u"preferences"_qs, reply.toJson()}})
+            .after(std::chrono::milliseconds(80)));
     click(v.saveButton());
     EXPECT_TRUE(v.saving());
     EXPECT_EQ(v.saveButton()->text(), u"Saving…"_qs);

@@ -15,8 +15,8 @@ TEST(WorkspaceButtonStyle, OpacityFollowsEnabledAndPressedState)
         bool pressed;
         double opacity;
     };
-    for (const Case &c : {Case {true, false, 1.0}, Case {true, true, 0.7}, Case {false, false, 0.45},
-             Case {false, true, 0.45}})
+    for (const Case &c :
+        {Case {true, false, 1.0}, Case {true, true, 0.7}, Case {false, false, 0.45}, Case {false, true, 0.45}})
         EXPECT_DOUBLE_EQ(WorkspaceButtonStyle::opacity(c.enabled, c.pressed), c.opacity);
 
     QPushButton button(QStringLiteral("Save model settings"));
