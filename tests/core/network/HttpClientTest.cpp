@@ -171,9 +171,13 @@ TEST(HttpClient, CredentialsFollowRedirectsOnlyWithinTheOrigin)
 {
     FakeHttpServer origin;
     FakeHttpServer other;
-    origin.enqueue("GET", "/moved", FakeHttpReply::text(302, "").withHeader("Location", origin.url(QStringLiteral("/here")).toEncoded()));
-    origin.enqueue("GET", "/here", FakeHttpReply::text(200, "same origin"));
-    origin.enqueue("GET", "/away", FakeHttpReply::text(302, "").withHeader("Location", other.url(QStringLiteral("/steal")).toEncoded()));
+    // Handlers rather than one-off replies: Qt may send a request again on a fresh
+    // connection when it races the peer's keep-alive, and every attempt must meet the same answer.
+    const QByteArray here = origin.url(QStringLiteral("/here")).toEncoded();
+    const QByteArray steal = other.url(QStringLiteral("/steal")).toEncoded();
+    origin.setHandler("GET", QStringLiteral("/moved"), [here](const auto &) { return FakeHttpReply::text(302, "").withHeader("Location", here); });
+    origin.setHandler("GET", QStringLiteral("/here"), [](const auto &) { return FakeHttpReply::text(200, "same origin"); });
+    origin.setHandler("GET", QStringLiteral("/away"), [steal](const auto &) { return FakeHttpReply::text(302, "").withHeader("Location", steal); });
 
     HttpRequest request;
     request.header("Authorization", "Bearer secret");
