@@ -203,6 +203,11 @@ private:
     static QCoro::Task<void> runJournalPass(QPointer<CloudAccount> self, QUuid user, QUuid epoch);
     static QCoro::Task<void> runSync(
         QPointer<CloudAccount> self, CancelToken cancel, std::shared_ptr<SteadyClock> clock);
+    // Why a change request's reply may not be stored: the account is gone, the request
+    // failed, or the account switched meanwhile.
+    template <class T>
+    [[nodiscard]] static std::optional<CloudFailure> refusal(
+        const QPointer<CloudAccount> &self, const CloudResult<T> &reply, QUuid epoch, QUuid user);
     [[nodiscard]] QCoro::Task<CloudResult<void>> storeLibrary(
         QCoro::Task<CloudResult<LibraryStructure>> call, QUuid epoch, QUuid user, std::shared_ptr<CloudAPI> client);
 
@@ -215,6 +220,10 @@ private:
     void endQuietly();
     void endWithFailure(const Pass &pass, bool sessionExpired, const QString &description);
     void endWithFailure(const Pass &pass, const CloudFailure &failure);
+    // After a wait: whether the pass goes on. Ends it quietly when the account switched
+    // meanwhile, with the failure when the request failed; a destroyed account is left alone.
+    [[nodiscard]] static bool goesOn(const Pass &pass);
+    template <class T> [[nodiscard]] static bool goesOn(const Pass &pass, const CloudResult<T> &result);
     void endAfterWriteFailure();
     void complete(const Pass &pass);
 

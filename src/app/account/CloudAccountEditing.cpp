@@ -230,6 +230,19 @@ QCoro::Task<void> CloudAccount::retryReview(QUuid id)
         setReviewStatus(QStringLiteral("Could not restart the report. Try again later."));
 }
 
+template <class T>
+std::optional<CloudFailure> CloudAccount::refusal(
+    const QPointer<CloudAccount> &self, const CloudResult<T> &reply, QUuid epoch, QUuid user)
+{
+    if (!self)
+        return CloudFailure(Cancelled {});
+    if (!reply)
+        return reply.error();
+    if (self->m_epoch != epoch || self->userId() != user)
+        return CloudFailure(CloudError::conflict());
+    return std::nullopt;
+}
+
 QCoro::Task<CloudResult<void>> CloudAccount::saveModels(ModelPreferences preferences)
 {
     const std::optional<CloudCredential> credential = sharedCredential();
@@ -244,12 +257,8 @@ QCoro::Task<CloudResult<void>> CloudAccount::saveModels(ModelPreferences prefere
     const ModelPreferencesAPI service(m_env.modelSettings);
     auto saving = service.request(credential->access_token, preferences, m_lifetime);
     CloudResult<ModelPreferences> stored = co_await std::move(saving);
-    if (!self)
-        co_return std::unexpected(CloudFailure(Cancelled {}));
-    if (!stored)
-        co_return std::unexpected(stored.error());
-    if (m_epoch != epoch || userId() != credential->user.id)
-        co_return std::unexpected(CloudFailure(CloudError::conflict()));
+    if (auto refused = refusal(self, stored, epoch, credential->user.id))
+        co_return std::unexpected(std::move(*refused));
     ++m_modelSaveGeneration;
     changeReplica([&](AccountReplica &replica) { replica.modelPreferences = std::move(*stored); });
     persist();
@@ -262,12 +271,8 @@ QCoro::Task<CloudResult<void>> CloudAccount::storeLibrary(
     QPointer<CloudAccount> self(this);
     CloudResult<LibraryStructure> structure = co_await std::move(call);
     client.reset();
-    if (!self)
-        co_return std::unexpected(CloudFailure(Cancelled {}));
-    if (!structure)
-        co_return std::unexpected(structure.error());
-    if (m_epoch != epoch || userId() != user)
-        co_return std::unexpected(CloudFailure(CloudError::conflict()));
+    if (auto refused = refusal(self, structure, epoch, user))
+        co_return std::unexpected(std::move(*refused));
     ++m_librarySaveGeneration;
     changeReplica([&](AccountReplica &replica) { replica.libraryStructure = std::move(*structure); });
     persist();

@@ -83,6 +83,29 @@ void CloudAccount::endWithFailure(const Pass &pass, const CloudFailure &failure)
     endWithFailure(pass, error && error->kind == CloudError::Kind::sessionExpired, failure.description());
 }
 
+bool CloudAccount::goesOn(const Pass &pass)
+{
+    // A destroyed account is never touched.
+    if (!pass.self)
+        return false;
+    if (pass.self->switched(pass)) {
+        pass.self->endQuietly();
+        return false;
+    }
+    return true;
+}
+
+template <class T> bool CloudAccount::goesOn(const Pass &pass, const CloudResult<T> &result)
+{
+    if (!pass.self)
+        return false;
+    if (!result) {
+        pass.self->endWithFailure(pass, result.error());
+        return false;
+    }
+    return goesOn(pass);
+}
+
 void CloudAccount::endAfterWriteFailure()
 {
     // `message` already holds the write failure; "Syncing…" would stay forever.
@@ -126,16 +149,8 @@ QCoro::Task<void> CloudAccount::sync(CancelToken cancel)
     if (m_credential->expires_at < nowSeconds() + refreshMarginSeconds) {
         auto refreshing = pass.api->refresh(*m_credential, cancel);
         const CloudResult<CloudCredential> renewed = co_await std::move(refreshing);
-        if (!pass.self)
+        if (!goesOn(pass, renewed))
             co_return;
-        if (!renewed) {
-            endWithFailure(pass, renewed.error());
-            co_return;
-        }
-        if (switched(pass)) {
-            endQuietly();
-            co_return;
-        }
         m_credential = *renewed;
         if (auto saved = m_storage->saveCredential(m_credential); !saved) {
             endWithFailure(pass, false, saved.error().description());
@@ -174,12 +189,8 @@ QCoro::Task<CloudAccount::Step> CloudAccount::syncKnowledge(Pass &pass)
     const ModelPreferencesAPI modelSettings(m_env.modelSettings);
     auto preferencesCall = modelSettings.request(pass.token, std::nullopt, pass.cancel);
     CloudResult<ModelPreferences> preferences = co_await std::move(preferencesCall);
-    if (!pass.self)
+    if (!goesOn(pass))
         co_return Step::ended;
-    if (switched(pass)) {
-        endQuietly();
-        co_return Step::ended;
-    }
     if (preferences && m_modelSaveGeneration == modelGeneration)
         changeReplica([&](AccountReplica &replica) { replica.modelPreferences = std::move(*preferences); });
 
@@ -187,32 +198,16 @@ QCoro::Task<CloudAccount::Step> CloudAccount::syncKnowledge(Pass &pass)
     const qint64 libraryGeneration = m_librarySaveGeneration;
     auto libraryCall = pass.api->libraryStructure(pass.token, pass.cancel);
     CloudResult<std::optional<LibraryStructure>> structure = co_await std::move(libraryCall);
-    if (!pass.self)
+    if (!goesOn(pass, structure))
         co_return Step::ended;
-    if (!structure) {
-        endWithFailure(pass, structure.error());
-        co_return Step::ended;
-    }
-    if (switched(pass)) {
-        endQuietly();
-        co_return Step::ended;
-    }
     if (*structure && m_librarySaveGeneration == libraryGeneration)
         changeReplica([&](AccountReplica &replica) { replica.libraryStructure = std::move(**structure); });
 
     // Knowledge download and merge.
     auto rowsCall = pass.api->knowledge(pass.token, pass.user, pass.cancel);
     const CloudResult<QList<CloudKnowledge>> rows = co_await std::move(rowsCall);
-    if (!pass.self)
+    if (!goesOn(pass, rows))
         co_return Step::ended;
-    if (!rows) {
-        endWithFailure(pass, rows.error());
-        co_return Step::ended;
-    }
-    if (switched(pass)) {
-        endQuietly();
-        co_return Step::ended;
-    }
     changeReplica([&](AccountReplica &replica) { pass.conflicts = replica.knowledge.reconcile(*rows, m_env.makeId); });
     handKnowledge(m_replica.knowledge.active());
     if (!pass.self)
@@ -230,16 +225,8 @@ QCoro::Task<CloudAccount::Step> CloudAccount::syncKnowledge(Pass &pass)
             continue; // a draft the backend would refuse stays here
         auto saveCall = pass.api->saveKnowledge(entry.record, pass.token, pass.user, pass.cancel);
         const CloudResult<CloudKnowledge> saved = co_await std::move(saveCall);
-        if (!pass.self)
+        if (!goesOn(pass, saved))
             co_return Step::ended;
-        if (!saved) {
-            endWithFailure(pass, saved.error());
-            co_return Step::ended;
-        }
-        if (switched(pass)) {
-            endQuietly();
-            co_return Step::ended;
-        }
         changeReplica([&](AccountReplica &replica) { replica.knowledge.acknowledge(entry.record, *saved); });
         if (!persist()) {
             endAfterWriteFailure();
@@ -258,12 +245,8 @@ QCoro::Task<CloudAccount::Step> CloudAccount::syncHistory(Pass &pass)
     QFuture<QList<SessionJournal::Pending>> listing
         = QtConcurrent::run([owner, excluded] { return SessionJournal::pending(owner, excluded, {}); });
     pass.journals = co_await listing;
-    if (!pass.self)
+    if (!goesOn(pass))
         co_return Step::ended;
-    if (switched(pass)) {
-        endQuietly();
-        co_return Step::ended;
-    }
     for (const SessionJournal::Pending &journal : std::as_const(pass.journals)) {
         const CloudInterview &record = journal.record;
         if (m_activeReviewSession == record.id || record.content.isEmpty())
@@ -284,16 +267,8 @@ QCoro::Task<CloudAccount::Step> CloudAccount::syncHistory(Pass &pass)
     }
     auto listCall = pass.api->interviews(pass.token, pass.user, cached, pass.cancel);
     const CloudResult<QList<CloudInterview>> rows = co_await std::move(listCall);
-    if (!pass.self)
+    if (!goesOn(pass, rows))
         co_return Step::ended;
-    if (!rows) {
-        endWithFailure(pass, rows.error());
-        co_return Step::ended;
-    }
-    if (switched(pass)) {
-        endQuietly();
-        co_return Step::ended;
-    }
     QSet<QUuid> removed = uploaded;
     for (const CloudInterview &row : *rows)
         removed.remove(row.id);
@@ -314,16 +289,8 @@ QCoro::Task<CloudAccount::Step> CloudAccount::syncHistory(Pass &pass)
         if (entry.pendingDelete) {
             auto deleteCall = pass.api->deleteInterview(id, pass.token, pass.user, pass.cancel);
             const CloudResult<void> deleted = co_await std::move(deleteCall);
-            if (!pass.self)
+            if (!goesOn(pass, deleted))
                 co_return Step::ended;
-            if (!deleted) {
-                endWithFailure(pass, deleted.error());
-                co_return Step::ended;
-            }
-            if (switched(pass)) {
-                endQuietly();
-                co_return Step::ended;
-            }
             changeReplica([&](AccountReplica &replica) {
                 replica.interviews.removeIf([&](const SyncedInterview &candidate) { return candidate.id() == id; });
             });
@@ -332,22 +299,14 @@ QCoro::Task<CloudAccount::Step> CloudAccount::syncHistory(Pass &pass)
         } else if (!entry.uploaded) {
             auto saveCall = pass.api->saveInterview(entry.record, pass.token, pass.user, pass.cancel);
             const CloudResult<void> saved = co_await std::move(saveCall);
-            if (!pass.self)
-                co_return Step::ended;
-            if (!saved) {
-                const CloudError *error = saved.error().as<CloudError>();
-                if (error && error->kind == CloudError::Kind::tooLarge) {
-                    // Stays local and is tried again by every later pass.
-                    ++pass.largeInterviews;
-                    continue;
-                }
-                endWithFailure(pass, saved.error());
-                co_return Step::ended;
+            const CloudError *error = saved ? nullptr : saved.error().as<CloudError>();
+            if (pass.self && error && error->kind == CloudError::Kind::tooLarge) {
+                // Stays local and is tried again by every later pass.
+                ++pass.largeInterviews;
+                continue;
             }
-            if (switched(pass)) {
-                endQuietly();
+            if (!goesOn(pass, saved))
                 co_return Step::ended;
-            }
             changeReplica([&](AccountReplica &replica) {
                 const auto found = findInterview(replica.interviews, id);
                 if (found != replica.interviews.end())
@@ -387,10 +346,8 @@ QCoro::Task<CloudAccount::Step> CloudAccount::syncReviews(Pass &pass)
             co_return Step::ended;
         if (!sent)
             co_return failReviews();
-        if (switched(pass)) {
-            endQuietly();
+        if (!goesOn(pass))
             co_return Step::ended;
-        }
         if (!SessionJournal::write(QJsonValue(true), journal.directory + u'/' + uploadedMarker))
             co_return failReviews();
     }
@@ -403,10 +360,8 @@ QCoro::Task<CloudAccount::Step> CloudAccount::syncReviews(Pass &pass)
             co_return Step::ended;
         if (!marked)
             co_return failReviews();
-        if (switched(pass)) {
-            endQuietly();
+        if (!goesOn(pass))
             co_return Step::ended;
-        }
     }
 
     // Review states.
@@ -416,10 +371,8 @@ QCoro::Task<CloudAccount::Step> CloudAccount::syncReviews(Pass &pass)
         co_return Step::ended;
     if (!listed)
         co_return failReviews();
-    if (switched(pass)) {
-        endQuietly();
+    if (!goesOn(pass))
         co_return Step::ended;
-    }
 
     const QList<ReviewState> stored = m_replica.reviews.value_or(QList<ReviewState>());
     QList<ReviewState> next;
