@@ -2,6 +2,7 @@
 
 #include "core/diagnostics/DiagnosticPrivacy.h"
 #include "core/foundation/BuildConfig.h"
+#include "core/foundation/FileWriting.h"
 #include "core/foundation/PrivateFiles.h"
 #include "core/foundation/SerialWorkQueue.h"
 
@@ -31,11 +32,6 @@ const QString uploadedFile = QStringLiteral("uploaded");
 const QString kindTranscript = QStringLiteral("transcript");
 const QString kindPrompt = QStringLiteral("prompt");
 const QString kindRequest = QStringLiteral("request");
-
-QString systemError(const QString &what, int error)
-{
-    return QStringLiteral("%1: %2").arg(what, QString::fromLocal8Bit(std::strerror(error)));
-}
 
 std::expected<QByteArray, JournalError> readFile(const QString &path)
 {
@@ -120,23 +116,6 @@ std::optional<QDateTime> creationDate(const QString &path)
     if (info.stx_mask & STATX_MTIME)
         return toDate(info.stx_mtime);
     return std::nullopt;
-}
-
-bool writeAll(int fd, const QByteArray &data)
-{
-    const char *cursor = data.constData();
-    qsizetype left = data.size();
-    while (left > 0) {
-        const ssize_t written = ::write(fd, cursor, static_cast<size_t>(left));
-        if (written < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        cursor += written;
-        left -= written;
-    }
-    return true;
 }
 
 } // namespace
@@ -237,7 +216,7 @@ struct SessionJournal::State {
     {
         if (fd >= 0 && !syncToDisk(fd))
             return std::unexpected(
-                JournalError {systemError(QStringLiteral("Could not synchronise %1").arg(file(eventsFile)), errno)});
+                JournalError {systemErrorText(QStringLiteral("Could not synchronise %1").arg(file(eventsFile)), errno)});
         auto data = readFile(file(eventsFile));
         if (!data)
             return std::unexpected(data.error());

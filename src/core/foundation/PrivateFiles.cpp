@@ -1,25 +1,16 @@
 #include "core/foundation/PrivateFiles.h"
 
+#include "core/foundation/FileWriting.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <QStandardPaths>
 
 #include <cerrno>
-#include <cstring>
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace brivane {
-
-namespace {
-
-QString systemError(const QString &what, int error)
-{
-    return QStringLiteral("%1: %2").arg(what, QString::fromLocal8Bit(std::strerror(error)));
-}
-
-} // namespace
 
 QString applicationDataRoot()
 {
@@ -38,7 +29,7 @@ std::expected<void, QString> ensurePrivateDirectory(const QString &path)
     }
     const QByteArray native = QFile::encodeName(clean);
     if (::mkdir(native.constData(), 0700) != 0 && errno != EEXIST)
-        return std::unexpected(systemError(QStringLiteral("Could not create %1").arg(clean), errno));
+        return std::unexpected(systemErrorText(QStringLiteral("Could not create %1").arg(clean), errno));
     return {};
 }
 
@@ -49,47 +40,13 @@ std::expected<void, QString> writePrivateFileAtomically(const QString &path, QBy
         return folder;
 
     const QByteArray finalName = QFile::encodeName(target.absoluteFilePath());
-    QByteArray temporary;
-    int fd = -1;
-    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-        temporary = QFile::encodeName(target.absolutePath()) + "/." + QFile::encodeName(target.fileName()) + ".tmp-"
-                  + QByteArray::number(::getpid()) + "-" + QByteArray::number(attempt);
-        fd = ::open(temporary.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-        if (fd < 0 && errno != EEXIST)
-            return std::unexpected(systemError(QStringLiteral("Could not write %1").arg(path), errno));
-    }
-    if (fd < 0)
-        return std::unexpected(systemError(QStringLiteral("Could not write %1").arg(path), EEXIST));
-
-    const auto fail = [&](int error) {
-        ::close(fd);
-        ::unlink(temporary.constData());
-        return std::unexpected(systemError(QStringLiteral("Could not write %1").arg(path), error));
-    };
-
-    const char *cursor = data.data();
-    qsizetype left = data.size();
-    while (left > 0) {
-        const ssize_t written = ::write(fd, cursor, static_cast<size_t>(left));
-        if (written < 0) {
-            if (errno == EINTR)
-                continue;
-            return fail(errno);
-        }
-        cursor += written;
-        left -= written;
-    }
-    if (::fsync(fd) != 0)
-        return fail(errno);
-    if (::close(fd) != 0) {
+    const auto temporary = writeTemporaryBeside(path, data, ".tmp-");
+    if (!temporary)
+        return std::unexpected(systemErrorText(QStringLiteral("Could not write %1").arg(path), temporary.error()));
+    if (::rename(temporary->constData(), finalName.constData()) != 0) {
         const int error = errno;
-        ::unlink(temporary.constData());
-        return std::unexpected(systemError(QStringLiteral("Could not write %1").arg(path), error));
-    }
-    if (::rename(temporary.constData(), finalName.constData()) != 0) {
-        const int error = errno;
-        ::unlink(temporary.constData());
-        return std::unexpected(systemError(QStringLiteral("Could not write %1").arg(path), error));
+        ::unlink(temporary->constData());
+        return std::unexpected(systemErrorText(QStringLiteral("Could not write %1").arg(path), error));
     }
     ::chmod(finalName.constData(), 0600);
     return {};
