@@ -1,24 +1,14 @@
 #include "core/modelservice/ModelChoice.h"
 
+#include "ModelChoiceValues.h"
+
 #include <gtest/gtest.h>
 
 #include <limits>
 
 using namespace brivane;
-
-namespace {
-
-ModelChoice choice(const char *model, const char *effort)
-{
-    return ModelChoice{QString::fromUtf8(model), QString::fromUtf8(effort)};
-}
-
-QJsonObject object(const char *text)
-{
-    return parseJsonObject(QByteArray(text)).value();
-}
-
-} // namespace
+using test::choice;
+using test::object;
 
 TEST(ModelChoice, CatalogueListsModelsAndEffortsInPickerOrder)
 {
