@@ -16,7 +16,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
-#include <cstring>
+#include <type_traits>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -116,6 +116,23 @@ std::optional<QDateTime> creationDate(const QString &path)
     if (info.stx_mask & STATX_MTIME)
         return toDate(info.stx_mtime);
     return std::nullopt;
+}
+
+// Runs `job` on the journal's worker after every earlier job; the future holds its result.
+template <class Job, class Result = std::invoke_result_t<Job &>>
+QFuture<Result> submitWithResult(SerialWorkQueue &queue, Job job)
+{
+    auto promise = std::make_shared<QPromise<Result>>();
+    QFuture<Result> done = promise->future();
+    promise->start();
+    queue.submit([promise, job = std::move(job)]() mutable {
+        if constexpr (std::is_void_v<Result>)
+            job();
+        else
+            promise->addResult(job());
+        promise->finish();
+    });
+    return done;
 }
 
 } // namespace
@@ -265,51 +282,30 @@ void SessionJournal::append(double time, const QString &kind, const QString &tit
 
 QCoro::Task<> SessionJournal::flush()
 {
-    auto promise = std::make_shared<QPromise<void>>();
-    QFuture<void> done = promise->future();
-    promise->start();
-    m_queue->submit([state = m_state, promise] {
+    QFuture<void> done = submitWithResult(*m_queue, [state = m_state] {
         if (state->fd >= 0)
             (void)state->syncToDisk(state->fd);
-        promise->finish();
     });
     co_await done;
 }
 
 QCoro::Task<> SessionJournal::finish(CloudInterview record)
 {
-    auto promise = std::make_shared<QPromise<void>>();
-    QFuture<void> done = promise->future();
-    promise->start();
-    m_queue->submit([state = m_state, promise, record = std::move(record)] {
-        state->finish(record);
-        promise->finish();
-    });
+    QFuture<void> done
+        = submitWithResult(*m_queue, [state = m_state, record = std::move(record)] { state->finish(record); });
     co_await done;
 }
 
 QCoro::Task<std::expected<DebugTraceStore, JournalError>> SessionJournal::debugSnapshot(QDateTime startedAt)
 {
-    using Result = std::expected<DebugTraceStore, JournalError>;
-    auto promise = std::make_shared<QPromise<Result>>();
-    QFuture<Result> done = promise->future();
-    promise->start();
-    m_queue->submit([state = m_state, promise, startedAt] {
-        promise->addResult(state->snapshot(startedAt));
-        promise->finish();
-    });
+    auto done = submitWithResult(*m_queue, [state = m_state, startedAt] { return state->snapshot(startedAt); });
     co_return co_await done;
 }
 
 QCoro::Task<SessionJournal::Counters> SessionJournal::counters()
 {
-    auto promise = std::make_shared<QPromise<Counters>>();
-    QFuture<Counters> done = promise->future();
-    promise->start();
-    m_queue->submit([state = m_state, promise] {
-        promise->addResult(Counters {state->sequence, state->bytes, state->dropped});
-        promise->finish();
-    });
+    auto done = submitWithResult(
+        *m_queue, [state = m_state] { return Counters {state->sequence, state->bytes, state->dropped}; });
     co_return co_await done;
 }
 
