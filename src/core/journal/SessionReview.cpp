@@ -6,11 +6,6 @@ namespace brivane {
 
 namespace {
 
-QJsonArray strings(const QStringList &values)
-{
-    return json::fromStrings(values);
-}
-
 const QString kindRequest = QStringLiteral("request");
 const QString kindResponse = QStringLiteral("response");
 const QString kindFailure = QStringLiteral("failure");
@@ -67,7 +62,7 @@ QJsonObject ReviewCoverage::toJson() const
         {QStringLiteral("reviewed_events"), reviewed_events},
         {QStringLiteral("dropped_events"), dropped_events},
         {QStringLiteral("interrupted"), interrupted},
-        {QStringLiteral("limitations"), strings(limitations)},
+        {QStringLiteral("limitations"), json::fromStrings(limitations)},
     };
 }
 
@@ -133,7 +128,7 @@ QJsonObject ReviewAssessment::toJson() const
     return QJsonObject {
         {QStringLiteral("summary"), summary},
         {QStringLiteral("findings"), json::fromList(findings, &ReviewFinding::toJson)},
-        {QStringLiteral("limitations"), strings(limitations)},
+        {QStringLiteral("limitations"), json::fromStrings(limitations)},
     };
 }
 
