@@ -206,9 +206,8 @@ void CloudAccount::start()
 void CloudAccount::takeJournalRecord(const CloudInterview &record)
 {
     changeReplica([&](AccountReplica &replica) {
-        const auto entry = std::ranges::find_if(
-            replica.interviews, [&](const SyncedInterview &candidate) { return candidate.id() == record.id; });
-        if (entry == replica.interviews.end()) {
+        SyncedInterview *entry = replica.findInterview(record.id);
+        if (!entry) {
             replica.interviews.append(SyncedInterview {record, false, false});
             return;
         }
@@ -245,14 +244,12 @@ QCoro::Task<void> CloudAccount::runJournalPass(QPointer<CloudAccount> self, QUui
         const CloudInterview &record = journal.record;
         if (self->m_activeReviewSession == record.id)
             continue;
-        const auto entry = std::ranges::find_if(
-            self->m_replica.interviews, [&](const SyncedInterview &candidate) { return candidate.id() == record.id; });
-        const bool known = entry != self->m_replica.interviews.end();
-        if (known && entry->pendingDelete)
+        const SyncedInterview *entry = self->m_replica.findInterview(record.id);
+        if (entry && entry->pendingDelete)
             continue;
         if (record.content.isEmpty())
             continue;
-        if (!known || journalMayReplace(*entry))
+        if (!entry || journalMayReplace(*entry))
             self->takeJournalRecord(record);
         self->saveLocalReview(ReviewState::uploading(record.id));
         // A slot reached by the signals above may have released the account.
