@@ -153,11 +153,6 @@ qint64 CloudAccount::unreadReviews() const
     });
 }
 
-std::expected<AccountReplica, AppError> CloudAccount::loadReplica(const std::optional<QUuid> &owner) const
-{
-    return m_storage->readReplica(owner);
-}
-
 void CloudAccount::handKnowledge(const QList<KnowledgeItem> &items) const
 {
     if (m_onKnowledge)
@@ -179,7 +174,7 @@ void CloudAccount::start()
 
     auto stored = m_storage->readCredential();
     std::expected<AccountReplica, AppError> loaded = stored
-        ? loadReplica(*stored ? std::optional<QUuid>((*stored)->user.id) : std::nullopt)
+        ? m_storage->readReplica(*stored ? std::optional<QUuid>((*stored)->user.id) : std::nullopt)
         : std::unexpected(stored.error());
 
     if (!stored || !loaded) {
@@ -348,7 +343,7 @@ QCoro::Task<void> CloudAccount::signIn(QString email, QString password)
         co_return;
     }
 
-    auto loaded = loadReplica(credential.user.id);
+    auto loaded = m_storage->readReplica(credential.user.id);
     if (!loaded) {
         setMessage(loaded.error().description());
         setAuthenticating(false);
@@ -382,7 +377,7 @@ QCoro::Task<void> CloudAccount::signOut()
         co_return;
     setAuthenticating(true);
 
-    auto guest = loadReplica(std::nullopt);
+    auto guest = m_storage->readReplica(std::nullopt);
     if (!guest) {
         setMessage(guest.error().description());
         setAuthenticating(false);

@@ -138,7 +138,7 @@ void CloudAccount::importGuestHistory()
 {
     if (!m_user)
         return;
-    auto guest = loadReplica(std::nullopt);
+    auto guest = m_storage->readReplica(std::nullopt);
     if (!guest) {
         setMessage(QStringLiteral("Could not read local interview history. ") + guest.error().description());
         return;
