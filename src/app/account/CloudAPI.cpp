@@ -69,6 +69,12 @@ QString eq(const QString &value)
     return QStringLiteral("eq.") + value;
 }
 
+// The filter that limits a table read or write to the owner's rows.
+QueryItem ownedBy(const QUuid &user)
+{
+    return {QStringLiteral("user_id"), eq(uuidLower(user))};
+}
+
 QString inList(const QList<QUuid> &ids)
 {
     QStringList texts;
@@ -202,7 +208,7 @@ QCoro::Task<CloudResult<QList<Row>>> CloudAPI::rows(QString table, QString token
         if (cancel.isCancelled())
             co_return std::unexpected(CloudFailure(Cancelled {}));
         QList<QueryItem> query {
-            {QStringLiteral("user_id"), eq(uuidLower(user))},
+            ownedBy(user),
             {QStringLiteral("select"), select},
             {QStringLiteral("order"), QStringLiteral("id.asc")},
             {QStringLiteral("limit"), QString::number(pageSize)},
@@ -256,7 +262,7 @@ QCoro::Task<CloudResult<CloudKnowledge>> CloudAPI::saveKnowledge(
     if (row.updated_at) {
         // Guarded update: it changes the row only when the backend still holds that version.
         method = "PATCH";
-        query = {{QStringLiteral("user_id"), eq(uuidLower(user))}, {QStringLiteral("id"), eq(uuidUpper(row.id))},
+        query = {ownedBy(user), {QStringLiteral("id"), eq(uuidUpper(row.id))},
             {QStringLiteral("updated_at"), eq(*row.updated_at)}};
     } else {
         method = "POST";
@@ -320,7 +326,7 @@ QCoro::Task<CloudResult<QList<CloudInterview>>> CloudAPI::interviews(
             co_return std::unexpected(fetched.error());
 
         QString path = QStringLiteral("rest/v1/session_analysis");
-        QList<QueryItem> query {{QStringLiteral("user_id"), eq(uuidLower(user))},
+        QList<QueryItem> query {ownedBy(user),
             {QStringLiteral("select"), QStringLiteral("session_id,payload")}, {QStringLiteral("session_id"), filter}};
         auto reply
             = co_await request(std::move(path), get(), std::move(query), token, std::nullopt, std::nullopt, cancel);
@@ -390,7 +396,7 @@ QCoro::Task<CloudResult<void>> CloudAPI::deleteInterview(QUuid id, QString token
     QString path = QStringLiteral("rest/v1/interview_sessions");
     QByteArray method = QByteArrayLiteral("DELETE");
     QList<QueryItem> query {
-        {QStringLiteral("user_id"), eq(uuidLower(user))}, {QStringLiteral("id"), eq(uuidUpper(id))}};
+        ownedBy(user), {QStringLiteral("id"), eq(uuidUpper(id))}};
     auto reply = co_await request(
         std::move(path), std::move(method), std::move(query), token, std::nullopt, std::nullopt, cancel);
     if (!reply)

@@ -153,11 +153,6 @@ qint64 CloudAccount::unreadReviews() const
     });
 }
 
-std::expected<AccountReplica, AppError> CloudAccount::loadReplica(const std::optional<QUuid> &owner) const
-{
-    return m_storage->readReplica(owner);
-}
-
 void CloudAccount::handKnowledge(const QList<KnowledgeItem> &items) const
 {
     if (m_onKnowledge)
@@ -179,7 +174,7 @@ void CloudAccount::start()
 
     auto stored = m_storage->readCredential();
     std::expected<AccountReplica, AppError> loaded = stored
-        ? loadReplica(*stored ? std::optional<QUuid>((*stored)->user.id) : std::nullopt)
+        ? m_storage->readReplica(*stored ? std::optional<QUuid>((*stored)->user.id) : std::nullopt)
         : std::unexpected(stored.error());
 
     if (!stored || !loaded) {
@@ -206,9 +201,8 @@ void CloudAccount::start()
 void CloudAccount::takeJournalRecord(const CloudInterview &record)
 {
     changeReplica([&](AccountReplica &replica) {
-        const auto entry = std::ranges::find_if(
-            replica.interviews, [&](const SyncedInterview &candidate) { return candidate.id() == record.id; });
-        if (entry == replica.interviews.end()) {
+        SyncedInterview *entry = replica.findInterview(record.id);
+        if (!entry) {
             replica.interviews.append(SyncedInterview {record, false, false});
             return;
         }
@@ -245,14 +239,12 @@ QCoro::Task<void> CloudAccount::runJournalPass(QPointer<CloudAccount> self, QUui
         const CloudInterview &record = journal.record;
         if (self->m_activeReviewSession == record.id)
             continue;
-        const auto entry = std::ranges::find_if(
-            self->m_replica.interviews, [&](const SyncedInterview &candidate) { return candidate.id() == record.id; });
-        const bool known = entry != self->m_replica.interviews.end();
-        if (known && entry->pendingDelete)
+        const SyncedInterview *entry = self->m_replica.findInterview(record.id);
+        if (entry && entry->pendingDelete)
             continue;
         if (record.content.isEmpty())
             continue;
-        if (!known || journalMayReplace(*entry))
+        if (!entry || journalMayReplace(*entry))
             self->takeJournalRecord(record);
         self->saveLocalReview(ReviewState::uploading(record.id));
         // A slot reached by the signals above may have released the account.
@@ -351,7 +343,7 @@ QCoro::Task<void> CloudAccount::signIn(QString email, QString password)
         co_return;
     }
 
-    auto loaded = loadReplica(credential.user.id);
+    auto loaded = m_storage->readReplica(credential.user.id);
     if (!loaded) {
         setMessage(loaded.error().description());
         setAuthenticating(false);
@@ -385,7 +377,7 @@ QCoro::Task<void> CloudAccount::signOut()
         co_return;
     setAuthenticating(true);
 
-    auto guest = loadReplica(std::nullopt);
+    auto guest = m_storage->readReplica(std::nullopt);
     if (!guest) {
         setMessage(guest.error().description());
         setAuthenticating(false);

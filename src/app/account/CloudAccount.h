@@ -188,7 +188,6 @@ private:
 
     [[nodiscard]] double nowSeconds() const;
     [[nodiscard]] std::optional<QUuid> userId() const;
-    [[nodiscard]] std::expected<AccountReplica, AppError> loadReplica(const std::optional<QUuid> &owner) const;
     void handKnowledge(const QList<KnowledgeItem> &items) const;
     [[nodiscard]] bool maySwitch() const;
     [[nodiscard]] QCoro::Task<CloudResult<ReplyBody>> revoke(QString accessToken);

@@ -4,18 +4,11 @@
 
 #include "app/journal/ReviewAPI.h"
 
-#include <algorithm>
-
 namespace brivane {
 
 namespace {
 
 const QString reportUnavailable = QStringLiteral("Report is temporarily unavailable.");
-
-QList<SyncedInterview>::iterator findInterview(QList<SyncedInterview> &interviews, const QUuid &id)
-{
-    return std::ranges::find_if(interviews, [&](const SyncedInterview &entry) { return entry.id() == id; });
-}
 
 // Replaces every state of the session by `state`, appended at the end.
 void replaceReview(AccountReplica &replica, const ReviewState &state)
@@ -60,13 +53,12 @@ void CloudAccount::saveInterview(const CloudInterview &record)
 {
     if (record.content.isEmpty() && (!record.analysis || record.analysis->runs.isEmpty()))
         return;
-    const auto entry = findInterview(m_replica.interviews, record.id);
+    const SyncedInterview *entry = m_replica.findInterview(record.id);
     // An uploaded record is never replaced locally.
-    if (entry != m_replica.interviews.end() && entry->uploaded)
+    if (entry && entry->uploaded)
         return;
     changeReplica([&](AccountReplica &replica) {
-        const auto found = findInterview(replica.interviews, record.id);
-        if (found != replica.interviews.end())
+        if (SyncedInterview *found = replica.findInterview(record.id))
             found->record = record;
         else
             replica.interviews.append(SyncedInterview {record, false, false});
@@ -86,15 +78,15 @@ void CloudAccount::removeReviews(const QSet<QUuid> &sessions)
 
 void CloudAccount::deleteInterview(const QUuid &id)
 {
-    if (findInterview(m_replica.interviews, id) == m_replica.interviews.end())
+    if (!m_replica.findInterview(id))
         return;
     const bool signedIn = m_user.has_value();
     changeReplica([&](AccountReplica &replica) {
-        const auto entry = findInterview(replica.interviews, id);
+        SyncedInterview *entry = replica.findInterview(id);
         if (signedIn)
             entry->pendingDelete = true; // the sync deletes the backend row
         else
-            replica.interviews.erase(entry);
+            replica.interviews.removeAt(entry - replica.interviews.data());
     });
     if (signedIn && m_enabled)
         SessionJournal::deleteJournal(m_user->id, id);
@@ -146,7 +138,7 @@ void CloudAccount::importGuestHistory()
 {
     if (!m_user)
         return;
-    auto guest = loadReplica(std::nullopt);
+    auto guest = m_storage->readReplica(std::nullopt);
     if (!guest) {
         setMessage(QStringLiteral("Could not read local interview history. ") + guest.error().description());
         return;

@@ -21,11 +21,6 @@ const QString syncPendingText = QStringLiteral("Sync pending · changes kept on 
 const QString reviewPendingText = QStringLiteral("Report sync pending · evidence remains on this Mac");
 const QString uploadedMarker = QStringLiteral("uploaded");
 
-QList<SyncedInterview>::iterator findInterview(QList<SyncedInterview> &interviews, const QUuid &id)
-{
-    return std::ranges::find_if(interviews, [&](const SyncedInterview &entry) { return entry.id() == id; });
-}
-
 QList<QUuid> sortedIds(const QSet<QUuid> &ids)
 {
     QList<QUuid> sorted(ids.cbegin(), ids.cend());
@@ -251,8 +246,8 @@ QCoro::Task<CloudAccount::Step> CloudAccount::syncHistory(Pass &pass)
         const CloudInterview &record = journal.record;
         if (m_activeReviewSession == record.id || record.content.isEmpty())
             continue;
-        const auto entry = findInterview(m_replica.interviews, record.id);
-        if (entry == m_replica.interviews.end() || journalMayReplace(*entry))
+        const SyncedInterview *entry = m_replica.findInterview(record.id);
+        if (!entry || journalMayReplace(*entry))
             takeJournalRecord(record);
     }
 
@@ -308,8 +303,7 @@ QCoro::Task<CloudAccount::Step> CloudAccount::syncHistory(Pass &pass)
             if (!goesOn(pass, saved))
                 co_return Step::ended;
             changeReplica([&](AccountReplica &replica) {
-                const auto found = findInterview(replica.interviews, id);
-                if (found != replica.interviews.end())
+                if (SyncedInterview *found = replica.findInterview(id))
                     found->uploaded = true;
             });
         }
@@ -337,8 +331,8 @@ QCoro::Task<CloudAccount::Step> CloudAccount::syncReviews(Pass &pass)
     // Journals of uploaded conversations go to the review service, then get their marker.
     for (const SessionJournal::Pending &journal : std::as_const(pass.journals)) {
         const QUuid id = journal.record.id;
-        const auto entry = findInterview(m_replica.interviews, id);
-        if (entry == m_replica.interviews.end() || !entry->uploaded || entry->pendingDelete)
+        const SyncedInterview *entry = m_replica.findInterview(id);
+        if (!entry || !entry->uploaded || entry->pendingDelete)
             continue; // listed again by a later pass
         auto uploadCall = reviews.upload(journal, pass.token, pass.cancel);
         const auto sent = co_await std::move(uploadCall);

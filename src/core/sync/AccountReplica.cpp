@@ -1,7 +1,5 @@
 #include "core/sync/AccountReplica.h"
 
-#include <algorithm>
-
 namespace brivane {
 
 namespace {
@@ -34,6 +32,15 @@ JsonResult<QSet<QUuid>> readUuidSet(const QJsonValue &value)
 
 } // namespace
 
+SyncedInterview *AccountReplica::findInterview(const QUuid &id)
+{
+    for (SyncedInterview &entry : interviews) {
+        if (entry.id() == id)
+            return &entry;
+    }
+    return nullptr;
+}
+
 void AccountReplica::reconcileHistory(const QList<CloudInterview> &rows)
 {
     QSet<QUuid> listed;
@@ -44,9 +51,7 @@ void AccountReplica::reconcileHistory(const QList<CloudInterview> &rows)
     interviews.removeIf([&](const SyncedInterview &entry) { return entry.uploaded && !listed.contains(entry.id()); });
 
     for (const CloudInterview &row : rows) {
-        const auto found = std::find_if(
-            interviews.begin(), interviews.end(), [&](const SyncedInterview &entry) { return entry.id() == row.id; });
-        if (found != interviews.end()) {
+        if (SyncedInterview *found = findInterview(row.id)) {
             found->record = row;
             found->uploaded = true;
         } else {

@@ -28,6 +28,9 @@ struct AccountReplica {
     std::optional<QSet<QUuid>> importedGuestIDs;
     std::optional<QSet<QUuid>> importedGuestHistoryIDs;
 
+    // The history entry with this id, or null.
+    [[nodiscard]] SyncedInterview *findInterview(const QUuid &id);
+
     // Merges the complete list of the account's conversation rows; the backend's copy wins.
     void reconcileHistory(const QList<CloudInterview> &rows);
 
