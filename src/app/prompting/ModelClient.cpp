@@ -200,6 +200,23 @@ QJsonObject verifySchema()
     return schema;
 }
 
+// The hint with the router's interpretation beside it.
+QJsonObject personalTurnSchema()
+{
+    // Constant: built once, handed out as shared copies.
+    static const QJsonObject schema = [] {
+        QJsonObject combined = ModelClient::hintSchema();
+        QJsonObject properties = combined.value(QStringLiteral("properties")).toObject();
+        properties.insert(QStringLiteral("interpretation"), ModelClient::interpretationSchema());
+        combined.insert(QStringLiteral("properties"), properties);
+        QJsonArray required = combined.value(QStringLiteral("required")).toArray();
+        required.append(QStringLiteral("interpretation"));
+        combined.insert(QStringLiteral("required"), required);
+        return combined;
+    }();
+    return schema;
+}
+
 // The connection check's reply.
 struct ConnectionStatus {
     QString status;
@@ -298,14 +315,6 @@ QCoro::Task<std::expected<BudgetedResult<PersonalTurn>, ModelRequestError>> Mode
     const QString question = latest ? latest->text : QString();
     snapshot.personal = PersonalRetriever::retrieve(snapshot.knowledge, question, strategy.policy, strategy, {});
 
-    QJsonObject schema = hintSchema();
-    QJsonObject properties = schema.value(QStringLiteral("properties")).toObject();
-    properties.insert(QStringLiteral("interpretation"), interpretationSchema());
-    schema.insert(QStringLiteral("properties"), properties);
-    QJsonArray required = schema.value(QStringLiteral("required")).toArray();
-    required.append(QStringLiteral("interpretation"));
-    schema.insert(QStringLiteral("required"), required);
-
     const ModelChoice choice = snapshot.settings.quickChoice();
     BudgetedRequest request {
         .accessToken = std::move(accessToken),
@@ -314,7 +323,7 @@ QCoro::Task<std::expected<BudgetedResult<PersonalTurn>, ModelRequestError>> Mode
         .envelope = build(snapshot, ContextWorkload::generate),
         .workload = ContextWorkload::generate,
         .name = hintName,
-        .schema = schema,
+        .schema = personalTurnSchema(),
         .maxTokens = choice.outputBudget(personalTurnVisibleTokens),
         .effort = choice.effort,
         .traceGroupID = traceGroupID,
