@@ -177,19 +177,44 @@ QJsonObject strictObject(const QJsonObject &properties, const QStringList &requi
 
 QJsonObject compactSchema()
 {
-    const QJsonObject entry = strictObject(
-        QJsonObject {
-            {QStringLiteral("source_id"), typed(QStringLiteral("string"))},
-            {QStringLiteral("quotes"), arrayOf(typed(QStringLiteral("string")))},
-        },
-        {QStringLiteral("source_id"), QStringLiteral("quotes")});
-    return strictObject(QJsonObject {{QStringLiteral("entries"), arrayOf(entry)}}, {QStringLiteral("entries")});
+    // Constant: built once, handed out as shared copies.
+    static const QJsonObject schema = [] {
+        const QJsonObject entry = strictObject(
+            QJsonObject {
+                {QStringLiteral("source_id"), typed(QStringLiteral("string"))},
+                {QStringLiteral("quotes"), arrayOf(typed(QStringLiteral("string")))},
+            },
+            {QStringLiteral("source_id"), QStringLiteral("quotes")});
+        return strictObject(QJsonObject {{QStringLiteral("entries"), arrayOf(entry)}}, {QStringLiteral("entries")});
+    }();
+    return schema;
 }
 
 QJsonObject verifySchema()
 {
-    return strictObject(
-        QJsonObject {{QStringLiteral("status"), typed(QStringLiteral("string"))}}, {QStringLiteral("status")});
+    // Constant: built once, handed out as shared copies.
+    static const QJsonObject schema = [] {
+        return strictObject(
+            QJsonObject {{QStringLiteral("status"), typed(QStringLiteral("string"))}}, {QStringLiteral("status")});
+    }();
+    return schema;
+}
+
+// The hint with the router's interpretation beside it.
+QJsonObject personalTurnSchema()
+{
+    // Constant: built once, handed out as shared copies.
+    static const QJsonObject schema = [] {
+        QJsonObject combined = ModelClient::hintSchema();
+        QJsonObject properties = combined.value(QStringLiteral("properties")).toObject();
+        properties.insert(QStringLiteral("interpretation"), ModelClient::interpretationSchema());
+        combined.insert(QStringLiteral("properties"), properties);
+        QJsonArray required = combined.value(QStringLiteral("required")).toArray();
+        required.append(QStringLiteral("interpretation"));
+        combined.insert(QStringLiteral("required"), required);
+        return combined;
+    }();
+    return schema;
 }
 
 // The connection check's reply.
@@ -290,14 +315,6 @@ QCoro::Task<std::expected<BudgetedResult<PersonalTurn>, ModelRequestError>> Mode
     const QString question = latest ? latest->text : QString();
     snapshot.personal = PersonalRetriever::retrieve(snapshot.knowledge, question, strategy.policy, strategy, {});
 
-    QJsonObject schema = hintSchema();
-    QJsonObject properties = schema.value(QStringLiteral("properties")).toObject();
-    properties.insert(QStringLiteral("interpretation"), interpretationSchema());
-    schema.insert(QStringLiteral("properties"), properties);
-    QJsonArray required = schema.value(QStringLiteral("required")).toArray();
-    required.append(QStringLiteral("interpretation"));
-    schema.insert(QStringLiteral("required"), required);
-
     const ModelChoice choice = snapshot.settings.quickChoice();
     BudgetedRequest request {
         .accessToken = std::move(accessToken),
@@ -306,7 +323,7 @@ QCoro::Task<std::expected<BudgetedResult<PersonalTurn>, ModelRequestError>> Mode
         .envelope = build(snapshot, ContextWorkload::generate),
         .workload = ContextWorkload::generate,
         .name = hintName,
-        .schema = schema,
+        .schema = personalTurnSchema(),
         .maxTokens = choice.outputBudget(personalTurnVisibleTokens),
         .effort = choice.effort,
         .traceGroupID = traceGroupID,
@@ -479,92 +496,110 @@ ContextEnvelope ModelClient::build(const HintSnapshot &snapshot, ContextWorkload
 
 QJsonObject ModelClient::interpretationSchema()
 {
-    QStringList questionTypes;
-    for (const QuestionType type : allQuestionTypes)
-        questionTypes.append(rawValue(type));
+    // Constant: built once, handed out as shared copies.
+    static const QJsonObject schema = [] {
+        QStringList questionTypes;
+        for (const QuestionType type : allQuestionTypes)
+            questionTypes.append(rawValue(type));
 
-    const QJsonObject searchIntent = strictObject(
-        QJsonObject {
-            {QStringLiteral("topics"), arrayOf(typed(QStringLiteral("string")))},
-            {QStringLiteral("focus"),
-                stringEnum(
-                    {QStringLiteral("architecture"), QStringLiteral("limitations"), QStringLiteral("latest features"),
-                        QStringLiteral("version compatibility"), QStringLiteral("evaluation methodology"),
-                        QStringLiteral("performance tradeoffs"), QStringLiteral("official documentation"),
-                        QStringLiteral("company research"), QStringLiteral("public products")})},
-        },
-        {QStringLiteral("topics"), QStringLiteral("focus")});
+        const QJsonObject searchIntent = strictObject(
+            QJsonObject {
+                {QStringLiteral("topics"), arrayOf(typed(QStringLiteral("string")))},
+                {QStringLiteral("focus"),
+                    stringEnum({QStringLiteral("architecture"), QStringLiteral("limitations"),
+                        QStringLiteral("latest features"), QStringLiteral("version compatibility"),
+                        QStringLiteral("evaluation methodology"), QStringLiteral("performance tradeoffs"),
+                        QStringLiteral("official documentation"), QStringLiteral("company research"),
+                        QStringLiteral("public products")})},
+            },
+            {QStringLiteral("topics"), QStringLiteral("focus")});
 
-    const QJsonObject properties {
-        {QStringLiteral("action"),
-            stringEnum({QStringLiteral("answer"), QStringLiteral("adapt"), QStringLiteral("review"),
-                QStringLiteral("wait"), QStringLiteral("ignore")})},
-        {QStringLiteral("question"), typed(QStringLiteral("string"))},
-        {QStringLiteral("reason"), typed(QStringLiteral("string"))},
-        {QStringLiteral("invalidates_previous"), typed(QStringLiteral("boolean"))},
-        {QStringLiteral("question_relation"),
-            stringEnum({QStringLiteral("same"), QStringLiteral("follow_up"), QStringLiteral("new")})},
-        {QStringLiteral("needs_deep"), typed(QStringLiteral("boolean"))},
-        {QStringLiteral("needs_web"), typed(QStringLiteral("boolean"))},
-        {QStringLiteral("public_search_intent"),
-            QJsonObject {{QStringLiteral("anyOf"), QJsonArray {typed(QStringLiteral("null")), searchIntent}}}},
-        {QStringLiteral("question_type"), stringEnum(questionTypes)},
-        {QStringLiteral("answer_stage"),
-            stringEnum({QStringLiteral("initial"), QStringLiteral("follow_up"), QStringLiteral("correction")})},
-        {QStringLiteral("deep_need"),
-            stringEnum({QStringLiteral("none"), QStringLiteral("substantive_tradeoff"),
-                QStringLiteral("correctness_check"), QStringLiteral("complex_follow_up")})},
-        {QStringLiteral("external_evidence_need"),
-            stringEnum({QStringLiteral("none"), QStringLiteral("current_fact"), QStringLiteral("version_behavior"),
-                QStringLiteral("explicit_source_request")})},
-    };
-    return strictObject(properties,
-        {QStringLiteral("action"), QStringLiteral("question"), QStringLiteral("reason"),
-            QStringLiteral("invalidates_previous"), QStringLiteral("question_relation"), QStringLiteral("needs_deep"),
-            QStringLiteral("needs_web"), QStringLiteral("public_search_intent"), QStringLiteral("question_type"),
-            QStringLiteral("answer_stage"), QStringLiteral("deep_need"), QStringLiteral("external_evidence_need")});
+        const QJsonObject properties {
+            {QStringLiteral("action"),
+                stringEnum({QStringLiteral("answer"), QStringLiteral("adapt"), QStringLiteral("review"),
+                    QStringLiteral("wait"), QStringLiteral("ignore")})},
+            {QStringLiteral("question"), typed(QStringLiteral("string"))},
+            {QStringLiteral("reason"), typed(QStringLiteral("string"))},
+            {QStringLiteral("invalidates_previous"), typed(QStringLiteral("boolean"))},
+            {QStringLiteral("question_relation"),
+                stringEnum({QStringLiteral("same"), QStringLiteral("follow_up"), QStringLiteral("new")})},
+            {QStringLiteral("needs_deep"), typed(QStringLiteral("boolean"))},
+            {QStringLiteral("needs_web"), typed(QStringLiteral("boolean"))},
+            {QStringLiteral("public_search_intent"),
+                QJsonObject {{QStringLiteral("anyOf"), QJsonArray {typed(QStringLiteral("null")), searchIntent}}}},
+            {QStringLiteral("question_type"), stringEnum(questionTypes)},
+            {QStringLiteral("answer_stage"),
+                stringEnum({QStringLiteral("initial"), QStringLiteral("follow_up"), QStringLiteral("correction")})},
+            {QStringLiteral("deep_need"),
+                stringEnum({QStringLiteral("none"), QStringLiteral("substantive_tradeoff"),
+                    QStringLiteral("correctness_check"), QStringLiteral("complex_follow_up")})},
+            {QStringLiteral("external_evidence_need"),
+                stringEnum({QStringLiteral("none"), QStringLiteral("current_fact"), QStringLiteral("version_behavior"),
+                    QStringLiteral("explicit_source_request")})},
+        };
+        return strictObject(properties,
+            {QStringLiteral("action"), QStringLiteral("question"), QStringLiteral("reason"),
+                QStringLiteral("invalidates_previous"), QStringLiteral("question_relation"),
+                QStringLiteral("needs_deep"), QStringLiteral("needs_web"), QStringLiteral("public_search_intent"),
+                QStringLiteral("question_type"), QStringLiteral("answer_stage"), QStringLiteral("deep_need"),
+                QStringLiteral("external_evidence_need")});
+    }();
+    return schema;
 }
 
 QJsonObject ModelClient::sectionsSchema()
 {
-    return arrayOf(strictObject(
-        QJsonObject {
-            {QStringLiteral("kind"),
-                stringEnum({QStringLiteral("spoken_answer"), QStringLiteral("approach"), QStringLiteral("code"),
-                    QStringLiteral("complexity"), QStringLiteral("checks"), QStringLiteral("risks"),
-                    QStringLiteral("alternatives")})},
-            {QStringLiteral("title"), typed(QStringLiteral("string"))},
-            {QStringLiteral("content"), typed(QStringLiteral("string"))},
-        },
-        {QStringLiteral("kind"), QStringLiteral("title"), QStringLiteral("content")}));
+    // Constant: built once, handed out as shared copies.
+    static const QJsonObject schema = [] {
+        return arrayOf(strictObject(
+            QJsonObject {
+                {QStringLiteral("kind"),
+                    stringEnum({QStringLiteral("spoken_answer"), QStringLiteral("approach"), QStringLiteral("code"),
+                        QStringLiteral("complexity"), QStringLiteral("checks"), QStringLiteral("risks"),
+                        QStringLiteral("alternatives")})},
+                {QStringLiteral("title"), typed(QStringLiteral("string"))},
+                {QStringLiteral("content"), typed(QStringLiteral("string"))},
+            },
+            {QStringLiteral("kind"), QStringLiteral("title"), QStringLiteral("content")}));
+    }();
+    return schema;
 }
 
 QJsonObject ModelClient::hintSchema()
 {
-    return strictObject(
-        QJsonObject {
-            {QStringLiteral("should_show"), typed(QStringLiteral("boolean"))},
-            {QStringLiteral("title"), typed(QStringLiteral("string"))},
-            {QStringLiteral("bullets"), arrayOf(typed(QStringLiteral("string")))},
-            {QStringLiteral("sections"), sectionsSchema()},
-            {QStringLiteral("body"), typed(QStringLiteral("string"))},
-            {QStringLiteral("sources"), arrayOf(typed(QStringLiteral("string")))},
-        },
-        {QStringLiteral("should_show"), QStringLiteral("title"), QStringLiteral("bullets"), QStringLiteral("body"),
-            QStringLiteral("sources"), QStringLiteral("sections")});
+    // Constant: built once, handed out as shared copies.
+    static const QJsonObject schema = [] {
+        return strictObject(
+            QJsonObject {
+                {QStringLiteral("should_show"), typed(QStringLiteral("boolean"))},
+                {QStringLiteral("title"), typed(QStringLiteral("string"))},
+                {QStringLiteral("bullets"), arrayOf(typed(QStringLiteral("string")))},
+                {QStringLiteral("sections"), sectionsSchema()},
+                {QStringLiteral("body"), typed(QStringLiteral("string"))},
+                {QStringLiteral("sources"), arrayOf(typed(QStringLiteral("string")))},
+            },
+            {QStringLiteral("should_show"), QStringLiteral("title"), QStringLiteral("bullets"), QStringLiteral("body"),
+                QStringLiteral("sources"), QStringLiteral("sections")});
+    }();
+    return schema;
 }
 
 QJsonObject ModelClient::requiredHintSchema()
 {
-    QJsonObject schema = hintSchema();
-    QJsonObject properties = schema.value(QStringLiteral("properties")).toObject();
-    const QJsonObject nonEmptyText {
-        {QStringLiteral("type"), QStringLiteral("string")}, {QStringLiteral("minLength"), 1}};
-    properties.insert(QStringLiteral("should_show"),
-        QJsonObject {{QStringLiteral("type"), QStringLiteral("boolean")}, {QStringLiteral("enum"), QJsonArray {true}}});
-    properties.insert(QStringLiteral("title"), nonEmptyText);
-    properties.insert(QStringLiteral("body"), nonEmptyText);
-    schema.insert(QStringLiteral("properties"), properties);
+    // Constant: built once, handed out as shared copies.
+    static const QJsonObject schema = [] {
+        QJsonObject required = hintSchema();
+        QJsonObject properties = required.value(QStringLiteral("properties")).toObject();
+        const QJsonObject nonEmptyText {
+            {QStringLiteral("type"), QStringLiteral("string")}, {QStringLiteral("minLength"), 1}};
+        properties.insert(QStringLiteral("should_show"),
+            QJsonObject {
+                {QStringLiteral("type"), QStringLiteral("boolean")}, {QStringLiteral("enum"), QJsonArray {true}}});
+        properties.insert(QStringLiteral("title"), nonEmptyText);
+        properties.insert(QStringLiteral("body"), nonEmptyText);
+        required.insert(QStringLiteral("properties"), properties);
+        return required;
+    }();
     return schema;
 }
 

@@ -70,7 +70,9 @@ void SessionContextStore::upsert(const ContextEvent &event)
             return source != memory.sources.cend() && *source != newHash;
         });
     }
-    std::stable_sort(events.begin(), events.end(), storeOrder);
+    // Events mostly arrive in order: sort (and allocate) only when one did not.
+    if (!std::is_sorted(events.cbegin(), events.cend(), storeOrder))
+        std::stable_sort(events.begin(), events.end(), storeOrder);
     estimatedRawTokens += renderedEstimate(event);
 }
 

@@ -60,8 +60,10 @@ QCoro::Task<std::expected<BudgetedResult<QJsonArray>, ModelRequestError>> Budget
         co_return Result(std::unexpect, ContextFailure::tooLarge());
 
     const qint64 imageReserve = request.image ? ScreenImage::tokenReserve : 0;
-    const qint64 firstEstimate = ContextTokens::estimate(request.envelope.render(std::nullopt).text)
-        + ContextTokens::estimate(request.instructions) + imageReserve;
+    // The uncut rendering: the first selection reuses it when nothing needs cutting.
+    const ContextRendering uncut = request.envelope.render(std::nullopt);
+    const qint64 firstEstimate
+        = ContextTokens::estimate(uncut.text) + ContextTokens::estimate(request.instructions) + imageReserve;
     const auto targets = RequestBudget::selectionTargets(request.workload, firstEstimate);
     const QString workloadName = rawValue(request.workload);
     const qint64 hardLimit = brivane::hardLimit(request.workload);
@@ -72,7 +74,8 @@ QCoro::Task<std::expected<BudgetedResult<QJsonArray>, ModelRequestError>> Budget
         if (cancel.isCancelled())
             co_return Result(std::unexpect, Cancelled {});
 
-        const ContextRendering rendering = request.envelope.render(targets[attempt - 1]);
+        const std::optional<qint64> target = targets[attempt - 1];
+        const ContextRendering rendering = target ? request.envelope.render(target) : uncut;
         QJsonObject payload = RequestBudget::payload(request.model, request.instructions,
             ScreenImage::input(rendering.text, request.image, false), request.name, request.schema, effort);
         const auto body = encodeJson(payload);

@@ -148,7 +148,9 @@ BudgetedResponsesClient::send(QString accessToken, QString path, QByteArray data
             .elapsed = clock->nowSeconds() - started,
         });
     };
-    traceEvent(ModelTraceEvent::Phase::request, traceBody(data), std::nullopt);
+    // The trace texts re-read and re-encode the bodies: only worth it for a listener.
+    if (trace)
+        traceEvent(ModelTraceEvent::Phase::request, traceBody(data), std::nullopt);
 
     QPointer<BudgetedResponsesClient> self(this);
     auto reply = co_await HttpClient::send(std::move(request), cancel);
@@ -161,8 +163,9 @@ BudgetedResponsesClient::send(QString accessToken, QString path, QByteArray data
         co_return Result(std::unexpect, error);
     }
     const HttpResponse &response = *reply;
-    traceEvent(ModelTraceEvent::Phase::response, QString::fromUtf8(response.body),
-         response.statusCode != 0 ? std::optional<qint64>(response.statusCode) : std::nullopt);
+    if (trace)
+        traceEvent(ModelTraceEvent::Phase::response, QString::fromUtf8(response.body),
+            response.statusCode != 0 ? std::optional<qint64>(response.statusCode) : std::nullopt);
 
     if (cancel.isCancelled())
         co_return Result(std::unexpect, Cancelled{});

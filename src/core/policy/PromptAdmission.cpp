@@ -34,7 +34,7 @@ qsizetype units(const QString &text)
     qsizetype words = 0;
     qsizetype ideographs = 0;
     bool inWord = false;
-    const QList<uint> scalars = (text).toUcs4();
+    const QList<uint> scalars = text.toUcs4();
     for (const uint value : scalars) {
         const auto scalar = char32_t(value);
         if (isCjkScalar(scalar))
@@ -68,13 +68,13 @@ QString PromptAdmission::speechKey(const QString &text)
     const QString lowered = text.toLower();
     QString spaced;
     spaced.reserve(lowered.size());
-    const QList<uint> scalars = (lowered).toUcs4();
+    const QList<uint> scalars = lowered.toUcs4();
     for (const uint value : scalars) {
         const auto scalar = char32_t(value);
         if (QChar::isPunct(scalar))
             spaced.append(u' ');
         else
-            spaced.append(QString::fromUcs4(&scalar, 1));
+            spaced.append(QStringView(QChar::fromUcs4(scalar)));
     }
     return spaced.simplified();
 }

@@ -33,11 +33,11 @@ QSet<QString> tokens(const QString &text)
 {
     QSet<QString> result;
     QString current;
-    const QList<uint> scalars = (text.toLower()).toUcs4();
+    const QList<uint> scalars = text.toLower().toUcs4();
     for (const uint value : scalars) {
         const auto scalar = char32_t(value);
         if (isAlphanumericScalar(scalar)) {
-            current.append(QString::fromUcs4(&scalar, 1));
+            current.append(QStringView(QChar::fromUcs4(scalar)));
         } else if (!current.isEmpty()) {
             result.insert(current);
             current.clear();

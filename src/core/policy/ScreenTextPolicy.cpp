@@ -77,11 +77,11 @@ QSet<QString> relevanceWords(const QString &text)
         piece.clear();
     };
     QString piece;
-    const QList<uint> scalars = (text.toLower()).toUcs4();
+    const QList<uint> scalars = text.toLower().toUcs4();
     for (const uint value : scalars) {
         const auto scalar = char32_t(value);
         if (isAlphanumericScalar(scalar))
-            piece.append(QString::fromUcs4(&scalar, 1));
+            piece.append(QStringView(QChar::fromUcs4(scalar)));
         else
             keep(piece);
     }
