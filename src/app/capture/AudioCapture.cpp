@@ -9,8 +9,6 @@
 
 #include <QPointer>
 
-#include <mutex>
-
 namespace brivane {
 
 namespace {
@@ -80,23 +78,6 @@ askForSpeech(std::shared_ptr<MediaPermissions> permissions)
 
 } // namespace
 
-// Hands buffers and stop reports from capture threads to the GUI thread while the
-// capture object lives; its destructor closes the inbox under the lock.
-struct AudioCapture::Inbox {
-    std::mutex mutex;
-    AudioCapture *target = nullptr;
-
-    void post(std::function<void(AudioCapture &)> work)
-    {
-        std::lock_guard guard(mutex);
-        if (target == nullptr)
-            return;
-        AudioCapture *capture = target;
-        QMetaObject::invokeMethod(
-            capture, [capture, work = std::move(work)] { work(*capture); }, Qt::QueuedConnection);
-    }
-};
-
 AudioCapture::AudioCapture()
     : AudioCapture(Services{std::make_shared<PulseSystemAudioSource>(), std::make_shared<QtMicrophoneSource>(),
                             std::make_shared<LinuxMediaPermissions>()})
@@ -105,18 +86,16 @@ AudioCapture::AudioCapture()
 
 AudioCapture::AudioCapture(Services services)
     : m_services(std::move(services))
-    , m_inbox(std::make_shared<Inbox>())
+    , m_inbox(std::make_shared<OwnerMailbox>(this))
     , m_microphone(std::make_shared<MicrophoneCapture>(m_services.microphone))
     , m_microphoneToken(newUuid())
     , m_meetingToken(newUuid())
 {
-    m_inbox->target = this;
 }
 
 AudioCapture::~AudioCapture()
 {
-    std::lock_guard guard(m_inbox->mutex);
-    m_inbox->target = nullptr;
+    m_inbox->close();
 }
 
 QCoro::Task<Result> AudioCapture::startMeeting(QList<quint32> displays, CancelToken cancel)
@@ -143,12 +122,12 @@ QCoro::Task<Result> AudioCapture::startMeeting(QList<quint32> displays, CancelTo
 
     // The stream's callbacks run on its capture thread and only post to the GUI thread.
     SystemAudioCallbacks callbacks;
-    callbacks.onAudio = [inbox = m_inbox, token](const AudioBuffer &buffer) {
-        inbox->post([token, buffer](AudioCapture &capture) { capture.receiveMeetingAudio(token, buffer); });
+    callbacks.onAudio = [inbox = m_inbox, capture = this, token](const AudioBuffer &buffer) {
+        inbox->post([capture, token, buffer] { capture->receiveMeetingAudio(token, buffer); });
     };
-    callbacks.onStopped = [inbox = m_inbox, token, confirmation](const SystemAudioError &error) {
-        inbox->post([token, confirmation, code = error.code](AudioCapture &capture) {
-            capture.meetingStoppedByItself(token, confirmation, code);
+    callbacks.onStopped = [inbox = m_inbox, capture = this, token, confirmation](const SystemAudioError &error) {
+        inbox->post([capture, token, confirmation, code = error.code] {
+            capture->meetingStoppedByItself(token, confirmation, code);
         });
     };
 
@@ -224,9 +203,8 @@ QCoro::Task<Result> AudioCapture::startMicrophone(CancelToken cancel)
     auto lease = std::make_shared<CaptureLease>();
     m_microphoneLease = lease;
 
-    auto onAudio = [inbox = m_inbox, token, lease](const AudioBuffer &buffer) {
-        inbox->post(
-            [token, lease, buffer](AudioCapture &capture) { capture.receiveMicrophoneAudio(token, lease, buffer); });
+    auto onAudio = [inbox = m_inbox, capture = this, token, lease](const AudioBuffer &buffer) {
+        inbox->post([capture, token, lease, buffer] { capture->receiveMicrophoneAudio(token, lease, buffer); });
     };
     auto operation = [microphone = m_microphone, lease, onAudio](CancelToken operationCancel) {
         return microphone->start(lease, operationCancel, [](const QString &) {}, onAudio);

@@ -6,6 +6,7 @@
 #include "core/async/SteadyClock.h"
 #include "core/capture/CaptureLease.h"
 #include "core/capture/CaptureStopConfirmation.h"
+#include "core/capture/OwnerMailbox.h"
 #include "core/model/Speaker.h"
 #include "platform/audio/MicrophoneSource.h"
 #include "platform/audio/SystemAudioSource.h"
@@ -75,8 +76,6 @@ public:
     static constexpr double permissionSeconds = 60;
 
 private:
-    struct Inbox;
-
     void receiveMeetingAudio(const QUuid &token, const AudioBuffer &buffer);
     void meetingStoppedByItself(const QUuid &token, const std::shared_ptr<CaptureStopConfirmation> &confirmation,
                                 int code);
@@ -84,7 +83,8 @@ private:
                                 const AudioBuffer &buffer);
 
     Services m_services;
-    std::shared_ptr<Inbox> m_inbox;
+    // Buffers and stop reports from capture threads, handed to the GUI thread while this lives.
+    std::shared_ptr<OwnerMailbox> m_inbox;
     std::shared_ptr<MicrophoneCapture> m_microphone;
     std::shared_ptr<CaptureLease> m_microphoneLease;
     std::shared_ptr<SystemAudioStream> m_stream;

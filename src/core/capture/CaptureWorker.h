@@ -4,6 +4,7 @@
 #include "core/async/Cancelled.h"
 #include "core/async/OneShot.h"
 #include "core/capture/CaptureLease.h"
+#include "core/capture/OwnerMailbox.h"
 
 #include <QCoroTask>
 #include <QObject>
@@ -53,7 +54,7 @@ public:
                 lease->invalidate();
                 cleanup();
             }
-            reply(replies, [done, result] { done.set(result); });
+            replies->post([done, result] { done.set(result); });
         });
         co_return co_await done;
     }
@@ -68,14 +69,11 @@ public:
     [[nodiscard]] const QThread *thread() const { return &m_thread; }
 
 private:
-    struct Replies;
-
-    // Runs `done` on the thread that owns the worker, unless the worker is gone.
-    static void reply(const std::shared_ptr<Replies> &replies, std::function<void()> done);
-
     QThread m_thread;
     QObject *m_queue = nullptr; // lives on m_thread
-    std::shared_ptr<Replies> m_replies;
+    // Results go back to the owner's thread, to m_replyTarget, while the worker lives.
+    QObject m_replyTarget;
+    std::shared_ptr<OwnerMailbox> m_replies;
 };
 
 } // namespace brivane

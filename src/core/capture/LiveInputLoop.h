@@ -5,7 +5,6 @@
 
 #include <QCoroTask>
 #include <QList>
-#include <QUuid>
 
 #include <functional>
 #include <memory>
@@ -36,16 +35,12 @@ public:
     [[nodiscard]] bool running() const { return !m_tasks.isEmpty(); }
 
 private:
-    struct Shared {
-        QUuid generation = QUuid::createUuid();
-    };
-
-    static QCoro::Task<void> repeat(std::weak_ptr<Shared> loop, QUuid token, CancelToken cancel, Operation operation,
-        SteadyClock::Duration interval, std::shared_ptr<SteadyClock> clock);
+    static QCoro::Task<void> repeat(
+        CancelToken cancel, Operation operation, SteadyClock::Duration interval, std::shared_ptr<SteadyClock> clock);
 
     std::shared_ptr<SteadyClock> m_clock;
-    std::shared_ptr<Shared> m_shared = std::make_shared<Shared>();
-    // One cancellation per running operation task.
+    // One cancellation per running operation task; stop() (and so the destructor) cancels
+    // them all, which is what ends a task of an earlier run.
     QList<CancelToken> m_tasks;
 };
 

@@ -1,9 +1,10 @@
 #include "platform/speech/PocketSphinxFileDecoder.h"
 
+#include "platform/speech/Pcm16.h"
+
 #include <pocketsphinx.h>
 
 #include <algorithm>
-#include <cmath>
 #include <vector>
 
 namespace brivane {
@@ -44,9 +45,7 @@ QString PocketSphinxFileDecoder::decode(const QList<float> &samples16k)
 {
     if (m_decoder == nullptr)
         return {};
-    std::vector<int16> pcm(std::size_t(samples16k.size()));
-    for (qsizetype i = 0; i < samples16k.size(); ++i)
-        pcm[std::size_t(i)] = int16(std::lround(std::clamp(samples16k[i], -1.0f, 1.0f) * 32767.0f));
+    const std::vector<std::int16_t> pcm = toPcm16(samples16k.constData(), std::size_t(samples16k.size()));
 
     QStringList words;
     ps_start_utt(m_decoder);

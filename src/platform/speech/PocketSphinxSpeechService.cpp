@@ -1,14 +1,13 @@
 #include "platform/speech/PocketSphinxSpeechService.h"
 
+#include "platform/speech/Pcm16.h"
 #include "platform/speech/StreamingResampler.h"
 
 #include <QPointer>
 
 #include <pocketsphinx.h>
 
-#include <algorithm>
 #include <atomic>
-#include <cmath>
 #include <vector>
 
 namespace brivane {
@@ -199,9 +198,7 @@ private:
     {
         if (samples.empty() || !m_utteranceOpen)
             return;
-        std::vector<int16> pcm(samples.size());
-        for (std::size_t i = 0; i < samples.size(); ++i)
-            pcm[i] = int16(std::lround(std::clamp(samples[i], -1.0f, 1.0f) * 32767.0f));
+        const std::vector<std::int16_t> pcm = toPcm16(samples.data(), samples.size());
         if (ps_process_raw(m_decoder, pcm.data(), pcm.size(), FALSE, FALSE) < 0) {
             failRequest(PocketSphinxSpeechService::decodingFailed, QStringLiteral("The recogniser could not decode."));
             return;
