@@ -95,7 +95,6 @@ public:
     // "http://127.0.0.1:<port>"
     [[nodiscard]] QString baseUrl() const;
     [[nodiscard]] QUrl url(const QString &pathAndQuery) const;
-    [[nodiscard]] quint16 port() const { return m_port; }
 
     void enqueue(const QByteArray &method, const QString &path, FakeHttpReply reply);
     void setHandler(const QByteArray &method, const QString &path, Handler handler);

@@ -10,8 +10,7 @@ namespace {
 class QueuedWakeup final : public ScheduledWakeup
 {
 public:
-    QueuedWakeup(std::weak_ptr<std::map<std::pair<SteadyClock::Duration, quint64>, std::function<void()>>> queue,
-                 std::pair<SteadyClock::Duration, quint64> key)
+    QueuedWakeup(std::weak_ptr<ManualClock::Queue> queue, ManualClock::Queue::key_type key)
         : m_queue(std::move(queue))
         , m_key(key)
     {
@@ -23,8 +22,8 @@ public:
     }
 
 private:
-    std::weak_ptr<std::map<std::pair<SteadyClock::Duration, quint64>, std::function<void()>>> m_queue;
-    std::pair<SteadyClock::Duration, quint64> m_key;
+    std::weak_ptr<ManualClock::Queue> m_queue;
+    ManualClock::Queue::key_type m_key;
 };
 
 // A zero-delay wakeup: one event-loop turn, cancellable.

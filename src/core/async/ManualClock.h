@@ -25,6 +25,9 @@ namespace brivane {
 class ManualClock final : public SteadyClock, public std::enable_shared_from_this<ManualClock>
 {
 public:
+    // Pending wakeups by due time, then by order of scheduling.
+    using Queue = std::map<std::pair<Duration, quint64>, std::function<void()>>;
+
     explicit ManualClock(QDateTime wallStart = QDateTime(QDate(2025, 1, 1), QTime(9, 0), Qt::UTC));
 
     Duration now() const override { return m_now; }
@@ -45,8 +48,6 @@ public:
     [[nodiscard]] std::size_t pendingWakeups() const { return m_pending->size(); }
 
 private:
-    using Queue = std::map<std::pair<Duration, quint64>, std::function<void()>>;
-
     Duration m_now{std::chrono::hours(1)};
     QDateTime m_wallAtStart;
     Duration m_steadyAtStart{std::chrono::hours(1)};

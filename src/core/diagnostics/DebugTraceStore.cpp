@@ -90,6 +90,13 @@ void DebugTraceStore::trim()
     }
 }
 
+void DebugTraceStore::append(DebugTraceEntry entry)
+{
+    m_entryBytes.push_back(entryBytes(entry));
+    m_entries.append(std::move(entry));
+    trim();
+}
+
 void DebugTraceStore::record(const QString &title, const QString &status, const QString &detail,
                              std::optional<QUuid> groupID, std::optional<QString> coalescingKey, QUuid id,
                              const QDateTime &time)
@@ -113,9 +120,7 @@ void DebugTraceStore::record(const QString &title, const QString &status, const 
     entry.status = status;
     entry.detail = clipped;
     entry.coalescingKey = std::move(coalescingKey);
-    m_entryBytes.push_back(entryBytes(entry));
-    m_entries.append(std::move(entry));
-    trim();
+    append(std::move(entry));
 }
 
 void DebugTraceStore::receive(const ModelTraceEvent &event, const QDateTime &time, bool retainOrphanResponse)
@@ -131,9 +136,7 @@ void DebugTraceStore::receive(const ModelTraceEvent &event, const QDateTime &tim
             + QStringLiteral("\nRequest body only; authentication headers are never recorded.");
         entry.request = clip(event.body);
         entry.requestPath = event.path;
-        m_entryBytes.push_back(entryBytes(entry));
-        m_entries.append(std::move(entry));
-        trim();
+        append(std::move(entry));
         return;
     }
 

@@ -54,6 +54,8 @@ public:
 private:
     [[nodiscard]] QString clip(const QString &text) const;
     void trim();
+    // Adds an entry at the end and trims to the limits.
+    void append(DebugTraceEntry entry);
     static qint64 entryBytes(const DebugTraceEntry &entry);
 
     QList<DebugTraceEntry> m_entries;

@@ -28,11 +28,6 @@ void SerialWorkQueue::submit(std::function<void()> job)
     m_wake.notify_one();
 }
 
-bool SerialWorkQueue::isCurrentThread() const
-{
-    return QThread::currentThread() == m_thread.get();
-}
-
 void SerialWorkQueue::run()
 {
     for (;;) {

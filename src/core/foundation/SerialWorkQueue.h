@@ -27,9 +27,6 @@ public:
     // Thread-safe; returns at once.
     void submit(std::function<void()> job);
 
-    // True on the worker thread itself.
-    [[nodiscard]] bool isCurrentThread() const;
-
 private:
     void run();
 

@@ -28,8 +28,7 @@ struct HttpResponse {
     }
 
     // 200–299, the success range of most calls.
-    [[nodiscard]] bool isSuccess() const { return isSuccessStatus(statusCode); }
-    [[nodiscard]] static bool isSuccessStatus(int status) { return status >= 200 && status <= 299; }
+    [[nodiscard]] bool isSuccess() const { return statusCode >= 200 && statusCode <= 299; }
 };
 
 } // namespace brivane

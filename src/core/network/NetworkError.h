@@ -16,7 +16,6 @@ struct NetworkError {
     {
         return NetworkError{QNetworkReply::TimeoutError, QStringLiteral("The request timed out.")};
     }
-    [[nodiscard]] bool isTimeout() const { return code == QNetworkReply::TimeoutError; }
 
     [[nodiscard]] QString description() const { return message; }
     bool operator==(const NetworkError &) const = default;
