@@ -17,6 +17,12 @@ ContextSection SharedKnowledgeHit::section() const
     };
 }
 
+QString SharedKnowledgeHit::citation() const
+{
+    return pack_title + QStringLiteral(" / ") + title + QStringLiteral(" [") + id + QStringLiteral("; version ")
+        + version_id + QStringLiteral("] ") + source_url;
+}
+
 QList<ContextSection> SharedKnowledgeHit::budgetedSections(const QList<SharedKnowledgeHit> &hits, qint64 target)
 {
     QList<ContextSection> sections;
