@@ -1,5 +1,10 @@
+#include "app/account/CloudAPI.h"
 #include "app/knowledge/SharedArticle.h"
 #include "app/knowledge/SharedPack.h"
+
+#include "support/AsyncTest.h"
+#include "support/FakeBackend.h"
+#include "support/FakeHttpServer.h"
 
 #include <QJsonArray>
 #include <QSet>
@@ -7,6 +12,7 @@
 #include <gtest/gtest.h>
 
 using namespace brivane;
+using namespace brivane::test;
 
 namespace {
 
@@ -303,4 +309,46 @@ TEST(SharedPackCatalogTest, ReadingBodyMakesRelativePageLinksAbsolute)
         SCOPED_TRACE(source);
         EXPECT_EQ(article(link, QString::fromLatin1(source)).readingBody(), link);
     }
+}
+
+TEST(SharedPackCatalogTest, RowsAsTheBackendServesThem)
+{
+    FakeHttpServer server;
+    FakeBackend backend(server);
+    const QUuid user = newUuid();
+    backend.addUser(user, QStringLiteral("a@example.com"), QStringLiteral("pw"));
+    const QString token = backend.issueAccessToken(user);
+    CloudAPI api({server.baseUrl(), QString::fromLatin1(FakeBackend::apiKey)});
+
+    // Pack rows come back with lower-case ids and columns the program does not read.
+    for (int n = 0; n < 3; ++n) {
+        backend.addRow(QStringLiteral("knowledge_packs"), newUuid(),
+            changed(changed(packRow(), "id", uuidUpper(newUuid())), "title", QStringLiteral("Pack %1").arg(n)));
+    }
+    const QUuid version = newUuid();
+    for (int position : {2, 1}) {
+        QJsonObject row = changed(changed(articleRow(), "id", uuidUpper(newUuid())), "position", position);
+        row.insert("version_id", uuidLower(version));
+        row.insert("title", QStringLiteral("Topic %1").arg(position));
+        backend.addRow(QStringLiteral("knowledge_pack_entries"), newUuid(), row);
+    }
+
+    const auto page = [&](const QString &table, QList<QueryItem> query) {
+        auto reply = runTask(api.request(QStringLiteral("rest/v1/") + table, "GET", std::move(query), token,
+            std::nullopt, std::nullopt));
+        EXPECT_TRUE(reply.has_value() && reply->has_value());
+        return parseJson(reply && *reply ? (*reply)->bytes : QByteArray()).value_or(QJsonValue());
+    };
+    const auto packs = SharedPack::pageFromJson(page(QStringLiteral("knowledge_packs"),
+        {{"select", "*"}, {"order", "id.asc"}, {"limit", "2"}, {"offset", "1"}}));
+    ASSERT_TRUE(packs.has_value()) << packs.error().message.toStdString();
+    EXPECT_EQ(packs->size(), 2);
+
+    const auto articles = SharedArticle::pageFromJson(page(QStringLiteral("knowledge_pack_entries"),
+        {{"select", "id,source_path,title,body,source_url,metadata"}, {"version_id", "eq." + uuidUpper(version)},
+            {"order", "position.asc"}, {"limit", "100"}, {"offset", "0"}}));
+    ASSERT_TRUE(articles.has_value()) << articles.error().message.toStdString();
+    ASSERT_EQ(articles->size(), 2);
+    EXPECT_EQ(articles->at(0).title, QStringLiteral("Topic 1"));
+    EXPECT_EQ(articles->at(1).metadata, SharedArticle::fromJson(articleRow()).value().metadata);
 }
