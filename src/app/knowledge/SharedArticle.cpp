@@ -70,8 +70,8 @@ qint64 SharedArticle::readingMinutes() const
             ++words;
         inWord = !space;
     }
-    const double minutes = std::ceil(static_cast<double>(ideographs) / ideographsPerMinute
-        + static_cast<double>(words) / wordsPerMinute);
+    const double minutes = std::ceil(
+        static_cast<double>(ideographs) / ideographsPerMinute + static_cast<double>(words) / wordsPerMinute);
     return std::max<qint64>(1, static_cast<qint64>(minutes));
 }
 

@@ -123,9 +123,8 @@ QCoro::Task<SharedLookup> SharedKnowledgeClient::resolve(QString key, QString qu
     const QPointer<SharedKnowledgeClient> self(this);
     auto sending = AsyncDeadline::run(
         timeLimitSeconds, timeLimitLabel, cancel,
-        [session = m_session, token = credential->access_token, query, context, scopes, policy](CancelToken worker) {
-            return send(session, token, query, context, scopes, policy, std::move(worker));
-        },
+        [session = m_session, token = credential->access_token, query, context, scopes, policy](
+            CancelToken worker) { return send(session, token, query, context, scopes, policy, std::move(worker)); },
         clock);
     std::expected<SharedSearchResponse, Failure> reply = co_await std::move(sending);
     const QString elapsed = QString::number(wholeMilliseconds(clock->now() - started));
@@ -140,9 +139,10 @@ QCoro::Task<SharedLookup> SharedKnowledgeClient::resolve(QString key, QString qu
 
     self->m_cache.put(*reply, key, clock->now());
     co_return SharedLookup {reply->hits,
-        QStringLiteral("Query: ") + query + QStringLiteral("\nCandidates: ") + QString::number(reply->candidateCount.value_or(0))
-            + QStringLiteral(" · selected: ") + QString::number(reply->hits.size()) + QStringLiteral(" · ") + elapsed
-            + QStringLiteral(" ms\n") + details(*reply)};
+        QStringLiteral("Query: ") + query + QStringLiteral("\nCandidates: ")
+            + QString::number(reply->candidateCount.value_or(0)) + QStringLiteral(" · selected: ")
+            + QString::number(reply->hits.size()) + QStringLiteral(" · ") + elapsed + QStringLiteral(" ms\n")
+            + details(*reply)};
 }
 
 QCoro::Task<std::expected<SharedSearchResponse, SharedKnowledgeClient::Failure>> SharedKnowledgeClient::send(
@@ -209,7 +209,8 @@ QString SharedKnowledgeClient::details(const SharedSearchResponse &reply)
     for (const SharedCandidate &candidate : reply.candidates.value_or(QList<SharedCandidate>())) {
         candidates.append(candidate.id + QStringLiteral(" · ") + candidate.pack_title + QStringLiteral(" / ")
             + candidate.title + QStringLiteral(" · version ") + candidate.version_id + QStringLiteral(" · score ")
-            + shortestDoubleText(candidate.score) + QStringLiteral(" · coverage ") + QString::number(candidate.coverage));
+            + shortestDoubleText(candidate.score) + QStringLiteral(" · coverage ")
+            + QString::number(candidate.coverage));
     }
     QStringList hits;
     for (const SharedKnowledgeHit &hit : reply.hits)

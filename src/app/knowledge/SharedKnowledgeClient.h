@@ -84,8 +84,8 @@ private:
 
     [[nodiscard]] QCoro::Task<SharedLookup> resolve(QString key, QString query, QString context,
         std::optional<CloudCredential> credential, QStringList scopes, QString policy, CancelToken cancel);
-    [[nodiscard]] static QCoro::Task<std::expected<SharedSearchResponse, Failure>> send(Session session,
-        QString token, QString query, QString context, QStringList scopes, QString policy, CancelToken cancel);
+    [[nodiscard]] static QCoro::Task<std::expected<SharedSearchResponse, Failure>> send(Session session, QString token,
+        QString query, QString context, QStringList scopes, QString policy, CancelToken cancel);
     [[nodiscard]] static QString details(const SharedSearchResponse &reply);
 
     Session m_session;

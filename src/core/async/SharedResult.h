@@ -17,14 +17,12 @@ namespace brivane {
 //   SharedResult<Lookup> flight;
 //   // any number of callers:  Lookup lookup = co_await flight;
 //   // the worker, once:       flight.set(result);
-template <class T>
-class SharedResult
+template <class T> class SharedResult
 {
 public:
     SharedResult()
         : m_state(std::make_shared<State>())
-    {
-    }
+    { }
 
     // Stores the value and resumes every waiter. Returns false when a value was already set.
     bool set(T value) const

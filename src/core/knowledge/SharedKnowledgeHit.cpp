@@ -40,7 +40,7 @@ QList<ContextSection> SharedKnowledgeHit::budgetedSections(const QList<SharedKno
 
 QJsonObject SharedKnowledgeHit::toJson() const
 {
-    return QJsonObject{
+    return QJsonObject {
         {QStringLiteral("id"), id},
         {QStringLiteral("entry_id"), entry_id},
         {QStringLiteral("version_id"), version_id},

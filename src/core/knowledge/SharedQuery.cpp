@@ -24,7 +24,8 @@ const QString &SharedQuery::stopWordText()
 {
     static const QString text = QStringLiteral(
         "a an the and of to i you your is it in for with that this what how why tell me about have do does can could "
-        "would should on as at by from we our they their be are was were has had will not 我 你 的 了 是 和 在 什么 如何 "
+        "would should on as at by from we our they their be are was were has had will not 我 你 的 了 是 和 在 什么 "
+        "如何 "
         "为什么 请 我们");
     return text;
 }

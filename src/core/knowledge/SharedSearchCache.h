@@ -22,8 +22,8 @@ struct SharedSearchCache {
 
     struct Entry {
         SharedSearchResponse result;
-        Time expiry{0}; // dead from this time on
-        Time used{0}; // the last store or read
+        Time expiry {0}; // dead from this time on
+        Time used {0}; // the last store or read
 
         bool operator==(const Entry &) const = default;
     };

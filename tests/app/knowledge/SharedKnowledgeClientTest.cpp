@@ -62,8 +62,8 @@ protected:
     FakeSharedKnowledgeService shared {server};
     std::shared_ptr<ManualClock> clock = std::make_shared<ManualClock>();
     // A long resource limit: the tests drive the lookup's own time limit by the clock.
-    std::unique_ptr<SharedKnowledgeClient> client = std::make_unique<SharedKnowledgeClient>(
-        SharedKnowledgeClient::Session {server.baseUrl(), 20s, clock});
+    std::unique_ptr<SharedKnowledgeClient> client
+        = std::make_unique<SharedKnowledgeClient>(SharedKnowledgeClient::Session {server.baseUrl(), 20s, clock});
     QUuid user = newUuid();
     std::optional<CloudCredential> credential = credentialOf(user);
 };
@@ -79,9 +79,10 @@ TEST_F(SharedKnowledgeClientTest, SendsOnlyTheKeywordLinesAndTheBearerToken)
 
     // What the live session hands over: keyword lines of the question and the job, never the
     // transcript, the screen text or the strategy's fingerprint.
-    const QString question = QStringLiteral("So, um, tell me about how you'd design a rate limiter for our API? ")
-                                 .repeated(200);
-    const QString job = QStringLiteral("Staff Engineer") + u' ' + QStringLiteral("Own the payments platform. ").repeated(300);
+    const QString question
+        = QStringLiteral("So, um, tell me about how you'd design a rate limiter for our API? ").repeated(200);
+    const QString job
+        = QStringLiteral("Staff Engineer") + u' ' + QStringLiteral("Own the payments platform. ").repeated(300);
     const QString query = SharedQuery::keywords(question);
     const QString context = SharedQuery::keywords(job);
     ASSERT_EQ(query, QStringLiteral("so um design rate limiter api"));
@@ -217,19 +218,20 @@ TEST_F(SharedKnowledgeClientTest, UnusableRepliesGiveNoHitsAndAreNotCached)
         {"no content", FakeHttpReply::text(204, QByteArray()), refused.arg(204)},
         {"not JSON", FakeHttpReply::text(200, "<html>busy</html>", "text/html"), QString()},
         {"cut JSON", FakeHttpReply::text(200, R"({"hits":[{"id":)"), QString()},
+        {"a list instead of an object", FakeHttpReply::text(200, "[]", "application/json"), QString()},
+        {"null", FakeHttpReply::text(200, "null", "application/json"), QString()},
         {"no hits member", FakeHttpReply::json(200, QJsonObject {{"candidateCount", 3}}), QString()},
         {"a hit missing its score", FakeHttpReply::text(200, R"({"hits":[{"id":"x"}]})"), QString()},
         {"seven hits", FakeHttpReply::json(200, QJsonObject {{"hits", seven}}), refused.arg(502)},
-        {"a hit with an empty body",
-            FakeHttpReply::json(200, SharedSearchResponse({emptyBody}).toJson()), refused.arg(502)},
+        {"a hit with an empty body", FakeHttpReply::json(200, SharedSearchResponse({emptyBody}).toJson()),
+            refused.arg(502)},
         {"a hit id that is no UUID", FakeHttpReply::json(200, SharedSearchResponse({badId}).toJson()),
             refused.arg(502)},
         {"repeated hit ids", FakeHttpReply::json(200, SharedSearchResponse({hit(1), hit(1)}).toJson()),
             refused.arg(502)},
         {"a body one byte over the limit", FakeHttpReply::text(200, atLimit + ' ', "application/json"),
             refused.arg(200)},
-        {"an error body over the limit", FakeHttpReply::text(503, atLimit + ' ', "application/json"),
-            refused.arg(503)},
+        {"an error body over the limit", FakeHttpReply::text(503, atLimit + ' ', "application/json"), refused.arg(503)},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);

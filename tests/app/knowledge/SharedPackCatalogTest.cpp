@@ -85,8 +85,7 @@ QJsonObject articleRow()
     };
 }
 
-template <class T>
-QJsonObject changed(QJsonObject object, const char *key, const T &value)
+template <class T> QJsonObject changed(QJsonObject object, const char *key, const T &value)
 {
     object.insert(QString::fromLatin1(key), QJsonValue(value));
     return object;
@@ -98,7 +97,8 @@ QJsonObject without(QJsonObject object, const char *key)
     return object;
 }
 
-SharedArticle article(const QString &body, const QString &sourceUrl = QStringLiteral("https://example.org/docs/guide/intro.md"))
+SharedArticle article(
+    const QString &body, const QString &sourceUrl = QStringLiteral("https://example.org/docs/guide/intro.md"))
 {
     SharedArticle a;
     a.id = QUuid::createUuid();
@@ -164,8 +164,8 @@ TEST(SharedPackCatalogTest, ArticleRows)
         {"empty metadata", changed(articleRow(), "metadata", QJsonObject()), true},
         {"translation without editor note",
             changed(articleRow(), "metadata",
-                changed(metadataJson(), "translations",
-                    QJsonObject {{"zh", without(translationJson(), "editor_note")}})),
+                changed(
+                    metadataJson(), "translations", QJsonObject {{"zh", without(translationJson(), "editor_note")}})),
             true},
         {"no body", without(articleRow(), "body"), false},
         {"title null", changed(articleRow(), "title", QJsonValue()), false},
@@ -173,7 +173,8 @@ TEST(SharedPackCatalogTest, ArticleRows)
             changed(articleRow(), "metadata", changed(metadataJson(), "chapter", without(chapterJson(), "position"))),
             false},
         {"chapter position fractional",
-            changed(articleRow(), "metadata", changed(metadataJson(), "chapter", changed(chapterJson(), "position", 1.5))),
+            changed(
+                articleRow(), "metadata", changed(metadataJson(), "chapter", changed(chapterJson(), "position", 1.5))),
             false},
         {"translation without summary",
             changed(articleRow(), "metadata",
@@ -283,8 +284,7 @@ TEST(SharedPackCatalogTest, ReadingBodyMakesRelativePageLinksAbsolute)
     const Case cases[] = {
         {"parent link with anchor", QStringLiteral("See [Next](../advanced/topic.md#setup)."),
             QStringLiteral("See [Next](https://example.org/docs/advanced/topic.md#setup).")},
-        {"sibling and current folder",
-            QStringLiteral("[A](a.md) and [B](./sub/b.md)\n[C](c-d_e.md)"),
+        {"sibling and current folder", QStringLiteral("[A](a.md) and [B](./sub/b.md)\n[C](c-d_e.md)"),
             QStringLiteral("[A](https://example.org/docs/guide/a.md) and [B](https://example.org/docs/guide/sub/b.md)\n"
                            "[C](https://example.org/docs/guide/c-d_e.md)")},
         {"image", QStringLiteral("![Next](../advanced/topic.md)"), QString()},
@@ -302,10 +302,9 @@ TEST(SharedPackCatalogTest, ReadingBodyMakesRelativePageLinksAbsolute)
     }
 
     const QString link = QStringLiteral("[Next](../advanced/topic.md#setup)");
-    for (const char *source :
-        {"http://example.org/docs/guide/intro.md", "HTTPS://example.org/docs/guide/intro.md",
-            "https://user@example.org/docs/guide/intro.md", "https://user:pw@example.org/docs/intro.md",
-            "https://exa mple.org/docs/intro.md", "docs/guide/intro.md", ""}) {
+    for (const char *source : {"http://example.org/docs/guide/intro.md", "HTTPS://example.org/docs/guide/intro.md",
+             "https://user@example.org/docs/guide/intro.md", "https://user:pw@example.org/docs/intro.md",
+             "https://exa mple.org/docs/intro.md", "docs/guide/intro.md", ""}) {
         SCOPED_TRACE(source);
         EXPECT_EQ(article(link, QString::fromLatin1(source)).readingBody(), link);
     }
@@ -334,13 +333,13 @@ TEST(SharedPackCatalogTest, RowsAsTheBackendServesThem)
     }
 
     const auto page = [&](const QString &table, QList<QueryItem> query) {
-        auto reply = runTask(api.request(QStringLiteral("rest/v1/") + table, "GET", std::move(query), token,
-            std::nullopt, std::nullopt));
+        auto reply = runTask(api.request(
+            QStringLiteral("rest/v1/") + table, "GET", std::move(query), token, std::nullopt, std::nullopt));
         EXPECT_TRUE(reply.has_value() && reply->has_value());
         return parseJson(reply && *reply ? (*reply)->bytes : QByteArray()).value_or(QJsonValue());
     };
-    const auto packs = SharedPack::pageFromJson(page(QStringLiteral("knowledge_packs"),
-        {{"select", "*"}, {"order", "id.asc"}, {"limit", "2"}, {"offset", "1"}}));
+    const auto packs = SharedPack::pageFromJson(page(
+        QStringLiteral("knowledge_packs"), {{"select", "*"}, {"order", "id.asc"}, {"limit", "2"}, {"offset", "1"}}));
     ASSERT_TRUE(packs.has_value()) << packs.error().message.toStdString();
     EXPECT_EQ(packs->size(), 2);
 

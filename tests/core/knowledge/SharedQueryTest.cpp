@@ -35,7 +35,8 @@ TEST(SharedQueryTest, KeywordLines)
         {"digits are letters enough", QStringLiteral("HTTP2 vs 3"), QStringLiteral("http2 vs")},
         {"accented words stay whole", QStringLiteral("Café résumé naïve"), QStringLiteral("café résumé naïve")},
         {"Chinese without spaces", QStringLiteral("什么是分布式系统的一致性"), QStringLiteral("分布 系统 一致性")},
-        {"mixed scripts", QStringLiteral("请介绍一下 Kafka 消息队列的设计"), QStringLiteral("介绍 一下 kafka 消息 队列 设计")},
+        {"mixed scripts", QStringLiteral("请介绍一下 Kafka 消息队列的设计"),
+            QStringLiteral("介绍 一下 kafka 消息 队列 设计")},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);

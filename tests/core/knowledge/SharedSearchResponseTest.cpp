@@ -58,11 +58,11 @@ TEST(SharedSearchResponseTest, DecodesStrictlyAndRoundTrips)
     const Case cases[] = {
         {"hits only", QJsonObject {{"hits", oneHit}}, true},
         {"empty hits", QJsonObject {{"hits", QJsonArray()}}, true},
-        {"null optionals", QJsonObject {{"hits", oneHit}, {"candidates", QJsonValue()}, {"candidateCount", QJsonValue()}},
-            true},
+        {"null optionals",
+            QJsonObject {{"hits", oneHit}, {"candidates", QJsonValue()}, {"candidateCount", QJsonValue()}}, true},
         {"all members and unknown keys",
-            QJsonObject {{"hits", oneHit}, {"candidates", QJsonArray {candidateJson()}}, {"candidateCount", 9},
-                {"extra", "x"}},
+            QJsonObject {
+                {"hits", oneHit}, {"candidates", QJsonArray {candidateJson()}}, {"candidateCount", 9}, {"extra", "x"}},
             true},
         {"no hits", QJsonObject {{"candidateCount", 2}}, false},
         {"hits null", QJsonObject {{"hits", QJsonValue()}}, false},
@@ -102,9 +102,9 @@ TEST(SharedSearchResponseTest, AcceptanceRules)
     const auto hits = [](int count) {
         QList<SharedKnowledgeHit> list;
         for (int n = 1; n <= count; ++n) {
-            list.append(SharedKnowledgeHit::fromJson(hitJson(QStringLiteral("00000000-0000-4000-8000-%1")
-                                                                 .arg(n, 12, 10, QLatin1Char('0'))))
-                    .value());
+            list.append(SharedKnowledgeHit::fromJson(
+                hitJson(QStringLiteral("00000000-0000-4000-8000-%1").arg(n, 12, 10, QLatin1Char('0'))))
+                            .value());
         }
         return list;
     };
