@@ -68,7 +68,8 @@ FakeBackend::FakeBackend(FakeHttpServer &server)
         });
     });
 
-    for (const char *table : {"knowledge_items", "interview_sessions", "session_analysis"}) {
+    for (const char *table : {"knowledge_items", "interview_sessions", "session_analysis", "knowledge_packs",
+             "knowledge_pack_entries"}) {
         const QString name = QString::fromLatin1(table);
         m_server.setHandler("GET", QStringLiteral("/rest/v1/") + name, [this, name](const RecordedRequest &r) {
             return guarded(r, [&](const QUuid &user, const Query &query) { return tableGet(name, user, query); });
@@ -207,7 +208,7 @@ FakeBackend::Query FakeBackend::parseQuery(const QByteArray &raw)
 bool FakeBackend::matches(const StoredRow &stored, const Query &query)
 {
     for (const auto &[name, condition] : query) {
-        if (name == u"select" || name == u"order" || name == u"limit" || name == u"on_conflict")
+        if (name == u"select" || name == u"order" || name == u"limit" || name == u"offset" || name == u"on_conflict")
             continue;
         const QString field = name == u"user_id" ? stored.user : stored.row.value(name).toString();
         if (condition.startsWith(u"eq.")) {
@@ -243,15 +244,19 @@ FakeHttpReply FakeBackend::tableGet(const QString &table, const QUuid &, const Q
 {
     QString select = QStringLiteral("*");
     qsizetype limit = -1;
-    bool ordered = false;
+    qsizetype offset = 0;
+    QString order;
     for (const auto &[name, value] : query) {
         if (name == u"select")
             select = value;
         else if (name == u"limit")
             limit = value.toLongLong();
+        else if (name == u"offset")
+            offset = value.toLongLong();
         else if (name == u"order")
-            ordered = value == u"id.asc";
+            order = value;
     }
+    const bool ordered = order == u"id.asc";
     QList<QJsonObject> found;
     for (const StoredRow &stored : m_tables.value(table)) {
         if (matches(stored, query))
@@ -262,6 +267,12 @@ FakeHttpReply FakeBackend::tableGet(const QString &table, const QUuid &, const Q
             return a.value(QStringLiteral("id")).toString() < b.value(QStringLiteral("id")).toString();
         });
     }
+    if (order == u"position.asc") {
+        std::stable_sort(found.begin(), found.end(), [](const QJsonObject &a, const QJsonObject &b) {
+            return a.value(QStringLiteral("position")).toDouble() < b.value(QStringLiteral("position")).toDouble();
+        });
+    }
+    found.remove(0, std::min(std::max<qsizetype>(offset, 0), found.size()));
     if (limit >= 0 && found.size() > limit)
         found.resize(limit);
     QJsonArray array;

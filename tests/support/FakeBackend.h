@@ -18,8 +18,10 @@ namespace brivane::test {
 // The hosted backend and the service's model settings, played on a FakeHttpServer: the
 // token endpoint (password and refresh-token grants), logout, the tables
 // "knowledge_items", "interview_sessions" and "session_analysis" with the filters the
-// client sends (user_id=eq., id=eq./gt./in.(), updated_at=eq., order=id.asc, limit), the
-// library and analysis procedures, and "/api/settings/models".
+// client sends (user_id=eq., id=eq./gt./in.(), updated_at=eq., order=id.asc or
+// position.asc, limit, offset), the library and analysis procedures, and
+// "/api/settings/models". The shared tables "knowledge_packs" and "knowledge_pack_entries"
+// are read the same way; every signed-in user sees their rows, whoever added them.
 //
 // Rows are kept as the backend would return them: ids in lower case, "updated_at" stamps
 // with fractional seconds and "+00:00". Every backend call needs the publishable key in

@@ -17,6 +17,12 @@ ContextSection SharedKnowledgeHit::section() const
     };
 }
 
+QString SharedKnowledgeHit::citation() const
+{
+    return pack_title + QStringLiteral(" / ") + title + QStringLiteral(" [") + id + QStringLiteral("; version ")
+        + version_id + QStringLiteral("] ") + source_url;
+}
+
 QList<ContextSection> SharedKnowledgeHit::budgetedSections(const QList<SharedKnowledgeHit> &hits, qint64 target)
 {
     QList<ContextSection> sections;
@@ -34,7 +40,7 @@ QList<ContextSection> SharedKnowledgeHit::budgetedSections(const QList<SharedKno
 
 QJsonObject SharedKnowledgeHit::toJson() const
 {
-    return QJsonObject{
+    return QJsonObject {
         {QStringLiteral("id"), id},
         {QStringLiteral("entry_id"), entry_id},
         {QStringLiteral("version_id"), version_id},

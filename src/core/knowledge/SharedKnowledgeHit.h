@@ -27,6 +27,10 @@ struct SharedKnowledgeHit {
     // answer never passes it off as the user's own experience.
     [[nodiscard]] ContextSection section() const;
 
+    // One line naming the hit's pack, entry, version and source, for answer sources and
+    // diagnostics: "<pack> / <title> [<id>; version <version>] <source>".
+    [[nodiscard]] QString citation() const;
+
     // The blocks of `hits`, in order, whose estimated tokens add up to at most `target`.
     // The first hit is always kept; a hit that does not fit is skipped and a later,
     // smaller one may still be taken.

@@ -72,3 +72,12 @@ TEST(SharedKnowledgeHitTest, BudgetedSectionsKeepTheFirstAndSkipWhatDoesNotFit)
     EXPECT_EQ(ids(SharedKnowledgeHit::budgetedSections(hits, 3500)), (QStringList {"shared:a", "shared:b"}));
     EXPECT_EQ(ids(SharedKnowledgeHit::budgetedSections(hits, 3499)), (QStringList {"shared:a", "shared:c"}));
 }
+
+TEST(SharedKnowledgeHitTest, CitationNamesPackEntryVersionAndSource)
+{
+    EXPECT_EQ(hit(QStringLiteral("A1")).citation(),
+        QStringLiteral("Distributed Systems / Consensus [A1; version v7] https://example.org/raft"));
+    auto withoutSource = hit(QStringLiteral("A1"));
+    withoutSource.source_url.clear();
+    EXPECT_EQ(withoutSource.citation(), QStringLiteral("Distributed Systems / Consensus [A1; version v7] "));
+}
