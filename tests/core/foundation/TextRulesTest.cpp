@@ -5,6 +5,7 @@
 #include "core/foundation/UnicodeRegex.h"
 #include "core/foundation/Uuid.h"
 
+#include "support/SyncedFolders.h"
 #include "support/TemporaryHome.h"
 
 #include <QDir>
@@ -146,3 +147,23 @@ TEST(PrivateFiles, ReportsAFolderThatCannotBeMade)
     EXPECT_TRUE(result.error().contains(QStringLiteral("child.json")) || result.error().contains(QStringLiteral("file")));
 }
 
+// A replaced file survives a power cut only once its folder is on disk too: the folder is
+// synchronised after the rename, and each folder made on the way after its creation.
+TEST(PrivateFiles, SynchronisesTheFolderAfterTheRename)
+{
+    const QString home = test::TemporaryHome::home();
+    test::SyncedFolders::clear();
+    ASSERT_TRUE(ensurePrivateDirectory(home + QStringLiteral("/a/b")).has_value());
+    QStringList paths;
+    for (const auto &folder : test::SyncedFolders::all())
+        paths.append(folder.path);
+    EXPECT_TRUE(paths.contains(home)) << paths.join(u' ').toStdString();
+    EXPECT_TRUE(paths.contains(home + QStringLiteral("/a"))) << paths.join(u' ').toStdString();
+
+    test::SyncedFolders::clear();
+    ASSERT_TRUE(writePrivateFileAtomically(home + QStringLiteral("/a/b/file.json"), "x").has_value());
+    const auto synced = test::SyncedFolders::all();
+    ASSERT_FALSE(synced.isEmpty());
+    EXPECT_EQ(synced.last().path, home + QStringLiteral("/a/b"));
+    EXPECT_EQ(synced.last().entries, QStringList {QStringLiteral("file.json")});
+}
