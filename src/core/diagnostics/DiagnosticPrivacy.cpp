@@ -47,6 +47,14 @@ const QRegularExpression &keyValue()
     return compiled;
 }
 
+// An authorization value with its scheme ("Basic dXNlcjpwYXNz"): both words are the value.
+const QRegularExpression &schemeAndValue()
+{
+    static const QRegularExpression compiled
+        = unicodeRegex(QStringLiteral(R"re([A-Za-z][A-Za-z0-9-]*+[ \t]++(?:[^"\\\s,}]|\\(?![\\"]))++)re"));
+    return compiled;
+}
+
 // Key names that plainly hold a secret. "tokens" names a count ("input_tokens"), not a
 // token.
 bool namesSecret(QStringView key)
@@ -81,8 +89,15 @@ QString maskPlainText(const QString &text)
         from = key.capturedEnd(0);
         if (!namesSecret(key.capturedView(1)))
             continue;
-        const QRegularExpressionMatch value
-            = keyValue().match(result, from, QRegularExpression::NormalMatch, QRegularExpression::AnchorAtOffsetMatchOption);
+        const auto valueAt = [&](const QRegularExpression &pattern) {
+            return pattern.match(
+                result, from, QRegularExpression::NormalMatch, QRegularExpression::AnchorAtOffsetMatchOption);
+        };
+        QRegularExpressionMatch value;
+        if (key.capturedView(1).contains(QLatin1StringView("authorization"), Qt::CaseInsensitive))
+            value = valueAt(schemeAndValue());
+        if (!value.hasMatch())
+            value = valueAt(keyValue());
         if (!value.hasMatch())
             continue;
         out += QStringView(result).mid(copied, from - copied);

@@ -18,8 +18,8 @@ public:
     // numbers, truth values and keys stay. A text that masks to nothing is returned as it
     // was. Other text loses bearer tokens, "sk-" keys, JSON Web Tokens and base64 image data
     // URLs, and the value after a key that names a secret (`GITHUB_TOKEN=…`,
-    // `password: …`, `\"api_key\":\"…`); the key and separator stay, and no match runs
-    // past an escaped quote.
+    // `password: …`, `\"api_key\":\"…`, an authorization's scheme and credentials); the key
+    // and separator stay, and no match runs past an escaped quote.
     [[nodiscard]] static QString redact(const QString &text);
 
     // A JSON value of the same shape: texts redacted, strings under a key that names a

@@ -94,6 +94,7 @@ TEST(DiagnosticPrivacy, KeepsJsonIntactAndMasksWholeValues)
         {"AWS_SECRET_ACCESS_KEY=wJalrXUtnFEMI/K7MDENG ls", "AWS_SECRET_ACCESS_KEY=[REDACTED] ls"},
         {"password: hunter2, user: me", "password: [REDACTED], user: me"},
         {"x-api-key: k-123", "x-api-key: [REDACTED]"},
+        {"Proxy-Authorization: Basic dXNlcjpwYXNz\nnext", "Proxy-Authorization: [REDACTED]\nnext"},
         {"used input_tokens: 120 and tokenizer", "used input_tokens: 120 and tokenizer"},
         {R"j(truncated {"a":"data:image/png\";base64,AAA)j", R"j(truncated {"a":"data:image/png\";base64,AAA)j"},
     };
