@@ -16,10 +16,10 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
-#include <limits>
-#include <type_traits>
 #include <fcntl.h>
+#include <limits>
 #include <sys/stat.h>
+#include <type_traits>
 #include <unistd.h>
 
 namespace brivane {

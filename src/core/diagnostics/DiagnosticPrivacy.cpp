@@ -33,8 +33,8 @@ const std::array<QRegularExpression, 4> &shapes()
 // word, so a long run of key characters is scanned once.
 const QRegularExpression &keyAndSeparator()
 {
-    static const QRegularExpression compiled = unicodeRegex(
-        QStringLiteral(R"re((?<![A-Za-z0-9_-])\\*"?([A-Za-z0-9_-]++)\\*"?\s*+[:=]\s*+(?:\\*")?)re"));
+    static const QRegularExpression compiled
+        = unicodeRegex(QStringLiteral(R"re((?<![A-Za-z0-9_-])\\*"?([A-Za-z0-9_-]++)\\*"?\s*+[:=]\s*+(?:\\*")?)re"));
     return compiled;
 }
 
@@ -42,8 +42,7 @@ const QRegularExpression &keyAndSeparator()
 // past an escaped quote or an escaped backslash.
 const QRegularExpression &keyValue()
 {
-    static const QRegularExpression compiled
-        = unicodeRegex(QStringLiteral(R"re((?:[^"\\\s,}]|\\(?![\\"]))++)re"));
+    static const QRegularExpression compiled = unicodeRegex(QStringLiteral(R"re((?:[^"\\\s,}]|\\(?![\\"]))++)re"));
     return compiled;
 }
 
@@ -142,8 +141,8 @@ QJsonValue maskJson(const QJsonValue &value, bool underSecretKey, bool replaceSe
                 changed = true;
                 out.insert(it.key(), redacted);
             } else {
-                out.insert(it.key(),
-                    maskJson(it.value(), underSecretKey || namesSecret(it.key()), replaceSensitive, changed));
+                out.insert(
+                    it.key(), maskJson(it.value(), underSecretKey || namesSecret(it.key()), replaceSensitive, changed));
             }
         }
         return out;

@@ -28,8 +28,8 @@ UBreakIterator *graphemeBreaks(QStringView text)
             return nullptr;
         }
     }
-    ubrk_setText(iterator.get(), reinterpret_cast<const UChar *>(text.utf16()), static_cast<int32_t>(text.size()),
-        &status);
+    ubrk_setText(
+        iterator.get(), reinterpret_cast<const UChar *>(text.utf16()), static_cast<int32_t>(text.size()), &status);
     return U_SUCCESS(status) ? iterator.get() : nullptr;
 }
 

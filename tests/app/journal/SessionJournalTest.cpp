@@ -422,8 +422,8 @@ TEST(SessionJournal, MaskedBodiesStayReadableJson)
 {
     const CloudInterview start = record();
     SessionJournal journal(owner, start, std::nullopt, quiet());
-    const PromptEntry card = PromptEntry::make("Client", "code", QStringLiteral(R"(client = OpenAI(api_key="test-key"))"),
-        {}, {}, std::nullopt, std::nullopt, 3);
+    const PromptEntry card = PromptEntry::make("Client", "code",
+        QStringLiteral(R"(client = OpenAI(api_key="test-key"))"), {}, {}, std::nullopt, std::nullopt, 3);
     add(journal, QStringLiteral("prompt"), QString::fromUtf8(encodeJson(card.toJson()).value()), 3);
     const QUuid request = newUuid();
     journal.append(4, QStringLiteral("request"), QStringLiteral("generate ·  · started"),

@@ -156,10 +156,11 @@ TEST(DebugTraceStore, ClipsInsideLongCharactersWithinTheCap)
         QString body;
         QString kept; // of the 178 bytes that 250 − 72 leaves
     };
-    for (const Case &c : {Case {QStringLiteral("aaa") + grin.repeated(70), QStringLiteral("aaa") + grin.repeated(43) + fffd},
-             Case {QStringLiteral("aa") + grin.repeated(70), QStringLiteral("aa") + grin.repeated(44)},
-             Case {QStringLiteral("a") + grin.repeated(70), QStringLiteral("a") + grin.repeated(44) + fffd},
-             Case {QStringLiteral("ab") + han.repeated(90), QStringLiteral("ab") + han.repeated(58) + fffd}}) {
+    for (const Case &c :
+        {Case {QStringLiteral("aaa") + grin.repeated(70), QStringLiteral("aaa") + grin.repeated(43) + fffd},
+            Case {QStringLiteral("aa") + grin.repeated(70), QStringLiteral("aa") + grin.repeated(44)},
+            Case {QStringLiteral("a") + grin.repeated(70), QStringLiteral("a") + grin.repeated(44) + fffd},
+            Case {QStringLiteral("ab") + han.repeated(90), QStringLiteral("ab") + han.repeated(58) + fffd}}) {
         DebugTraceStore store(10, 1000, 250);
         store.receive(event(newUuid(), ModelTraceEvent::Phase::request, c.body), t0, false);
         const QString clipped = store.entries().at(0).request.value();

@@ -75,8 +75,8 @@ TEST(TextUnits, Utf8LengthIsTheSizeOfTheEncodedText)
     lone.append(QChar(0xD83D));
     lone.append(u'x');
     lone.append(QChar(0xDE00));
-    for (const QString &text : {QString(), QStringLiteral("abc"), QString::fromUtf8("\xC3\xA9\xE4\xB8\xAD\xF0\x9F\x98\x80"),
-             lone, QString(QChar(0xD83D))})
+    for (const QString &text : {QString(), QStringLiteral("abc"),
+             QString::fromUtf8("\xC3\xA9\xE4\xB8\xAD\xF0\x9F\x98\x80"), lone, QString(QChar(0xD83D))})
         EXPECT_EQ(utf8Length(text), text.toUtf8().size()) << text.toStdString();
 }
 

@@ -243,8 +243,8 @@ TEST(KnowledgeReplica, ConflictCopyTitlesKeepWholeCharacters)
     };
     for (const Case &c : {Case {QStringLiteral("ab") + kaGrin.repeated(70), QStringLiteral("ab") + kaGrin.repeated(64)},
              Case {QStringLiteral("ab") + kaGrin.repeated(60), QStringLiteral("ab") + kaGrin.repeated(60)},
-             Case {QStringLiteral("a") + kaGrin.repeated(70), QStringLiteral("a") + kaGrin.repeated(64)
-                                                                + kaGrin.left(1)}}) {
+             Case {QStringLiteral("a") + kaGrin.repeated(70),
+                 QStringLiteral("a") + kaGrin.repeated(64) + kaGrin.left(1)}}) {
         Ids ids;
         KnowledgeReplica replica;
         replica.entries = {{row(6, u"s1"_qs, c.title), true, true}};
