@@ -16,9 +16,10 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
-#include <type_traits>
 #include <fcntl.h>
+#include <limits>
 #include <sys/stat.h>
+#include <type_traits>
 #include <unistd.h>
 
 namespace brivane {
@@ -169,6 +170,9 @@ struct SessionJournal::State {
         }
         ::fchmod(opened, 0600); // an existing file keeps its old mode through O_TRUNC
         fd = opened;
+        // The new file's name is durable only once its folder is on disk.
+        if (!syncFolder(directory))
+            ++dropped;
     }
 
     void append(ReviewEvent event, const QString &body, double observedMs, std::optional<double> durationMs,
@@ -349,10 +353,16 @@ std::expected<SessionJournal::Pending, JournalError> SessionJournal::load(const 
     QList<ReviewEvent> events = decodeLines(*eventsData, &unreadable);
 
     const auto finished = readFinished(directory + u'/' + finishedFile);
-    if (!finished) {
+    // finish() writes the completed record before "finished.json": a record that carries
+    // the session's analysis is already complete, even when the marker never followed.
+    const bool complete = finished.has_value() || record.analysis.has_value();
+    if (!complete) {
         // Interrupted: what was said and shown comes back from the events.
         QList<Transcript> transcripts;
         QHash<QString, qsizetype> positions;
+        QSet<QUuid> cards;
+        for (const PromptEntry &prompt : std::as_const(record.content.prompts))
+            cards.insert(prompt.id);
         for (const ReviewEvent &event : events) {
             if (event.kind == kindTranscript) {
                 auto value = parseJson(event.body.toUtf8());
@@ -370,8 +380,11 @@ std::expected<SessionJournal::Pending, JournalError> SessionJournal::load(const 
                 auto value = parseJson(event.body.toUtf8());
                 auto prompt
                     = value ? PromptEntry::fromJson(*value) : JsonResult<PromptEntry>(std::unexpected(value.error()));
-                if (prompt)
+                // A card the record already holds is never added twice.
+                if (prompt && !cards.contains(prompt->id)) {
+                    cards.insert(prompt->id);
                     record.content.prompts.append(std::move(*prompt));
+                }
             }
         }
         std::stable_sort(transcripts.begin(), transcripts.end(),
@@ -382,9 +395,13 @@ std::expected<SessionJournal::Pending, JournalError> SessionJournal::load(const 
             record.content.diagnosticOnly = true;
     }
 
-    const qint64 dropped = unreadable + (finished ? finished->value(QStringLiteral("dropped"), 0) : 0);
+    // The count in the file is bounded: a negative one is none, and the sum saturates.
+    const qint64 finishedDropped = finished ? std::max<qint64>(finished->value(QStringLiteral("dropped"), 0), 0) : 0;
+    qint64 dropped = 0;
+    if (__builtin_add_overflow(unreadable, finishedDropped, &dropped))
+        dropped = std::numeric_limits<qint64>::max();
     const ReviewManifest manifest
-        = ReviewManifest::make(record.id, chunked(events).size(), events.size(), dropped, !finished.has_value());
+        = ReviewManifest::make(record.id, chunked(events).size(), events.size(), dropped, !complete);
     return Pending {std::move(record), std::move(events), manifest, directory};
 }
 

@@ -109,6 +109,8 @@ public:
     // Writes a JSON value atomically with mode 0600.
     [[nodiscard]] static std::expected<void, JournalError> write(const QJsonValue &value, const QString &path);
     // Reads one journal folder; an interrupted journal gets its record rebuilt from events.
+    // A record that carries the session's analysis is the completed one (finish() writes it
+    // before "finished.json"): it is neither rebuilt nor reported interrupted.
     [[nodiscard]] static std::expected<Pending, JournalError> load(const QString &directory);
     // The owner's journals that still wait for upload; folders older than the retention
     // period are removed on the way.

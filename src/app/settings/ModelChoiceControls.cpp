@@ -1,5 +1,7 @@
 #include "app/settings/ModelChoiceControls.h"
 
+#include "app/workspace/PlainLabel.h"
+
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -7,17 +9,6 @@
 #include <QVBoxLayout>
 
 namespace brivane {
-
-namespace {
-
-QLabel *plainLabel(const QString &text, QWidget *parent)
-{
-    auto *label = new QLabel(text, parent);
-    label->setTextFormat(Qt::PlainText);
-    return label;
-}
-
-} // namespace
 
 ModelChoiceControls::ModelChoiceControls(const QString &title, QWidget *parent)
     : QWidget(parent)

@@ -2,6 +2,7 @@
 
 #include "app/account/CloudAccount.h"
 #include "app/settings/ModelChoiceControls.h"
+#include "app/workspace/PlainLabel.h"
 #include "app/workspace/WorkspaceButtonStyle.h"
 
 #include <QCheckBox>
@@ -21,17 +22,9 @@ namespace {
 
 const QString followsText = QStringLiteral("Follows Deep analysis & tools");
 
-QLabel *plainLabel(const QString &text, QWidget *parent)
-{
-    auto *label = new QLabel(text, parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setWordWrap(true);
-    return label;
-}
-
 QLabel *captionLabel(const QString &text, QWidget *parent)
 {
-    QLabel *label = plainLabel(text, parent);
+    QLabel *label = plainLabel(text, parent, true);
     QFont font = label->font();
     font.setPointSizeF(font.pointSizeF() * 0.85);
     label->setFont(font);
@@ -64,7 +57,7 @@ ModelSettingsView::ModelSettingsView(CloudAccount *account, QWidget *parent)
     stack->setContentsMargins(12, 12, 12, 12);
     stack->setAlignment(Qt::AlignLeft | Qt::AlignTop);
 
-    QLabel *routing = plainLabel(QStringLiteral("Decision routing · GPT-6 Luna · none"), box);
+    QLabel *routing = plainLabel(QStringLiteral("Decision routing · GPT-6 Luna · none"), box, true);
     QFont semibold = routing->font();
     semibold.setWeight(QFont::DemiBold);
     routing->setFont(semibold);

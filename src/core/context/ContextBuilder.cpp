@@ -102,9 +102,7 @@ template <class Visit> void forEachWord(QStringView lower, Visit &&visit)
     qsizetype i = 0;
     const qsizetype size = lower.size();
     while (i < size) {
-        const bool pair = lower[i].isHighSurrogate() && i + 1 < size && lower[i + 1].isLowSurrogate();
-        const char32_t scalar = pair ? QChar::surrogateToUcs4(lower[i], lower[i + 1]) : lower[i].unicode();
-        const qsizetype width = pair ? 2 : 1;
+        const auto [scalar, width] = scalarAt(lower, i);
         if (!isWordScalar(scalar)) {
             if (i > start)
                 piece(start, i);
@@ -175,11 +173,6 @@ private:
     QStringList m_storage;
     std::unordered_map<std::u16string_view, qsizetype> m_index;
 };
-
-bool isSpeech(ContextEvent::Kind kind)
-{
-    return kind == ContextEvent::Kind::interviewer || kind == ContextEvent::Kind::candidate;
-}
 
 bool isResume(const KnowledgeItem &item)
 {

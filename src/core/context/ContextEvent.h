@@ -37,6 +37,12 @@ struct ContextEvent {
     [[nodiscard]] static JsonResult<ContextEvent> fromJson(const QJsonValue &value);
 };
 
+// Said aloud by either side, as opposed to read from the screen or shown as an answer.
+[[nodiscard]] constexpr bool isSpeech(ContextEvent::Kind kind)
+{
+    return kind == ContextEvent::Kind::interviewer || kind == ContextEvent::Kind::candidate;
+}
+
 [[nodiscard]] QString rawValue(ContextEvent::Kind kind);
 [[nodiscard]] std::optional<ContextEvent::Kind> contextEventKindFromRaw(QStringView raw);
 

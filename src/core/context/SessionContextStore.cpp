@@ -25,11 +25,6 @@ qint64 renderedEstimate(const ContextEvent &event)
     return ContextTokens::estimate(event.rendered());
 }
 
-bool isSpeech(ContextEvent::Kind kind)
-{
-    return kind == ContextEvent::Kind::interviewer || kind == ContextEvent::Kind::candidate;
-}
-
 QSet<QString> coveredIDs(const QList<ContextMemory> &memories)
 {
     QSet<QString> covered;

@@ -1,5 +1,6 @@
 #include "core/diagnostics/DebugTraceStore.h"
 
+#include "core/foundation/TextUnits.h"
 #include "core/foundation/Uuid.h"
 #include "core/journal/ReviewEvent.h"
 
@@ -14,24 +15,19 @@ namespace {
 const QString separator = QStringLiteral(" · ");
 const QString truncationNotice = QStringLiteral("\n[Debug display truncated; the actual model payload was not changed.]");
 
-// UTF-8 length without building the bytes.
-qint64 utf8Size(QStringView text)
+// The start of the last character of `bytes` when that character is cut short, else the
+// size: UTF-8 text cut after `bytes.size()` bytes.
+qsizetype completeUtf8(QByteArrayView bytes)
 {
-    qint64 size = 0;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const char16_t unit = text[i].unicode();
-        if (unit < 0x80) {
-            size += 1;
-        } else if (unit < 0x800) {
-            size += 2;
-        } else if (QChar::isHighSurrogate(unit) && i + 1 < text.size() && QChar::isLowSurrogate(text[i + 1].unicode())) {
-            size += 4;
-            ++i;
-        } else {
-            size += 3; // a lone surrogate is written as U+FFFD
-        }
-    }
-    return size;
+    qsizetype lead = bytes.size();
+    // A character is at most four bytes: look back over at most three continuation bytes.
+    while (lead > 0 && bytes.size() - lead < 3 && (static_cast<uchar>(bytes[lead - 1]) & 0xC0) == 0x80)
+        --lead;
+    if (lead == 0)
+        return bytes.size();
+    const uchar first = static_cast<uchar>(bytes[lead - 1]);
+    const qsizetype length = first >= 0xF0 ? 4 : first >= 0xE0 ? 3 : first >= 0xC0 ? 2 : 1;
+    return bytes.size() - (lead - 1) < length ? lead - 1 : bytes.size();
 }
 
 QString modelTitle(const ModelTraceEvent &event)
@@ -60,8 +56,8 @@ DebugTraceStore::DebugTraceStore(qint64 maxEntries, qint64 maxBytes, qint64 maxF
 
 qint64 DebugTraceStore::entryBytes(const DebugTraceEntry &entry)
 {
-    return utf8Size(entry.detail) + (entry.request ? utf8Size(*entry.request) : 0)
-        + (entry.response ? utf8Size(*entry.response) : 0);
+    return utf8Length(entry.detail) + (entry.request ? utf8Length(*entry.request) : 0)
+        + (entry.response ? utf8Length(*entry.response) : 0);
 }
 
 qint64 DebugTraceStore::retainedBytes() const
@@ -71,12 +67,17 @@ qint64 DebugTraceStore::retainedBytes() const
 
 QString DebugTraceStore::clip(const QString &text) const
 {
-    if (utf8Size(text) <= m_maxFieldBytes)
+    if (utf8Length(text) <= m_maxFieldBytes)
         return text;
     // The notice takes 69 bytes with its line break; 3 more leave room for one replacement
     // character where the cut splits a character.
     const qint64 keep = std::max<qint64>(m_maxFieldBytes - 69 - 3, 0);
-    return QString::fromUtf8(text.toUtf8().left(keep)) + truncationNotice;
+    const QByteArray bytes = text.toUtf8().left(keep);
+    const qsizetype whole = completeUtf8(bytes);
+    QString clipped = QString::fromUtf8(bytes.left(whole));
+    if (whole < bytes.size())
+        clipped += QChar::ReplacementCharacter;
+    return clipped + truncationNotice;
 }
 
 void DebugTraceStore::trim()
@@ -217,8 +218,14 @@ void DebugTraceStore::mergeHistory(const DebugTraceStore &history)
 
 void DebugTraceStore::replay(const ReviewEvent &event, const QDateTime &startedAt)
 {
+    // An offset that is not finite, or that no date can hold, counts as none.
     const double offsetMs = event.observed_ms ? *event.observed_ms : event.time * 1000.0;
-    const QDateTime time = startedAt.addMSecs(std::isfinite(offsetMs) ? std::llround(offsetMs) : 0);
+    constexpr double limitMs = 9.2e18; // below 2^63
+    QDateTime time = startedAt;
+    if (std::isfinite(offsetMs) && std::abs(offsetMs) < limitMs) {
+        if (const QDateTime moved = startedAt.addMSecs(std::llround(offsetMs)); moved.isValid())
+            time = moved;
+    }
 
     if (const auto phase = modelTracePhaseFromRaw(event.kind)) {
         const auto requestID = parsedUuid(event.requestID);

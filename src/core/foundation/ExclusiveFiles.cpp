@@ -35,6 +35,9 @@ std::expected<void, QString> createPrivateFileExclusively(const QString &path, Q
     ::unlink(temporary->constData());
     if (::chmod(finalName.constData(), 0600) != 0)
         return failure(path, errno);
+    // The new name is durable only once the folder is on disk.
+    if (!syncFolder(QFileInfo(path).absolutePath()))
+        return failure(path, errno);
     return {};
 }
 

@@ -32,6 +32,18 @@ bool writeAll(int fd, QByteArrayView data)
     return true;
 }
 
+bool syncFolder(const QString &path)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const bool synced = ::fsync(fd) == 0 || errno == EINVAL || errno == ENOTSUP;
+    const int error = errno;
+    ::close(fd);
+    errno = error;
+    return synced;
+}
+
 std::expected<QByteArray, int> writeTemporaryBeside(const QString &path, QByteArrayView data, const char *tag)
 {
     const QFileInfo target(path);

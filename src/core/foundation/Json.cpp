@@ -217,11 +217,11 @@ std::optional<QJsonValue> JsonReader::lookup(const QString &key, bool required)
 #define BRIVANE_JSON_ACCESSORS(Type, name, optName, convert)                \
     Type JsonReader::name(const QString &key)                               \
     {                                                                       \
-        return optValueImpl<Type>(key, convertFn_##name, true).value_or(Type{}); \
+        return optValueImpl<Type>(key, convert, true).value_or(Type{});     \
     }                                                                       \
     std::optional<Type> JsonReader::optName(const QString &key)             \
     {                                                                       \
-        return optValueImpl<Type>(key, convertFn_##name, false);            \
+        return optValueImpl<Type>(key, convert, false);                     \
     }
 
 namespace {

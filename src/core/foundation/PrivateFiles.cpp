@@ -28,8 +28,14 @@ std::expected<void, QString> ensurePrivateDirectory(const QString &path)
             return made;
     }
     const QByteArray native = QFile::encodeName(clean);
-    if (::mkdir(native.constData(), 0700) != 0 && errno != EEXIST)
+    if (::mkdir(native.constData(), 0700) != 0) {
+        if (errno == EEXIST)
+            return {};
         return std::unexpected(systemErrorText(QStringLiteral("Could not create %1").arg(clean), errno));
+    }
+    // The new folder's name is durable only once its parent is on disk.
+    if (!syncFolder(parent))
+        return std::unexpected(systemErrorText(QStringLiteral("Could not synchronise %1").arg(parent), errno));
     return {};
 }
 
@@ -49,6 +55,10 @@ std::expected<void, QString> writePrivateFileAtomically(const QString &path, QBy
         return std::unexpected(systemErrorText(QStringLiteral("Could not write %1").arg(path), error));
     }
     ::chmod(finalName.constData(), 0600);
+    // The rename is durable only once the folder is on disk.
+    if (!syncFolder(target.absolutePath()))
+        return std::unexpected(
+            systemErrorText(QStringLiteral("Could not synchronise %1").arg(target.absolutePath()), errno));
     return {};
 }
 

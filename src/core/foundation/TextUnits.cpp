@@ -1,17 +1,50 @@
 #include "core/foundation/TextUnits.h"
 
 #include <QChar>
-#include <QTextBoundaryFinder>
+
+#include <unicode/ubrk.h>
+
+#include <limits>
+#include <memory>
 
 namespace brivane {
+
+namespace {
+
+using BreakIterator = std::unique_ptr<UBreakIterator, decltype(&ubrk_close)>;
+
+// ICU's character break iterator over `text`, one per thread and reused; null when ICU
+// cannot give one or the text is too long for it.
+UBreakIterator *graphemeBreaks(QStringView text)
+{
+    thread_local BreakIterator iterator(nullptr, &ubrk_close);
+    if (text.size() > std::numeric_limits<int32_t>::max())
+        return nullptr;
+    UErrorCode status = U_ZERO_ERROR;
+    if (!iterator) {
+        iterator.reset(ubrk_open(UBRK_CHARACTER, "", nullptr, 0, &status));
+        if (U_FAILURE(status)) {
+            iterator.reset();
+            return nullptr;
+        }
+    }
+    ubrk_setText(
+        iterator.get(), reinterpret_cast<const UChar *>(text.utf16()), static_cast<int32_t>(text.size()), &status);
+    return U_SUCCESS(status) ? iterator.get() : nullptr;
+}
+
+} // namespace
 
 qsizetype graphemeCount(QStringView text)
 {
     if (text.isEmpty())
         return 0;
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text.data(), text.size());
+    UBreakIterator *breaks = graphemeBreaks(text);
+    if (!breaks)
+        return scalarCount(text);
     qsizetype count = 0;
-    while (finder.toNextBoundary() != -1)
+    ubrk_first(breaks);
+    while (ubrk_next(breaks) != UBRK_DONE)
         ++count;
     return count;
 }
@@ -20,15 +53,15 @@ QString graphemePrefix(QStringView text, qsizetype count)
 {
     if (count <= 0 || text.isEmpty())
         return {};
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text.data(), text.size());
-    qsizetype seen = 0;
-    qsizetype position = 0;
-    while (seen < count) {
-        const qsizetype next = finder.toNextBoundary();
-        if (next == -1)
+    UBreakIterator *breaks = graphemeBreaks(text);
+    if (!breaks)
+        return scalarPrefix(text, count);
+    qsizetype position = ubrk_first(breaks);
+    for (qsizetype seen = 0; seen < count; ++seen) {
+        const int32_t next = ubrk_next(breaks);
+        if (next == UBRK_DONE)
             break;
         position = next;
-        ++seen;
     }
     return text.left(position).toString();
 }
@@ -36,11 +69,8 @@ QString graphemePrefix(QStringView text, qsizetype count)
 qsizetype scalarCount(QStringView text)
 {
     qsizetype count = 0;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        if (text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate())
-            ++i;
+    for (qsizetype i = 0; i < text.size(); i += scalarAt(text, i).width)
         ++count;
-    }
     return count;
 }
 
@@ -49,12 +79,28 @@ QString scalarPrefix(QStringView text, qsizetype count)
     qsizetype seen = 0;
     qsizetype i = 0;
     while (i < text.size() && seen < count) {
-        if (text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate())
-            ++i;
-        ++i;
+        i += scalarAt(text, i).width;
         ++seen;
     }
     return text.left(i).toString();
+}
+
+Utf8Size utf8Size(QStringView text)
+{
+    Utf8Size size;
+    for (qsizetype i = 0; i < text.size();) {
+        const auto [scalar, width] = scalarAt(text, i);
+        i += width;
+        if (scalar < 0x80 || QChar::isSurrogate(scalar))
+            size.singleBytes += 1;
+        else if (scalar < 0x800)
+            size.multiBytes += 2;
+        else if (scalar < 0x10000)
+            size.multiBytes += 3;
+        else
+            size.multiBytes += 4;
+    }
+    return size;
 }
 
 namespace {

@@ -5,14 +5,42 @@
 
 namespace brivane {
 
-// "Characters" are grapheme clusters unless a rule names another unit.
+// "Characters" are grapheme clusters by ICU's rules unless a rule names another unit. A
+// boundary never falls between the two halves of a surrogate pair.
 [[nodiscard]] qsizetype graphemeCount(QStringView text);
 // The first `count` grapheme clusters (the whole text when it has fewer).
 [[nodiscard]] QString graphemePrefix(QStringView text, qsizetype count);
 
+// The scalar (code point) that starts at `index` and its length in UTF-16 units: 2 for a
+// surrogate pair, otherwise 1 (a lone surrogate stands for itself).
+struct ScalarAt {
+    char32_t scalar;
+    qsizetype width;
+};
+[[nodiscard]] inline ScalarAt scalarAt(QStringView text, qsizetype index)
+{
+    const QChar unit = text[index];
+    if (unit.isHighSurrogate() && index + 1 < text.size() && text[index + 1].isLowSurrogate())
+        return {QChar::surrogateToUcs4(unit, text[index + 1]), 2};
+    return {unit.unicode(), 1};
+}
+
 // Unicode scalars (code points).
 [[nodiscard]] qsizetype scalarCount(QStringView text);
 [[nodiscard]] QString scalarPrefix(QStringView text, qsizetype count);
+
+// The UTF-8 length of a text as QString::toUtf8() writes it, counted without converting:
+// bytes below 0x80 and the rest apart. A lone surrogate is written as one "?".
+struct Utf8Size {
+    qint64 singleBytes = 0;
+    qint64 multiBytes = 0;
+    [[nodiscard]] qint64 total() const { return singleBytes + multiBytes; }
+};
+[[nodiscard]] Utf8Size utf8Size(QStringView text);
+[[nodiscard]] inline qint64 utf8Length(QStringView text)
+{
+    return utf8Size(text).total();
+}
 
 // Trims only horizontal white space: general category Zs and tab.
 [[nodiscard]] QString trimSpacesAndTabs(QStringView text);

@@ -10,8 +10,7 @@ namespace {
 
 const QString guestOwner = QStringLiteral("guest");
 
-// Model identifiers retired by the model migration.
-constexpr QStringView retiredLunaModel = u"gpt-5.6-luna";
+// A model identifier retired by the model migration of version 0.
 constexpr QStringView retiredMiniModel = u"gpt-4.1-mini";
 
 constexpr double defaultOpacity = 1.0;
@@ -180,7 +179,7 @@ bool Settings::migrateModelPreference()
     const qint64 version = modelPreferenceVersion.value_or(0);
     if (version > 1)
         return false;
-    if (model == retiredLunaModel || (version == 0 && model == retiredMiniModel))
+    if (model == modelcatalogue::retiredLunaModel || (version == 0 && model == retiredMiniModel))
         model = modelcatalogue::lunaModel.toString();
     // The version moves on even when the model stays, so a kept model is never revisited.
     modelPreferenceVersion = currentModelPreferenceVersion;

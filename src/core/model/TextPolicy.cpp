@@ -40,9 +40,7 @@ QStringList splitScalars(QStringView text, IsSeparator isSeparator)
     qsizetype start = 0;
     qsizetype i = 0;
     while (i < text.size()) {
-        const bool pair = text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate();
-        const char32_t scalar = pair ? QChar::surrogateToUcs4(text[i], text[i + 1]) : text[i].unicode();
-        const qsizetype width = pair ? 2 : 1;
+        const auto [scalar, width] = scalarAt(text, i);
         if (isSeparator(scalar)) {
             if (i > start)
                 pieces.append(text.mid(start, i - start).toString());
@@ -58,10 +56,9 @@ QStringList splitScalars(QStringView text, IsSeparator isSeparator)
 QStringView trimPunctuation(QStringView text)
 {
     auto isPunctuationAt = [&](qsizetype index, qsizetype &width) {
-        // Scalar at `index` read forwards; width is its length in UTF-16 units.
-        const bool pair = text[index].isHighSurrogate() && index + 1 < text.size() && text[index + 1].isLowSurrogate();
-        width = pair ? 2 : 1;
-        return QChar::isPunct(pair ? QChar::surrogateToUcs4(text[index], text[index + 1]) : text[index].unicode());
+        const ScalarAt at = scalarAt(text, index);
+        width = at.width;
+        return QChar::isPunct(at.scalar);
     };
     qsizetype begin = 0;
     qsizetype width = 1;

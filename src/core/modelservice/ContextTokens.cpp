@@ -1,35 +1,15 @@
 #include "core/modelservice/ContextTokens.h"
 
 #include "core/foundation/Sha256.h"
+#include "core/foundation/TextUnits.h"
 
 namespace brivane::ContextTokens {
 
 qint64 estimate(QStringView text)
 {
-    // Counts the UTF-8 bytes straight from UTF-16, without converting the text.
-    qint64 ascii = 0;
-    qint64 other = 0;
-    const qsizetype size = text.size();
-    for (qsizetype i = 0; i < size; ++i) {
-        const char16_t unit = text[i].unicode();
-        if (unit < 0x80) {
-            ++ascii;
-        } else if (unit < 0x800) {
-            other += 2;
-        } else if (QChar::isSurrogate(unit)) {
-            if (QChar::isHighSurrogate(unit) && i + 1 < size && text[i + 1].isLowSurrogate()) {
-                other += 4;
-                ++i;
-            } else {
-                // UTF-8 conversion writes an unpaired surrogate as "?"; count what the
-                // digest of the same text hashes.
-                ++ascii;
-            }
-        } else {
-            other += 3;
-        }
-    }
-    return (ascii + 2) / 3 + (other + 1) / 2;
+    // The UTF-8 bytes counted straight from UTF-16, as the digest of the same text sees them.
+    const Utf8Size size = utf8Size(text);
+    return (size.singleBytes + 2) / 3 + (size.multiBytes + 1) / 2;
 }
 
 qint64 estimateUtf8(QByteArrayView utf8)

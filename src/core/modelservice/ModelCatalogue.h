@@ -15,6 +15,10 @@ inline constexpr QStringView lunaModel = u"gpt-6-luna";
 inline constexpr QStringView solModel = u"gpt-6.1-sol";
 inline constexpr QStringView astraModel = u"gpt-6-astra";
 
+// The luna model before gpt-6-luna: no longer offered, but still served with the large
+// window and no effort, and moved to gpt-6-luna in stored settings.
+inline constexpr QStringView retiredLunaModel = u"gpt-5.6-luna";
+
 // The only effort below "low"; offered for the luna model alone.
 inline constexpr QStringView noEffort = u"none";
 

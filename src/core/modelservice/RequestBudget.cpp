@@ -8,9 +8,6 @@ namespace brivane::RequestBudget {
 
 namespace {
 
-// An older luna model the service still serves with the large window and no effort.
-constexpr QStringView previousLunaModel = u"gpt-5.6-luna";
-
 constexpr double generateResponseTimeoutSeconds = 120;
 constexpr double responseTimeoutSecondsDefault = 35;
 
@@ -20,14 +17,14 @@ QString effectiveEffort(const QString &model, const std::optional<QString> &effo
 {
     if (effort)
         return *effort;
-    if (model == modelcatalogue::lunaModel || model == previousLunaModel)
+    if (model == modelcatalogue::lunaModel || model == modelcatalogue::retiredLunaModel)
         return modelcatalogue::noEffort.toString();
     return QStringLiteral("low");
 }
 
 qint64 contextWindow(const QString &model)
 {
-    if (model == previousLunaModel || modelcatalogue::models().contains(model))
+    if (model == modelcatalogue::retiredLunaModel || modelcatalogue::models().contains(model))
         return largeContextWindow;
     return defaultContextWindow;
 }

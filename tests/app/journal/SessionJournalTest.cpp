@@ -1,7 +1,9 @@
 #include "app/journal/SessionJournal.h"
 
 #include "core/async/ManualClock.h"
+#include "core/diagnostics/DebugPromptText.h"
 #include "core/foundation/PrivateFiles.h"
+#include "support/SyncedFolders.h"
 #include "support/TemporaryHome.h"
 
 #include <QCoroTask>
@@ -351,6 +353,110 @@ TEST(SessionJournalLoad, InterruptedJournalIsRebuiltFromItsEventsAndSurvivesACut
     EXPECT_EQ(loaded->record.last_event_seconds, 8.5);
     EXPECT_FALSE(loaded->record.content.diagnosticOnly.has_value());
     EXPECT_EQ(loaded->manifest, ReviewManifest::make(stored.id, 1, 6, 1, true));
+}
+
+// finish() writes the completed record, then "finished.json": a cut between the two
+// leaves a complete record, which must neither gain a second copy of what it holds nor
+// count as interrupted. Any rebuild skips cards whose id the record already holds.
+TEST(SessionJournalLoad, AFinishCutBeforeItsMarkerKeepsTheCompletedRecord)
+{
+    const CloudInterview start = record();
+    SessionJournal journal(owner, start, std::nullopt, quiet());
+    const Transcript said {QStringLiteral("A"), Speaker::interviewer, QStringLiteral("hello"), true, 5};
+    const PromptEntry card = PromptEntry::make("Shown", "k", "b", {}, {}, std::nullopt, std::nullopt, 9);
+    add(journal, QStringLiteral("transcript"), QString::fromUtf8(encodeJson(said.toJson()).value()), 5);
+    add(journal, QStringLiteral("prompt"), QString::fromUtf8(encodeJson(card.toJson()).value()), 9);
+    CloudInterview done = start;
+    done.content.conversation = {said};
+    done.content.prompts = {card};
+    done.analysis = SessionAnalysis {};
+    done.last_event_seconds = 12;
+    QCoro::waitFor(journal.finish(done));
+    ASSERT_TRUE(QFile::remove(journal.directory() + "/finished.json"));
+
+    auto loaded = SessionJournal::load(journal.directory());
+    ASSERT_TRUE(loaded.has_value()) << loaded.error().message.toStdString();
+    EXPECT_EQ(loaded->record, done);
+    EXPECT_EQ(loaded->manifest, ReviewManifest::make(start.id, 1, 2, 0, false));
+
+    // A record from the start of the session is still rebuilt, without doubling a card.
+    CloudInterview early = start;
+    early.content.prompts = {card};
+    ASSERT_TRUE(SessionJournal::write(early.toJson(), journal.directory() + "/session.json").has_value());
+    const PromptEntry later = PromptEntry::make("Later", "k", "b", {}, {}, std::nullopt, std::nullopt, 11);
+    const QString laterBody = QString::fromUtf8(encodeJson(later.toJson()).value());
+    writeFile(journal.directory() + "/events.jsonl",
+        readAll(journal.directory() + "/events.jsonl") + line(eventJson(2, "prompt", laterBody, 11))
+            + line(eventJson(3, "prompt", laterBody, 11)));
+    loaded = SessionJournal::load(journal.directory());
+    ASSERT_TRUE(loaded.has_value());
+    EXPECT_EQ(loaded->record.content.prompts, (QList<PromptEntry> {card, later}));
+    EXPECT_EQ(loaded->record.content.conversation, QList<Transcript> {said});
+    EXPECT_TRUE(loaded->manifest.interrupted);
+}
+
+// Counts read from "finished.json" are bounded: the sum saturates, a negative count is none.
+TEST(SessionJournalLoad, DroppedCountsFromTheFileAreBounded)
+{
+    const CloudInterview stored = record();
+    const QString folder = TemporaryHome::home() + QStringLiteral("/j");
+    ASSERT_TRUE(SessionJournal::write(stored.toJson(), folder + "/session.json").has_value());
+    writeFile(folder + "/events.jsonl", "{broken\n" + line(eventJson(0, "decision", "x", 1)));
+    struct Case {
+        const char *finished;
+        qint64 dropped;
+    };
+    for (const Case &c : {Case {R"({"dropped":9223372036854775807})", std::numeric_limits<qint64>::max()},
+             Case {R"({"dropped":9223372036854775806})", std::numeric_limits<qint64>::max()},
+             Case {R"({"dropped":-5})", 1}, Case {R"({"dropped":2})", 3}}) {
+        writeFile(folder + "/finished.json", c.finished);
+        auto loaded = SessionJournal::load(folder);
+        ASSERT_TRUE(loaded.has_value());
+        EXPECT_EQ(loaded->manifest.dropped, c.dropped) << c.finished;
+    }
+}
+
+// The journal masks bodies without breaking their JSON: a card holding a key-like text
+// comes back from an interrupted journal, and a masked request still renders in the trace.
+TEST(SessionJournal, MaskedBodiesStayReadableJson)
+{
+    const CloudInterview start = record();
+    SessionJournal journal(owner, start, std::nullopt, quiet());
+    const PromptEntry card = PromptEntry::make("Client", "code",
+        QStringLiteral(R"(client = OpenAI(api_key="test-key"))"), {}, {}, std::nullopt, std::nullopt, 3);
+    add(journal, QStringLiteral("prompt"), QString::fromUtf8(encodeJson(card.toJson()).value()), 3);
+    const QUuid request = newUuid();
+    journal.append(4, QStringLiteral("request"), QStringLiteral("generate ·  · started"),
+        QStringLiteral(R"({"input":"my password: hunter2","instructions":"Be brief."})"), uuidUpper(request),
+        std::nullopt, std::nullopt, std::nullopt, newUuid());
+
+    auto store = QCoro::waitFor(journal.debugSnapshot(QDateTime::currentDateTimeUtc()));
+    ASSERT_TRUE(store.has_value());
+    ASSERT_EQ(store->entries().size(), 1);
+    EXPECT_EQ(DebugPromptText::render(store->entries().first().request.value()),
+        QStringLiteral("INSTRUCTIONS\nBe brief.\n\nINPUT\nmy password: [REDACTED]"));
+
+    auto loaded = SessionJournal::load(journal.directory());
+    ASSERT_TRUE(loaded.has_value());
+    ASSERT_EQ(loaded->record.content.prompts.size(), 1);
+    PromptEntry masked = card;
+    masked.body = QStringLiteral(R"(client = OpenAI(api_key="[REDACTED]"))");
+    EXPECT_EQ(loaded->record.content.prompts.first(), masked);
+}
+
+// Creating a journal file makes its folder durable too: the folder is forced to disk once
+// "events.jsonl" is in it.
+TEST(SessionJournal, SynchronisesItsFolderAfterCreatingTheEventsFile)
+{
+    brivane::test::SyncedFolders::clear();
+    SessionJournal journal(owner, record(), std::nullopt, quiet());
+    (void)counters(journal);
+    bool synced = false;
+    for (const auto &folder : brivane::test::SyncedFolders::all()) {
+        if (folder.path == journal.directory() && folder.entries.contains(QStringLiteral("events.jsonl")))
+            synced = true;
+    }
+    EXPECT_TRUE(synced);
 }
 
 TEST(SessionJournalLoad, DiagnosticOnlyWhenOnlyLifecycleEventsRemain)

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 using namespace brivane;
 
 namespace {
@@ -141,6 +143,51 @@ TEST(DebugTraceStore, ClipsLongFieldsForDisplayOnly)
     const QString expected = QStringLiteral("a") + QString(88, u'é') + QChar(0xFFFD) + notice;
     EXPECT_EQ(store.entries().at(1).request, expected);
     EXPECT_LE(store.entries().at(1).request->toUtf8().size(), 250);
+}
+
+// A cut inside a three- or four-byte character drops its incomplete bytes and adds one
+// U+FFFD, so the clipped field never passes its byte cap.
+TEST(DebugTraceStore, ClipsInsideLongCharactersWithinTheCap)
+{
+    const QString grin = QString::fromUtf8("\xF0\x9F\x98\x80");
+    const QString han = QString::fromUtf8("\xE4\xB8\xAD");
+    const QChar fffd(0xFFFD);
+    struct Case {
+        QString body;
+        QString kept; // of the 178 bytes that 250 − 72 leaves
+    };
+    for (const Case &c :
+        {Case {QStringLiteral("aaa") + grin.repeated(70), QStringLiteral("aaa") + grin.repeated(43) + fffd},
+            Case {QStringLiteral("aa") + grin.repeated(70), QStringLiteral("aa") + grin.repeated(44)},
+            Case {QStringLiteral("a") + grin.repeated(70), QStringLiteral("a") + grin.repeated(44) + fffd},
+            Case {QStringLiteral("ab") + han.repeated(90), QStringLiteral("ab") + han.repeated(58) + fffd}}) {
+        DebugTraceStore store(10, 1000, 250);
+        store.receive(event(newUuid(), ModelTraceEvent::Phase::request, c.body), t0, false);
+        const QString clipped = store.entries().at(0).request.value();
+        EXPECT_EQ(clipped, c.kept + notice) << c.body.toStdString();
+        EXPECT_LE(clipped.toUtf8().size(), 250);
+    }
+}
+
+// An offset that no date can hold is read as none, like a non-finite one.
+TEST(DebugTraceStore, ReplaysOutOfRangeOffsetsAtTheStart)
+{
+    struct Case {
+        std::optional<double> observedMs;
+        double time;
+        QDateTime expected;
+    };
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    for (const Case &c : {Case {1e19, 1, t0}, Case {-1e19, 1, t0}, Case {nan, 1, t0}, Case {std::nullopt, 1e17, t0},
+             Case {std::nullopt, 2.5, t0.addMSecs(2500)}, Case {-1500, 1, t0.addMSecs(-1500)}}) {
+        DebugTraceStore store;
+        ReviewEvent decision(0, 0, QStringLiteral("decision"), QStringLiteral("Title"), QString());
+        decision.time = c.time; // as read from a file, unclamped
+        decision.observed_ms = c.observedMs;
+        store.replay(decision, t0);
+        ASSERT_EQ(store.entries().size(), 1);
+        EXPECT_EQ(store.entries().at(0).time, c.expected) << c.observedMs.value_or(c.time);
+    }
 }
 
 TEST(DebugTraceStore, TrimsTheOldestEntriesByCountAndBytes)

@@ -16,8 +16,8 @@ TEST(DiagnosticPrivacy, RedactsTheShapesOfSecrets)
         const char *expected;
     };
     const Case cases[] = {
-        // Bearer, then the key pattern over what the first left: the whole header goes.
-        {"Authorization: Bearer abc.DEF_123-x", "[REDACTED]"},
+        // Bearer, then the value of the authorization key: the whole credential goes.
+        {"Authorization: Bearer abc.DEF_123-x", "Authorization: [REDACTED]"},
         {"sent with bearer tok123 today", "sent with [REDACTED] today"},
         // Base64-style tokens are masked whole, "+", "/" and "=" included.
         {"Bearer ab+c/d=e~f rest", "[REDACTED] rest"},
@@ -29,10 +29,8 @@ TEST(DiagnosticPrivacy, RedactsTheShapesOfSecrets)
         {"data:image/jpeg;base64,/9j/4AAQ", "[REDACTED]"},
         // The value runs to a quote, white space, comma or closing brace; "&" does not end it,
         // so the rest of a query string goes too (masking more, never less).
-        {"refresh_token=value&next=1", "[REDACTED]"},
-        {"GET /cb?access_token=abc next", "GET /cb?[REDACTED] next"},
-        {R"({"api_key": "abc123"})", R"({[REDACTED]"})"},
-        {R"({"ACCESS_TOKEN":"x1","other":"y"})", R"({[REDACTED]","other":"y"})"},
+        {"refresh_token=value&next=1", "refresh_token=[REDACTED]"},
+        {"GET /cb?access_token=abc next", "GET /cb?access_token=[REDACTED] next"},
         {"nothing secret here", "nothing secret here"},
     };
     for (const Case &c : cases)
@@ -44,6 +42,7 @@ TEST(DiagnosticPrivacy, SanitizesJsonBySensitiveKeysAndRedactedTexts)
     const auto input = parseJson(R"({
         "Authorization": "anything",
         "x-api-key": "Bearer abc",
+        "nested": "{\"password\":\"p\"}",
         "apiKey": 5,
         "image_url": {"url": "data:image/png;base64,AAAA"},
         "items": [{"refresh_token": 12}, 3.5, true, null, "sk-abcdefghijklmnop"],
@@ -53,6 +52,7 @@ TEST(DiagnosticPrivacy, SanitizesJsonBySensitiveKeysAndRedactedTexts)
     const auto expected = parseJson(R"({
         "Authorization": "[REDACTED]",
         "x-api-key": "[REDACTED]",
+        "nested": "{\"password\":\"[REDACTED]\"}",
         "apiKey": 5,
         "image_url": "[REDACTED]",
         "items": [{"refresh_token": "[REDACTED]"}, 3.5, true, null, "[REDACTED]"],
@@ -61,4 +61,48 @@ TEST(DiagnosticPrivacy, SanitizesJsonBySensitiveKeysAndRedactedTexts)
     ASSERT_TRUE(expected);
     EXPECT_EQ(DiagnosticPrivacy::sanitize(*input), *expected);
     EXPECT_EQ(DiagnosticPrivacy::sanitize(QJsonValue(42)), QJsonValue(42));
+}
+
+// Masking keeps a JSON body parseable and masks whole values, also in JSON held inside a
+// string; other text keeps its keys and stops at an escaped quote.
+TEST(DiagnosticPrivacy, KeepsJsonIntactAndMasksWholeValues)
+{
+    struct Case {
+        const char *text;
+        const char *expected;
+    };
+    const Case cases[] = {
+        {R"j({"body":"OpenAI(api_key=\"test-key\")"})j", R"j({"body":"OpenAI(api_key=\"[REDACTED]\")"})j"},
+        {R"j({"refresh_token":"abc"})j", R"j({"refresh_token":"[REDACTED]"})j"},
+        {R"j({"api_key": "abc123"})j", R"j({"api_key":"[REDACTED]"})j"},
+        {R"j({"ACCESS_TOKEN":"x1","other":"y"})j", R"j({"ACCESS_TOKEN":"[REDACTED]","other":"y"})j"},
+        {R"j({"body":"{\"refresh_token\":\"r-1\",\"n\":2}"})j",
+            R"j({"body":"{\"n\":2,\"refresh_token\":\"[REDACTED]\"}"})j"},
+        {R"j([{"GITHUB_TOKEN":"ghp_x"},{"Aws-Secret-Access-Key":["a","b"]},{"db":{"PASSWORD":"p"}}])j",
+            R"j([{"GITHUB_TOKEN":"[REDACTED]"},{"Aws-Secret-Access-Key":["[REDACTED]","[REDACTED]"]},{"db":{"PASSWORD":"[REDACTED]"}}])j"},
+        // Counts of tokens, numbers and truth values under secret keys stay.
+        {R"j({"usage":{"input_tokens":12,"output_tokens":3},"max_output_tokens":400,"token_count":5})j",
+            R"j({"usage":{"input_tokens":12,"output_tokens":3},"max_output_tokens":400,"token_count":5})j"},
+        {R"j({"text":"Authorization: Bearer abc","image":"data:image/png;base64,AAAA"})j",
+            R"j({"image":"[REDACTED]","text":"Authorization: [REDACTED]"})j"},
+        // Nothing to mask: the text stays as written, key order and spacing included.
+        {R"j({ "z": 1, "a": "plain" })j", R"j({ "z": 1, "a": "plain" })j"},
+        // Not JSON: escaped quotes are never crossed, keys stay.
+        {R"j(log {\"refresh_token\":\"r-1\"} end)j", R"j(log {\"refresh_token\":\"[REDACTED]\"} end)j"},
+        {R"j(OpenAI(api_key=\"test-key\") {)j", R"j(OpenAI(api_key=\"[REDACTED]\") {)j"},
+        {"export GITHUB_TOKEN=ghp_abc123", "export GITHUB_TOKEN=[REDACTED]"},
+        {"AWS_SECRET_ACCESS_KEY=wJalrXUtnFEMI/K7MDENG ls", "AWS_SECRET_ACCESS_KEY=[REDACTED] ls"},
+        {"password: hunter2, user: me", "password: [REDACTED], user: me"},
+        {"x-api-key: k-123", "x-api-key: [REDACTED]"},
+        {"Proxy-Authorization: Basic dXNlcjpwYXNz\nnext", "Proxy-Authorization: [REDACTED]\nnext"},
+        {"used input_tokens: 120 and tokenizer", "used input_tokens: 120 and tokenizer"},
+        {R"j(truncated {"a":"data:image/png\";base64,AAA)j", R"j(truncated {"a":"data:image/png\";base64,AAA)j"},
+    };
+    for (const Case &c : cases) {
+        const QString masked = DiagnosticPrivacy::redact(QString::fromUtf8(c.text));
+        EXPECT_EQ(masked, QString::fromUtf8(c.expected)) << c.text;
+        if (parseJson(QByteArray(c.text))) {
+            EXPECT_TRUE(parseJson(masked.toUtf8()).has_value()) << c.text;
+        }
+    }
 }

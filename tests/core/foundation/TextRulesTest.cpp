@@ -5,6 +5,7 @@
 #include "core/foundation/UnicodeRegex.h"
 #include "core/foundation/Uuid.h"
 
+#include "support/SyncedFolders.h"
 #include "support/TemporaryHome.h"
 
 #include <QDir>
@@ -39,6 +40,44 @@ TEST(TextUnits, CountsGraphemesAndScalars)
     EXPECT_EQ(scalarPrefix(QString::fromUtf8("\xF0\x9F\x98\x80x"), 1), QString::fromUtf8("\xF0\x9F\x98\x80"));
     EXPECT_EQ(graphemePrefix(u"abc", 10), QStringLiteral("abc"));
     EXPECT_EQ(graphemeCount(u""), 0);
+}
+
+// Qt 6.4's grapheme finder breaks inside a surrogate pair after Indic, Thai and Khmer
+// letters; counts and prefixes follow ICU's rules and never split a pair.
+TEST(TextUnits, NeverSplitsASurrogatePair)
+{
+    const QString ka = QString::fromUtf8("\xE0\xA4\x95"); // Devanagari KA
+    const QString grin = QString::fromUtf8("\xF0\x9F\x98\x80");
+    const QString thai = QString::fromUtf8("\xE0\xB8\x81"); // Thai KO KAI
+    const QString khmer = QString::fromUtf8("\xE1\x9E\x80"); // Khmer KA
+    struct Case {
+        QString text;
+        qsizetype count;
+    };
+    for (const Case &c : {Case {ka + grin, 2}, Case {thai + grin, 2}, Case {khmer + grin + grin, 3},
+             Case {(ka + grin).repeated(14), 28}, Case {grin + ka, 2}}) {
+        EXPECT_EQ(graphemeCount(c.text), c.count) << c.text.toStdString();
+        for (qsizetype n = 0; n <= c.count; ++n) {
+            const QString prefix = graphemePrefix(c.text, n);
+            EXPECT_EQ(graphemeCount(prefix), n) << c.text.toStdString() << " " << n;
+            EXPECT_FALSE(!prefix.isEmpty() && prefix.back().isHighSurrogate()) << c.text.toStdString() << " " << n;
+        }
+    }
+    const QString tagged = QStringLiteral("ab") + (ka + grin).repeated(3);
+    EXPECT_EQ(graphemePrefix(tagged, 3), QStringLiteral("ab") + ka);
+    EXPECT_EQ(graphemePrefix(tagged, 4), QStringLiteral("ab") + ka + grin);
+}
+
+// One UTF-8 length, equal to the size of QString::toUtf8() (a lone surrogate is one "?").
+TEST(TextUnits, Utf8LengthIsTheSizeOfTheEncodedText)
+{
+    QString lone;
+    lone.append(QChar(0xD83D));
+    lone.append(u'x');
+    lone.append(QChar(0xDE00));
+    for (const QString &text : {QString(), QStringLiteral("abc"),
+             QString::fromUtf8("\xC3\xA9\xE4\xB8\xAD\xF0\x9F\x98\x80"), lone, QString(QChar(0xD83D))})
+        EXPECT_EQ(utf8Length(text), text.toUtf8().size()) << text.toStdString();
 }
 
 TEST(TextUnits, TrimsByTheNamedClasses)
@@ -106,4 +145,25 @@ TEST(PrivateFiles, ReportsAFolderThatCannotBeMade)
     auto result = writePrivateFileAtomically(blocker + QStringLiteral("/child.json"), "y");
     ASSERT_FALSE(result.has_value());
     EXPECT_TRUE(result.error().contains(QStringLiteral("child.json")) || result.error().contains(QStringLiteral("file")));
+}
+
+// A replaced file survives a power cut only once its folder is on disk too: the folder is
+// synchronised after the rename, and each folder made on the way after its creation.
+TEST(PrivateFiles, SynchronisesTheFolderAfterTheRename)
+{
+    const QString home = test::TemporaryHome::home();
+    test::SyncedFolders::clear();
+    ASSERT_TRUE(ensurePrivateDirectory(home + QStringLiteral("/a/b")).has_value());
+    QStringList paths;
+    for (const auto &folder : test::SyncedFolders::all())
+        paths.append(folder.path);
+    EXPECT_TRUE(paths.contains(home)) << paths.join(u' ').toStdString();
+    EXPECT_TRUE(paths.contains(home + QStringLiteral("/a"))) << paths.join(u' ').toStdString();
+
+    test::SyncedFolders::clear();
+    ASSERT_TRUE(writePrivateFileAtomically(home + QStringLiteral("/a/b/file.json"), "x").has_value());
+    const auto synced = test::SyncedFolders::all();
+    ASSERT_FALSE(synced.isEmpty());
+    EXPECT_EQ(synced.last().path, home + QStringLiteral("/a/b"));
+    EXPECT_EQ(synced.last().entries, QStringList {QStringLiteral("file.json")});
 }

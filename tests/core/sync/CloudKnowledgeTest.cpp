@@ -27,6 +27,8 @@ QString repeat(const QString &unit, int times)
 }
 
 const QString flag = QString::fromUtf8("\xF0\x9F\x87\xAB\xF0\x9F\x87\xB7"); // one character, two scalars
+// A Devanagari letter and an emoji: two characters, which Qt 6.4 alone counts as three.
+const QString kaGrin = QString::fromUtf8("\xE0\xA4\x95\xF0\x9F\x98\x80");
 const QString family = QString::fromUtf8("\xF0\x9F\x91\xA8\xE2\x80\x8D\xF0\x9F\x91\xA9\xE2\x80\x8D\xF0\x9F\x91\xA7");
 
 } // namespace
@@ -78,6 +80,10 @@ TEST(CloudKnowledge, UploadLimits)
         {"tag of a space", [](CloudKnowledge &r) { r.tags = QStringList {u" "_qs}; }, true},
         {"tag of 64 flags", [](CloudKnowledge &r) { r.tags = QStringList {repeat(flag, 64)}; }, true},
         {"tag of 65 flags", [](CloudKnowledge &r) { r.tags = QStringList {repeat(flag, 65)}; }, false},
+        {"tag of 32 letters each with an emoji", [](CloudKnowledge &r) { r.tags = QStringList {repeat(kaGrin, 32)}; },
+            true},
+        {"tag of 33 letters each with an emoji", [](CloudKnowledge &r) { r.tags = QStringList {repeat(kaGrin, 33)}; },
+            false},
         {"20 questions", [](CloudKnowledge &r) { r.related_questions = QStringList(20, u"q"_qs); }, true},
         {"21 questions", [](CloudKnowledge &r) { r.related_questions = QStringList(21, u"q"_qs); }, false},
         {"question 500", [](CloudKnowledge &r) { r.related_questions = QStringList {QString(500, u'q')}; }, true},

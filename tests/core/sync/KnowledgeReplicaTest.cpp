@@ -232,3 +232,24 @@ TEST(KnowledgeReplica, JsonRequiresEveryKey)
             .has_value());
     EXPECT_FALSE(KnowledgeReplica::fromJson(parseJson(R"({})").value()).has_value());
 }
+
+// A conflict copy's title is cut to 130 characters, never inside a surrogate pair.
+TEST(KnowledgeReplica, ConflictCopyTitlesKeepWholeCharacters)
+{
+    const QString kaGrin = QString::fromUtf8("\xE0\xA4\x95\xF0\x9F\x98\x80"); // two characters
+    struct Case {
+        QString title;
+        QString kept;
+    };
+    for (const Case &c : {Case {QStringLiteral("ab") + kaGrin.repeated(70), QStringLiteral("ab") + kaGrin.repeated(64)},
+             Case {QStringLiteral("ab") + kaGrin.repeated(60), QStringLiteral("ab") + kaGrin.repeated(60)},
+             Case {QStringLiteral("a") + kaGrin.repeated(70),
+                 QStringLiteral("a") + kaGrin.repeated(64) + kaGrin.left(1)}}) {
+        Ids ids;
+        KnowledgeReplica replica;
+        replica.entries = {{row(6, u"s1"_qs, c.title), true, true}};
+        EXPECT_EQ(replica.reconcile({}, std::ref(ids)), 1);
+        ASSERT_EQ(replica.entries.size(), 1);
+        EXPECT_EQ(replica.entries[0].record.title, c.kept + u" (Mac conflict copy)"_qs) << c.title.toStdString();
+    }
+}
