@@ -21,7 +21,7 @@ const QString waitingForDisplayText = QStringLiteral("Waiting for a display to c
 const QString microphoneStopUnconfirmedText
     = QStringLiteral("Microphone stop is unconfirmed. Quit and reopen brivane to reconnect safely.");
 const QString microphoneNotReadyText
-    = QStringLiteral("Microphone is not ready. Retrying automatically; check System Settings → Sound → Input.");
+    = QStringLiteral("Microphone is not ready. Retrying automatically; check the system's sound settings.");
 const QString microphoneRefusedText
     = QStringLiteral("Microphone access is off. Enable it in System Settings → Privacy & Security → Microphone.");
 const QString microphoneWaitingText
