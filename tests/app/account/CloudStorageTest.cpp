@@ -62,7 +62,9 @@ TEST(CloudStorage, CredentialIsOneItemUpdatedOrAdded)
     ASSERT_EQ(text(storage.saveCredential(std::nullopt)), u"ok"_qs);
     EXPECT_FALSE(store->item(service, account).has_value());
 
-    EXPECT_EQ(CloudStorage::defaultService(), BuildConfig::domainPrefix() + u".account"_qs);
+    // Built with its defaults, the storage reads the item where the build's prefix puts it.
+    store->setItem(BuildConfig::domainPrefix() + u".account"_qs, account, encodeJson(credential().toJson()).value());
+    EXPECT_EQ(CloudStorage(store).readCredential().value(), credential());
 }
 
 TEST(CloudStorage, CredentialStoreFailuresCarryTheirCode)
