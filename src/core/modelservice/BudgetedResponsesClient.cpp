@@ -331,7 +331,8 @@ QCoro::Task<std::expected<BudgetedResult<QJsonArray>, ModelRequestError>> Budget
 
         if (!RequestBudget::fits(input, request.workload, request.maxTokens, request.model)) {
             if (onEvent)
-                onEvent(rawValue(request.workload) + QStringLiteral(": organizing context (selection %1)").arg(attempt));
+                onEvent(
+                    rawValue(request.workload) + QStringLiteral(": organizing context (selection %1)").arg(attempt));
             previousDigest = selection->digest;
             reduced = true;
             continue;
