@@ -2,6 +2,7 @@
 #include "core/async/ManualClock.h"
 #include "core/foundation/Uuid.h"
 #include "core/policy/InterviewPolicySpec.h"
+#include "core/policy/ModelSchemas.h"
 #include "core/policy/PreparationSelector.h"
 
 #include "PromptingFixtures.h"
@@ -263,14 +264,14 @@ TEST(ModelClientSchemaTest, SchemasAreTheServiceContract)
             "external_evidence_need": {"type": "string", "enum": ["none", "current_fact", "version_behavior",
                 "explicit_source_request"]}
         }})");
-    EXPECT_EQ(ModelClient::interpretationSchema(), interpretation);
-    EXPECT_EQ(ModelClient::interpretationSchema(), ModelClient::interpretationSchema());
+    EXPECT_EQ(ModelSchemas::interpretation(), interpretation);
+    EXPECT_EQ(ModelSchemas::interpretation(), ModelSchemas::interpretation());
 
     const QJsonObject sections = parse(R"({"type": "array", "items": {"type": "object", "additionalProperties": false,
         "properties": {"kind": {"type": "string", "enum": ["spoken_answer", "approach", "code", "complexity", "checks",
             "risks", "alternatives"]}, "title": {"type": "string"}, "content": {"type": "string"}},
         "required": ["kind", "title", "content"]}})");
-    EXPECT_EQ(ModelClient::sectionsSchema(), sections);
+    EXPECT_EQ(ModelSchemas::sections(), sections);
 
     QJsonObject hint = parse(R"({"type": "object", "additionalProperties": false,
         "required": ["should_show", "title", "bullets", "body", "sources", "sections"],
@@ -280,13 +281,13 @@ TEST(ModelClientSchemaTest, SchemasAreTheServiceContract)
     QJsonObject properties = hint["properties"].toObject();
     properties.insert("sections", sections);
     hint.insert("properties", properties);
-    EXPECT_EQ(ModelClient::hintSchema(), hint);
+    EXPECT_EQ(ModelSchemas::hint(), hint);
 
     properties.insert("should_show", parse(R"({"type": "boolean", "enum": [true]})"));
     properties.insert("title", parse(R"({"type": "string", "minLength": 1})"));
     properties.insert("body", parse(R"({"type": "string", "minLength": 1})"));
     hint.insert("properties", properties);
-    EXPECT_EQ(ModelClient::requiredHintSchema(), hint);
+    EXPECT_EQ(ModelSchemas::requiredHint(), hint);
 }
 
 // --- Interpretation --------------------------------------------------------------------
@@ -309,7 +310,7 @@ TEST_F(ModelClientTest, InterpretSendsTheRoutingRequest)
     EXPECT_EQ(payload["max_output_tokens"], QJsonValue(1000));
     EXPECT_EQ(payload["store"], QJsonValue(false));
     EXPECT_EQ(payload["text"].toObject()["format"].toObject()["strict"], QJsonValue(true));
-    EXPECT_EQ(schemaOf(payload), QJsonValue(ModelClient::interpretationSchema()));
+    EXPECT_EQ(schemaOf(payload), QJsonValue(ModelSchemas::interpretation()));
 
     EXPECT_EQ(payload["instructions"].toString(),
         InterviewPolicySpec::routing() + "\n" + routingText
@@ -442,9 +443,9 @@ TEST_F(ModelClientTest, PersonalTurnClassifiesAndAnswersInOneRequest)
     EXPECT_EQ(payload["max_output_tokens"], QJsonValue(ModelChoice {"gpt-6.1-sol", "medium"}.outputBudget(1800)));
     EXPECT_EQ(server.requestsTo("POST", FakeModelService::path).last().jsonBody()["workload"], QJsonValue("generate"));
 
-    QJsonObject schema = ModelClient::hintSchema();
+    QJsonObject schema = ModelSchemas::hint();
     QJsonObject properties = schema["properties"].toObject();
-    properties.insert("interpretation", ModelClient::interpretationSchema());
+    properties.insert("interpretation", ModelSchemas::interpretation());
     schema.insert("properties", properties);
     schema.insert(
         "required", QJsonArray {"should_show", "title", "bullets", "body", "sources", "sections", "interpretation"});
@@ -489,7 +490,7 @@ TEST_F(ModelClientTest, GenerateSendsTheAnswerRequestWithSharedMaterialAndTheDec
     const auto payloads = service.payloads("interview_hint");
     ASSERT_EQ(payloads.size(), 1);
     const QJsonObject &payload = payloads[0];
-    EXPECT_EQ(schemaOf(payload), QJsonValue(ModelClient::hintSchema()));
+    EXPECT_EQ(schemaOf(payload), QJsonValue(ModelSchemas::hint()));
     const QuestionPolicy policy = QuestionPolicy::resolve(QString("motivation"), whyHere, "Coding interview",
         snapshot.settings.role, QString("none"), QString("none"), {}, QString("new"));
     // A review needs no answer: no output contract.
@@ -573,7 +574,7 @@ TEST_F(ModelClientTest, GenerateRequiresAnAnswerForAnswerAndAdaptAndRepairsOnce)
         const QString first = payloads[0]["instructions"].toString();
         EXPECT_EQ(first.endsWith(contractText), required) << c.name;
         EXPECT_EQ(
-            schemaOf(payloads[0]), QJsonValue(required ? ModelClient::requiredHintSchema() : ModelClient::hintSchema()))
+            schemaOf(payloads[0]), QJsonValue(required ? ModelSchemas::requiredHint() : ModelSchemas::hint()))
             << c.name;
         if (c.requests == 2) {
             EXPECT_EQ(notes, QStringList {"generate: empty answer violated the output contract; repairing once"})
