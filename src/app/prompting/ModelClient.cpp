@@ -286,7 +286,7 @@ ContextEnvelope ModelClient::build(const HintSnapshot &snapshot, ContextWorkload
     }
 
     if (workload != ContextWorkload::insights) {
-        for (auto it = memory.events.crbegin(); it != memory.events.crend(); ++it) {
+        for (auto it = memory.events().crbegin(); it != memory.events().crend(); ++it) {
             if (it->kind != ContextEvent::Kind::interviewer && it->kind != ContextEvent::Kind::candidate)
                 continue;
             if (it->kind == ContextEvent::Kind::interviewer) {

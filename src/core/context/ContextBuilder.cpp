@@ -412,7 +412,7 @@ ContextEnvelope build(const SessionContextStore &store, const Settings &settings
     const QString &trigger, ContextWorkload workload, bool compacted, const std::optional<PersonalRetrieval> &personal)
 {
     const QList<KnowledgeItem> eligible = ResumePolicy::eligible(knowledge, settings.selectedResumeID);
-    const QList<ContextEvent> &events = store.events;
+    const QList<ContextEvent> &events = store.events();
     const FocusWords focus(focusText(events));
     const QSet<QString> protectedIDs = store.protectedIDs();
 
@@ -420,11 +420,11 @@ ContextEnvelope build(const SessionContextStore &store, const Settings &settings
     if (auto task = activeTaskSection(events, protectedIDs))
         sections.append(std::move(*task));
 
-    const bool useMemories = compacted || store.estimatedRawTokens >= softLimit(workload);
+    const bool useMemories = compacted || store.estimatedRawTokens() >= softLimit(workload);
     QSet<QString> covered;
     if (useMemories) {
-        sections.append(memorySections(store.memories, focus));
-        covered = coveredIDs(store.memories);
+        sections.append(memorySections(store.memories(), focus));
+        covered = coveredIDs(store.memories());
     }
     sections.append(eventSections(events, protectedIDs, covered, focus));
 
