@@ -33,8 +33,7 @@ Result failure(const QString &text) { return std::unexpected(AudioCaptureError(A
 
 // The operations run under time limits are plain coroutines taking their inputs by value,
 // so nothing they use lives in a closure that may be gone when they resume. Lambdas are
-// named before the co_await that uses them: GCC 12 destroys a closure created inside a
-// co_await expression twice.
+// named before the co_await that uses them (see core/async/AwaitNamed.h).
 
 QCoro::Task<Result> startStream(std::shared_ptr<SystemAudioStream> stream, CancelToken operationCancel)
 {

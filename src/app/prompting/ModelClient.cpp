@@ -1,5 +1,6 @@
 #include "app/prompting/ModelClient.h"
 
+#include "core/async/AwaitNamed.h"
 #include "core/context/ContextBuilder.h"
 #include "core/foundation/Json.h"
 #include "core/modelservice/ModelCatalogue.h"
@@ -110,9 +111,8 @@ QCoro::Task<std::expected<Interpretation, ModelRequestError>> ModelClient::inter
         .traceGroupID = traceGroupID,
         .image = std::nullopt,
     };
-    // Named task: GCC 12 may destroy temporaries of an awaited expression twice.
     auto sending = m_transport->request<Interpretation>(std::move(request), std::move(cancel));
-    auto result = co_await std::move(sending);
+    auto result = co_await awaitNamed(sending);
     if (result)
         co_return std::move(result->value);
     if (const auto *failure = result.error().as<ContextFailure>();
@@ -144,7 +144,7 @@ QCoro::Task<std::expected<BudgetedResult<PersonalTurn>, ModelRequestError>> Mode
         .image = std::nullopt,
     };
     auto sending = m_transport->request<PersonalTurn>(std::move(request), std::move(cancel));
-    co_return co_await std::move(sending);
+    co_return co_await awaitNamed(sending);
 }
 
 QCoro::Task<std::expected<BudgetedResult<GeneratedHint>, GenerateError>> ModelClient::generate(HintSnapshot snapshot,
@@ -190,7 +190,7 @@ QCoro::Task<std::expected<BudgetedResult<GeneratedHint>, GenerateError>> ModelCl
         if (cancel.isCancelled() || (isCurrent && !isCurrent()))
             co_return Result(std::unexpect, Cancelled {});
         auto sending = m_transport->request<GeneratedHint>(request, cancel);
-        auto reply = co_await std::move(sending);
+        auto reply = co_await awaitNamed(sending);
         if (!self)
             co_return Result(std::unexpect, Cancelled {});
         if (!reply)
@@ -220,7 +220,7 @@ QCoro::Task<std::expected<SummaryDraft, ModelRequestError>> ModelClient::compact
         .image = std::nullopt,
     };
     auto sending = m_transport->request<SummaryDraft>(std::move(request), std::move(cancel));
-    auto result = co_await std::move(sending);
+    auto result = co_await awaitNamed(sending);
     if (!result)
         co_return std::unexpected(result.error());
     co_return std::move(result->value);
@@ -246,7 +246,7 @@ QCoro::Task<std::expected<QString, ModelRequestError>> ModelClient::verify(
         .image = std::nullopt,
     };
     auto sending = m_transport->request<ConnectionStatus>(std::move(request), std::move(cancel));
-    auto result = co_await std::move(sending);
+    auto result = co_await awaitNamed(sending);
     if (!result)
         co_return std::unexpected(result.error());
     co_return std::move(result->value.status);

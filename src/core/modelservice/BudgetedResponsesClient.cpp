@@ -1,6 +1,7 @@
 #include "core/modelservice/BudgetedResponsesClient.h"
 
 #include "core/async/AsyncDeadline.h"
+#include "core/async/AwaitNamed.h"
 #include "core/foundation/BuildConfig.h"
 #include "core/foundation/Json.h"
 #include "core/foundation/Uuid.h"
@@ -322,7 +323,7 @@ QCoro::Task<std::expected<BudgetedResult<QJsonArray>, ModelRequestError>> Budget
         if (reduced || calibratedEstimate >= static_cast<double>(RequestBudget::exactCountThreshold)
             || selection->byteAllowance > hardLimit(request.workload)) {
             auto counting = exactCount(request, *selection, cancel);
-            const auto exact = co_await std::move(counting);
+            const auto exact = co_await awaitNamed(counting);
             if (!exact)
                 co_return Result(std::unexpect, exact.error());
             counted = *exact;
@@ -339,7 +340,7 @@ QCoro::Task<std::expected<BudgetedResult<QJsonArray>, ModelRequestError>> Budget
         }
 
         auto sending = sendSelection(request, selection->payload, cancel);
-        const auto reply = co_await std::move(sending);
+        const auto reply = co_await awaitNamed(sending);
         if (!reply)
             co_return Result(std::unexpect, reply.error());
         if (!self)
@@ -375,7 +376,7 @@ QCoro::Task<std::expected<std::optional<qint64>, ModelRequestError>> BudgetedRes
         onEvent(workloadName + QStringLiteral(": checking exact input tokens"));
     auto counting
         = count(request.accessToken, selection.body, selection.digest, request.workload, request.traceGroupID, cancel);
-    const auto exact = co_await std::move(counting);
+    const auto exact = co_await awaitNamed(counting);
     if (!self)
         co_return Result(std::unexpect, Cancelled {});
     if (exact)
@@ -397,7 +398,7 @@ QCoro::Task<std::expected<QJsonObject, ModelRequestError>> BudgetedResponsesClie
         co_return std::unexpected(ModelRequestError(data.error()));
     auto sending = send(request.accessToken, QString(), *data, RequestBudget::responseTimeoutSeconds(request.workload),
         request.workload, request.traceGroupID, std::move(cancel));
-    co_return co_await std::move(sending);
+    co_return co_await awaitNamed(sending);
 }
 
 void BudgetedResponsesClient::learn(const BudgetedRequest &request, const QJsonObject &reply,
@@ -443,10 +444,9 @@ QCoro::Task<std::expected<qint64, ModelRequestError>> BudgetedResponsesClient::c
             ? self->send(accessToken, countPath, data, RequestBudget::countTimeoutSeconds, workload, groupID, token)
             : cancelledReply();
     };
-    // Named locals: GCC 12 may destroy temporaries of an awaited expression twice.
     auto limited = AsyncDeadline::run(RequestBudget::countTimeoutSeconds, RequestBudget::countLabel.toString(), cancel,
         std::move(operation), m_options.deadlineClock);
-    const auto reply = co_await std::move(limited);
+    const auto reply = co_await awaitNamed(limited);
     if (!reply)
         co_return Result(std::unexpect, reply.error());
     if (!self)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/async/AwaitNamed.h"
 #include "core/async/CancelToken.h"
 #include "core/async/SteadyClock.h"
 #include "core/async/WallClock.h"
@@ -78,9 +79,8 @@ public:
     [[nodiscard]] QCoro::Task<std::expected<BudgetedResult<T>, ModelRequestError>> request(
         BudgetedRequest parameters, CancelToken cancel = {})
     {
-        // A named task: GCC 12 may destroy temporaries of an awaited expression twice.
         auto sending = requestOutput(std::move(parameters), std::move(cancel));
-        auto output = co_await std::move(sending);
+        auto output = co_await awaitNamed(sending);
         if (!output)
             co_return std::unexpected(output.error());
         auto value = ResponseOutput::decode<T>(output->value);
