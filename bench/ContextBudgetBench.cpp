@@ -32,7 +32,7 @@ SessionContextStore fullStore()
         "class RateLimiter {\n  public:\n    bool allow(const std::string &client, int cost = 1);\n  private:\n"
         "    std::unordered_map<std::string, Bucket> buckets;\n};\n// TODO: must not block when Redis is down\n");
     int i = 0;
-    while (store.estimatedRawTokens < thresholdTokens) {
+    while (store.estimatedRawTokens() < thresholdTokens) {
         const double time = i * 7.5;
         switch (i % 4) {
         case 0:
@@ -114,8 +114,8 @@ void fullPreparation(benchmark::State &state, ContextWorkload workload)
             store, settings, knowledge, QStringLiteral("rate limiter"), workload, false, std::nullopt);
         benchmark::DoNotOptimize(prepare(envelope, workload));
     }
-    state.counters["events"] = static_cast<double>(store.events.size());
-    state.counters["rawTokens"] = static_cast<double>(store.estimatedRawTokens);
+    state.counters["events"] = static_cast<double>(store.events().size());
+    state.counters["rawTokens"] = static_cast<double>(store.estimatedRawTokens());
 }
 
 void renderOnly(benchmark::State &state)

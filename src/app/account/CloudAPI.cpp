@@ -1,6 +1,7 @@
 #include "app/account/CloudAPI.h"
 
 #include "app/account/TokenReply.h"
+#include "core/async/AwaitNamed.h"
 #include "core/network/HttpClient.h"
 #include "core/network/ServiceUrl.h"
 
@@ -159,10 +160,10 @@ QCoro::Task<CloudResult<CloudCredential>> CloudAPI::grant(QString kind, QMap<QSt
     if (!encoded)
         co_return std::unexpected(CloudFailure(encoded.error()));
 
-    // Arguments are prepared before the await: GCC 12 cannot keep array temporaries in a coroutine frame.
     QList<QueryItem> query {{QStringLiteral("grant_type"), kind}};
-    auto reply = co_await request(
-        tokenPath(), post(), std::move(query), std::nullopt, std::move(*encoded), std::nullopt, cancel);
+    auto requesting
+        = request(tokenPath(), post(), std::move(query), std::nullopt, std::move(*encoded), std::nullopt, cancel);
+    auto reply = co_await awaitNamed(requesting);
     if (!reply)
         co_return std::unexpected(reply.error());
     auto decoded = decodeValue<TokenReply>(reply->bytes, &TokenReply::fromJson);

@@ -13,8 +13,8 @@ namespace brivane {
 namespace {
 
 const QString revokeText = QStringLiteral(
-    "Signed out on this Mac. The server could not be reached to revoke this session; its access token will expire. "
-    "Other devices remain signed in.");
+    "Signed out on this computer. The server could not be reached to revoke this session; its access token will "
+    "expire. Other devices remain signed in.");
 
 } // namespace
 

@@ -17,8 +17,8 @@ namespace brivane {
 
 namespace {
 
-const QString syncPendingText = QStringLiteral("Sync pending · changes kept on this Mac");
-const QString reviewPendingText = QStringLiteral("Report sync pending · evidence remains on this Mac");
+const QString syncPendingText = QStringLiteral("Sync pending · changes kept on this computer");
+const QString reviewPendingText = QStringLiteral("Report sync pending · evidence remains on this computer");
 const QString uploadedMarker = QStringLiteral("uploaded");
 
 QList<QUuid> sortedIds(const QSet<QUuid> &ids)
@@ -121,8 +121,8 @@ void CloudAccount::complete(const Pass &pass)
                       .arg(pass.largeInterviews));
     if (pass.conflicts > 0)
         setMessage(QString::number(pass.conflicts)
-            + QStringLiteral(" conflicting change(s) found. Cloud edits were kept; active Mac edits were preserved as "
-                             "conflict copies. Stale archive requests were cancelled."));
+            + QStringLiteral(" conflicting change(s) found. Cloud edits were kept; active edits on this computer were "
+                             "preserved as conflict copies. Stale archive requests were cancelled."));
     setSyncing(false);
 }
 

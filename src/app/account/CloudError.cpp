@@ -24,12 +24,12 @@ QString CloudError::description() const
             return QStringLiteral("Sign-in failed. Check your email/password and confirm your email on the website.");
         return QStringLiteral("The cloud request failed (%1). Local changes are kept; sync will retry.").arg(status);
     case Kind::sessionExpired:
-        return QStringLiteral("Your session expired. Sign in again; unsynced edits are kept on this Mac.");
+        return QStringLiteral("Your session expired. Sign in again; unsynced edits are kept on this computer.");
     case Kind::conflict:
         return QStringLiteral("This item changed on another device. Sync again to merge safely.");
     case Kind::tooLarge:
         return QStringLiteral(
-            "This interview exceeds the cloud size limit. It remains saved on this Mac and can be exported.");
+            "This interview exceeds the cloud size limit. It remains saved on this computer and can be exported.");
     }
     return {};
 }

@@ -29,8 +29,7 @@ using CloudFailure = AnyError<CloudError, NetworkError, JsonError, Cancelled>;
 
 template <class T> using CloudResult = std::expected<T, CloudFailure>;
 
-// The body of a successful reply, possibly empty. (A task of std::expected holding a bare
-// QByteArray does not compile with GCC 12 and QCoro's awaiter, hence the wrapper.)
+// The body of a successful reply, possibly empty (wrapped: see core/async/AwaitNamed.h).
 struct ReplyBody {
     QByteArray bytes;
 };

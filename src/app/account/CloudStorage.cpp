@@ -48,7 +48,7 @@ std::expected<std::optional<CloudCredential>, AppError> CloudStorage::readCreden
     if (lookup.outcome == CredentialStore::Outcome::failed || lookup.data.isEmpty()) {
         const int code = lookup.outcome == CredentialStore::Outcome::failed ? lookup.code : 0;
         return std::unexpected(
-            keychainError("Could not read your sign-in from Keychain (%1). Unlock your Mac and retry.", code));
+            keychainError("Could not read your sign-in from the keyring (%1). Unlock your computer and retry.", code));
     }
     auto json = parseJson(lookup.data);
     if (!json)
@@ -65,7 +65,7 @@ std::expected<void, AppError> CloudStorage::saveCredential(const std::optional<C
     if (!credential) {
         const CredentialStore::Result removed = m_store->remove(m_service, account);
         if (removed.outcome == CredentialStore::Outcome::failed)
-            return std::unexpected(keychainError("Keychain could not remove your sign-in (%1).", removed.code));
+            return std::unexpected(keychainError("The keyring could not remove your sign-in (%1).", removed.code));
         return {};
     }
 
@@ -76,10 +76,10 @@ std::expected<void, AppError> CloudStorage::saveCredential(const std::optional<C
     if (updated.outcome == CredentialStore::Outcome::ok)
         return {};
     if (updated.outcome == CredentialStore::Outcome::failed)
-        return std::unexpected(keychainError("Keychain could not update your sign-in (%1).", updated.code));
+        return std::unexpected(keychainError("The keyring could not update your sign-in (%1).", updated.code));
     const CredentialStore::Result added = m_store->add(m_service, account, *data);
     if (added.outcome != CredentialStore::Outcome::ok)
-        return std::unexpected(keychainError("Keychain could not save your sign-in (%1).", added.code));
+        return std::unexpected(keychainError("The keyring could not save your sign-in (%1).", added.code));
     return {};
 }
 

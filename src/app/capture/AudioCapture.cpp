@@ -21,7 +21,7 @@ const QString waitingForDisplayText = QStringLiteral("Waiting for a display to c
 const QString microphoneStopUnconfirmedText
     = QStringLiteral("Microphone stop is unconfirmed. Quit and reopen brivane to reconnect safely.");
 const QString microphoneNotReadyText
-    = QStringLiteral("Microphone is not ready. Retrying automatically; check System Settings → Sound → Input.");
+    = QStringLiteral("Microphone is not ready. Retrying automatically; check the system's sound settings.");
 const QString microphoneRefusedText
     = QStringLiteral("Microphone access is off. Enable it in System Settings → Privacy & Security → Microphone.");
 const QString microphoneWaitingText
@@ -33,8 +33,7 @@ Result failure(const QString &text) { return std::unexpected(AudioCaptureError(A
 
 // The operations run under time limits are plain coroutines taking their inputs by value,
 // so nothing they use lives in a closure that may be gone when they resume. Lambdas are
-// named before the co_await that uses them: GCC 12 destroys a closure created inside a
-// co_await expression twice.
+// named before the co_await that uses them (see core/async/AwaitNamed.h).
 
 QCoro::Task<Result> startStream(std::shared_ptr<SystemAudioStream> stream, CancelToken operationCancel)
 {

@@ -1,6 +1,7 @@
 #include "app/capture/MicrophoneCapture.h"
 
 #include "app/capture/PCM.h"
+#include "core/async/AwaitNamed.h"
 
 namespace brivane {
 
@@ -81,10 +82,10 @@ MicrophoneCapture::start(std::shared_ptr<CaptureLease> lease, CancelToken cancel
             return std::unexpected(started.error());
         return check();
     };
-    // Named first: GCC 12 destroys a closure created inside a co_await expression twice.
     std::function<void()> cleanup = [device = m_device] { device->close(); };
-    co_return co_await m_worker.start<AudioCaptureError>(std::move(lease), std::move(cancel), std::move(operation),
-                                                         std::move(cleanup));
+    auto starting = m_worker.start<AudioCaptureError>(std::move(lease), std::move(cancel), std::move(operation),
+                                                      std::move(cleanup));
+    co_return co_await awaitNamed(starting);
 }
 
 QCoro::Task<void> MicrophoneCapture::stop()

@@ -6,10 +6,6 @@
 
 #include <QPointer>
 
-// Tasks are created in a statement of their own and then awaited: GCC 12 mishandles the
-// temporaries of a call inside a co_await expression when the task it returns has
-// already finished, and releases them once too often.
-
 namespace brivane {
 
 namespace {

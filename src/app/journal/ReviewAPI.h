@@ -59,7 +59,7 @@ public:
     [[nodiscard]] QCoro::Task<std::expected<void, ReviewAPIError>> action(
         QString value, QUuid id, QString token, CancelToken cancel = {}) const;
     // The one path every call takes: a 2xx reply (its body may be empty), else the failure.
-    // (A task of expected<QByteArray, …> does not compile with GCC 12 in debug builds.)
+    // (Not a task of expected<QByteArray, …>: see core/async/AwaitNamed.h.)
     [[nodiscard]] QCoro::Task<std::expected<HttpResponse, ReviewAPIError>> request(QString path, QString token,
         QByteArray method, std::optional<QByteArray> body = std::nullopt, CancelToken cancel = {}) const;
 

@@ -32,7 +32,7 @@ bool HintSnapshot::screenInUse() const
 
 const ContextEvent *HintSnapshot::latestInterviewerEvent() const
 {
-    for (auto it = context.events.crbegin(); it != context.events.crend(); ++it) {
+    for (auto it = context.events().crbegin(); it != context.events().crend(); ++it) {
         if (it->kind == ContextEvent::Kind::interviewer)
             return &*it;
     }
@@ -45,7 +45,7 @@ bool HintSnapshot::usesPersonalTurn() const
         = settings.isPersonalConversation() || questionTypePreset(settings.interviewType) == QuestionType::mixed;
     if (!personal || screenInUse())
         return false;
-    return std::any_of(context.events.cbegin(), context.events.cend(), [](const ContextEvent &event) {
+    return std::any_of(context.events().cbegin(), context.events().cend(), [](const ContextEvent &event) {
         return event.kind == ContextEvent::Kind::interviewer && TextPolicy::eligible(event.text, Speaker::interviewer);
     });
 }

@@ -32,7 +32,7 @@ std::optional<Interpretation> Interpretation::reviewingCurrentSpeech(
         return std::nullopt;
 
     const ContextEvent *latest = nullptr;
-    const QList<ContextEvent> &events = snapshot.context.events;
+    const QList<ContextEvent> &events = snapshot.context.events();
     for (auto it = events.crbegin(); it != events.crend(); ++it) {
         if (it->kind == ContextEvent::Kind::interviewer || it->kind == ContextEvent::Kind::candidate) {
             latest = &*it;

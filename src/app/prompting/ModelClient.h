@@ -86,12 +86,6 @@ public:
     // question, and the newest interviewer turn moved to the end.
     [[nodiscard]] static ContextEnvelope build(const HintSnapshot &snapshot, ContextWorkload workload);
 
-    // Output schemas, built on every read.
-    [[nodiscard]] static QJsonObject interpretationSchema();
-    [[nodiscard]] static QJsonObject sectionsSchema();
-    [[nodiscard]] static QJsonObject hintSchema();
-    // The hint schema demanding a shown, non-empty answer.
-    [[nodiscard]] static QJsonObject requiredHintSchema();
 
 private:
     BudgetedResponsesClient *m_transport;

@@ -13,7 +13,8 @@ struct DeadlineError {
     [[nodiscard]] QString description() const
     {
         return label
-            + QStringLiteral(" did not respond in time. Check the macOS permission dialog or System Settings, then retry.");
+            + QStringLiteral(" did not respond in time. Check the system permission dialog or the system settings, "
+                             "then retry.");
     }
     bool operator==(const DeadlineError &) const = default;
 };

@@ -1,6 +1,7 @@
 #include "core/capture/CaptureStopConfirmation.h"
 
 #include "core/async/AsyncDeadline.h"
+#include "core/async/AwaitNamed.h"
 #include "core/foundation/AnyError.h"
 
 #include <QCoroFuture>
@@ -42,9 +43,9 @@ QCoro::Task<void> CaptureStopConfirmation::run(std::shared_ptr<CaptureStopConfir
 {
     // Not tied to any caller: a caller that gives up does not stop the attempt.
     const std::shared_ptr<SteadyClock> clock = self->m_clock;
-    // Named first: GCC 12 destroys a closure created inside a co_await expression twice.
     auto attemptOperation = [self, operation](CancelToken cancel) { return attemptStop(self, operation, cancel); };
-    const auto outcome = co_await AsyncDeadline::run(seconds, label, CancelToken(), std::move(attemptOperation), clock);
+    auto limited = AsyncDeadline::run(seconds, label, CancelToken(), std::move(attemptOperation), clock);
+    const auto outcome = co_await awaitNamed(limited);
     (void)outcome;
     attempt->ended.finish();
 }

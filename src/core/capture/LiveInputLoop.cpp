@@ -1,5 +1,6 @@
 #include "core/capture/LiveInputLoop.h"
 
+#include "core/async/AwaitNamed.h"
 #include "core/async/Sleep.h"
 
 namespace brivane {
@@ -33,24 +34,22 @@ void LiveInputLoop::stop()
 QCoro::Task<void> LiveInputLoop::repeat(
     CancelToken cancel, Operation operation, SteadyClock::Duration interval, std::shared_ptr<SteadyClock> clock)
 {
-    // Tasks are created in a statement of their own and then awaited: GCC 12 mishandles
-    // the temporaries of a call inside a co_await expression when the task has already
-    // finished. The first call comes on the next event-loop turn, after start() returned.
+    // The first call comes on the next event-loop turn, after start() returned.
     auto start = sleepFor(SteadyClock::Duration::zero(), cancel, clock);
-    if (!co_await std::move(start) || cancel.isCancelled())
+    if (!co_await awaitNamed(start) || cancel.isCancelled())
         co_return;
     auto first = operation(true);
-    co_await std::move(first);
+    co_await awaitNamed(first);
     for (;;) {
         if (cancel.isCancelled())
             co_return;
         auto pause = sleepFor(interval, cancel, clock);
-        if (!co_await std::move(pause))
+        if (!co_await awaitNamed(pause))
             co_return;
         if (cancel.isCancelled())
             co_return;
         auto again = operation(false);
-        co_await std::move(again);
+        co_await awaitNamed(again);
     }
 }
 

@@ -20,7 +20,7 @@ QString ScreenAccessCheck::message() const
     case State::idle:
         return QStringLiteral("Check access before starting, or let it connect automatically.");
     case State::checking:
-        return QStringLiteral("Checking screen access… Look for a macOS permission dialog.");
+        return QStringLiteral("Checking screen access… Look for a system permission dialog.");
     case State::failed:
         return QStringLiteral("Screen access could not be verified. See the recovery steps above, then check again.");
     case State::cancelled:

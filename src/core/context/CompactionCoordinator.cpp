@@ -1,6 +1,7 @@
 #include "core/context/CompactionCoordinator.h"
 
 #include "core/async/AsyncDeadline.h"
+#include "core/async/AwaitNamed.h"
 #include "core/async/Sleep.h"
 #include "core/foundation/Uuid.h"
 
@@ -56,11 +57,9 @@ QCoro::Task<void> CompactionCoordinator::run(QPointer<CompactionCoordinator> sel
     if (!co_await sleepFor(SteadyClock::Duration::zero(), token, clock))
         co_return;
 
-    // Arguments are built as named locals outside the co_await expression: GCC 12 may
-    // destroy temporaries of an awaited expression twice.
     auto work = [operation = std::move(operation), batch](CancelToken cancel) { return operation(batch, cancel); };
     auto limited = AsyncDeadline::run(runLimitSeconds, runLabel.toString(), token, std::move(work), clock);
-    const Outcome outcome = co_await std::move(limited);
+    const Outcome outcome = co_await awaitNamed(limited);
 
     if (!self || self->m_generation != generation || token.isCancelled())
         co_return;

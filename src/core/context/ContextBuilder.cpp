@@ -210,29 +210,29 @@ QStringList chunk(QStringView text, qint64 target)
     return chunks;
 }
 
-ContextEnvelope build(const SessionContextStore &store, const Settings &settings, const QList<KnowledgeItem> &knowledge,
-    const QString &trigger, ContextWorkload workload, bool compacted, const std::optional<PersonalRetrieval> &personal)
-{
-    const QList<KnowledgeItem> eligible = ResumePolicy::eligible(knowledge, settings.selectedResumeID);
-    const QList<ContextEvent> &events = store.events;
+namespace {
 
-    // The focus: the last five turns and the newest screen read.
-    QStringList focusTexts;
-    for (auto it = events.crbegin(); it != events.crend() && focusTexts.size() < focusEventCount; ++it) {
+// The focus: the last five turns and the newest screen read.
+QString focusText(const QList<ContextEvent> &events)
+{
+    QStringList turns;
+    for (auto it = events.crbegin(); it != events.crend() && turns.size() < focusEventCount; ++it) {
         if (isSpeech(it->kind))
-            focusTexts.prepend(it->text);
+            turns.prepend(it->text);
     }
-    QString focusText = focusTexts.join(u' ');
+    QString text = turns.join(u' ');
     for (auto it = events.crbegin(); it != events.crend(); ++it) {
         if (it->kind == ContextEvent::Kind::screen) {
-            focusText += u' ' + it->text;
+            text += u' ' + it->text;
             break;
         }
     }
-    const FocusWords focus(focusText);
+    return text;
+}
 
-    QList<ContextSection> sections;
-    sections.append(ContextSection {
+ContextSection briefSection(const Settings &settings, const QString &trigger)
+{
+    return ContextSection {
         QStringLiteral("brief"),
         QStringLiteral("Session brief (not personal experience):\nCompany: ") + settings.company
             + QStringLiteral("\nRole: ") + settings.role + QStringLiteral("\nType: ") + settings.interviewType
@@ -240,49 +240,64 @@ ContextEnvelope build(const SessionContextStore &store, const Settings &settings
         briefPriority,
         true,
         std::nullopt,
-    });
+    };
+}
 
-    const QSet<QString> protectedIDs = store.protectedIDs();
+std::optional<ContextSection> activeTaskSection(const QList<ContextEvent> &events, const QSet<QString> &protectedIDs)
+{
     const ActiveTaskState task(events, protectedIDs);
-    if (!task.evidence.isEmpty()) {
+    if (task.evidence.isEmpty())
+        return std::nullopt;
+    return ContextSection {
+        QStringLiteral("active-task"),
+        QStringLiteral("Earlier task evidence. Preserve unresolved constraints, corrections and uncertainty; "
+                       "conflicts require clarification:\n")
+            + task.evidence,
+        activeTaskPriority,
+        true,
+        std::nullopt,
+    };
+}
+
+// The memory's summaries, ranked by their overlap with the focus.
+QList<ContextSection> memorySections(const QList<ContextMemory> &memories, const FocusWords &focus)
+{
+    QList<ContextSection> sections;
+    for (const ContextMemory &memory : memories) {
         sections.append(ContextSection {
-            QStringLiteral("active-task"),
-            QStringLiteral("Earlier task evidence. Preserve unresolved constraints, corrections and uncertainty; "
-                           "conflicts require clarification:\n")
-                + task.evidence,
-            activeTaskPriority,
-            true,
+            QStringLiteral("memory:") + uuidUpper(memory.id),
+            QStringLiteral("Historical evidence extracts:\n") + memory.text,
+            memoryPriority + std::min(focus.overlap(memory.text), overlapCap),
+            false,
             std::nullopt,
         });
     }
+    return sections;
+}
 
-    const bool useMemories = compacted || store.estimatedRawTokens >= softLimit(workload);
+// The events the summaries were made from.
+QSet<QString> coveredIDs(const QList<ContextMemory> &memories)
+{
     QSet<QString> covered;
-    if (useMemories) {
-        for (const ContextMemory &memory : store.memories) {
-            for (auto it = memory.sources.cbegin(); it != memory.sources.cend(); ++it)
-                covered.insert(it.key());
-        }
+    for (const ContextMemory &memory : memories) {
+        for (auto it = memory.sources.cbegin(); it != memory.sources.cend(); ++it)
+            covered.insert(it.key());
     }
+    return covered;
+}
 
+// Every event, protected ones and the last answers pinned; a `covered` event is left out
+// unless it is pinned or bears on the focus.
+QList<ContextSection> eventSections(const QList<ContextEvent> &events, const QSet<QString> &protectedIDs,
+    const QSet<QString> &covered, const FocusWords &focus)
+{
     QSet<QString> recentAnswers;
     for (auto it = events.crbegin(); it != events.crend() && recentAnswers.size() < recentAnswerCount; ++it) {
         if (it->kind == ContextEvent::Kind::ai)
             recentAnswers.insert(it->id);
     }
 
-    if (useMemories) {
-        for (const ContextMemory &memory : store.memories) {
-            sections.append(ContextSection {
-                QStringLiteral("memory:") + uuidUpper(memory.id),
-                QStringLiteral("Historical evidence extracts:\n") + memory.text,
-                memoryPriority + std::min(focus.overlap(memory.text), overlapCap),
-                false,
-                std::nullopt,
-            });
-        }
-    }
-
+    QList<ContextSection> sections;
     const qint64 eventCount = events.size();
     for (qint64 i = 0; i < eventCount; ++i) {
         const ContextEvent &event = events[i];
@@ -295,87 +310,129 @@ ContextEnvelope build(const SessionContextStore &store, const Settings &settings
             : eventPriority + 3 * std::min(eventOverlap, overlapCap) + (positionBonusRange * i) / eventCount;
         sections.append(ContextSection {event.id, event.rendered(), priority, pinned, std::nullopt});
     }
+    return sections;
+}
+
+std::optional<ContextSection> resumeSection(const QList<KnowledgeItem> &eligible, const Settings &settings)
+{
+    const std::optional<KnowledgeItem> resume = ResumePolicy::selected(eligible, settings.selectedResumeID);
+    if (!resume || resume->body.isEmpty())
+        return std::nullopt;
+    const QString id = uuidUpper(resume->id);
+    return ContextSection {
+        QStringLiteral("resume:") + id,
+        QStringLiteral("Selected resume [") + id + QStringLiteral("] ") + resume->title
+            + QStringLiteral(
+                "\nFactual background for this conversation only. Use only explicitly stated facts; this is "
+                "not a detailed behavioral story. Do not invent incidents or infer missing responsibilities "
+                "or results. Do not mention this background for unrelated technical questions.\n")
+            + resume->body,
+        resumePriority,
+        true,
+        id,
+    };
+}
+
+// The retrieval's sections, without those quoting an item that is not eligible or is a resume.
+QList<ContextSection> retrievedSections(const PersonalRetrieval &personal, const QList<KnowledgeItem> &eligible)
+{
+    QSet<QString> quotable;
+    for (const KnowledgeItem &item : eligible) {
+        if (!isResume(item))
+            quotable.insert(uuidUpper(item.id));
+    }
+    QList<ContextSection> sections;
+    for (const ContextSection &section : personal.sections) {
+        if (section.knowledgeID && !quotable.contains(*section.knowledgeID))
+            continue;
+        sections.append(section);
+    }
+    return sections;
+}
+
+// The chunks of one knowledge item that bear on the focus most, with their neighbours.
+QList<ContextSection> knowledgeSections(const KnowledgeItem &item, const FocusWords &focus)
+{
+    const QStringList chunks = chunk(item.body, knowledgeChunkTokens);
+    FocusWords::Marks header = focus.marks();
+    const qint64 headerScore = focus.mark(item.title + u' ' + item.tags.value_or(QStringList {}).join(u' ') + u' '
+            + item.relatedQuestions.value_or(QStringList {}).join(u' '),
+        header);
+    QList<qint64> scores;
+    scores.reserve(chunks.size());
+    for (const QString &text : chunks) {
+        FocusWords::Marks seen = header;
+        scores.append(headerScore + focus.mark(text, seen));
+    }
+
+    QList<qsizetype> candidates;
+    for (qsizetype k = 0; k < chunks.size(); ++k) {
+        if (scores[k] >= 1)
+            candidates.append(k);
+    }
+    std::stable_sort(
+        candidates.begin(), candidates.end(), [&](qsizetype a, qsizetype b) { return scores[a] > scores[b]; });
+    candidates.resize(std::min(candidates.size(), candidateChunkCount));
+
+    QList<qsizetype> chosen;
+    for (const qsizetype k : candidates) {
+        for (qsizetype n = k - 1; n <= k + 1; ++n) {
+            if (n >= 0 && n < chunks.size() && !chosen.contains(n))
+                chosen.append(n);
+        }
+    }
+    std::sort(chosen.begin(), chosen.end());
+
+    QList<ContextSection> sections;
+    const QString id = uuidUpper(item.id);
+    for (const qsizetype k : chosen) {
+        sections.append(ContextSection {
+            QStringLiteral("knowledge:") + id + u':' + QString::number(k),
+            QStringLiteral("Personal material [") + id + QStringLiteral("] ") + item.title
+                + QStringLiteral(", chunk ") + QString::number(k + 1) + u'/' + QString::number(chunks.size())
+                + QStringLiteral(":\n") + chunks[k],
+            knowledgePriority + std::min(scores[k], overlapCap),
+            false,
+            id,
+        });
+    }
+    return sections;
+}
+
+} // namespace
+
+ContextEnvelope build(const SessionContextStore &store, const Settings &settings, const QList<KnowledgeItem> &knowledge,
+    const QString &trigger, ContextWorkload workload, bool compacted, const std::optional<PersonalRetrieval> &personal)
+{
+    const QList<KnowledgeItem> eligible = ResumePolicy::eligible(knowledge, settings.selectedResumeID);
+    const QList<ContextEvent> &events = store.events();
+    const FocusWords focus(focusText(events));
+    const QSet<QString> protectedIDs = store.protectedIDs();
+
+    QList<ContextSection> sections {briefSection(settings, trigger)};
+    if (auto task = activeTaskSection(events, protectedIDs))
+        sections.append(std::move(*task));
+
+    const bool useMemories = compacted || store.estimatedRawTokens() >= softLimit(workload);
+    QSet<QString> covered;
+    if (useMemories) {
+        sections.append(memorySections(store.memories(), focus));
+        covered = coveredIDs(store.memories());
+    }
+    sections.append(eventSections(events, protectedIDs, covered, focus));
 
     const bool personalWorkload = workload == ContextWorkload::generate || workload == ContextWorkload::insights;
     if (personalWorkload) {
-        const std::optional<KnowledgeItem> resume = ResumePolicy::selected(eligible, settings.selectedResumeID);
-        if (resume && !resume->body.isEmpty()) {
-            const QString id = uuidUpper(resume->id);
-            sections.append(ContextSection {
-                QStringLiteral("resume:") + id,
-                QStringLiteral("Selected resume [") + id + QStringLiteral("] ") + resume->title
-                    + QStringLiteral(
-                        "\nFactual background for this conversation only. Use only explicitly stated facts; this is "
-                        "not a detailed behavioral story. Do not invent incidents or infer missing responsibilities "
-                        "or results. Do not mention this background for unrelated technical questions.\n")
-                    + resume->body,
-                resumePriority,
-                true,
-                id,
-            });
-        }
+        if (auto resume = resumeSection(eligible, settings))
+            sections.append(std::move(*resume));
     }
 
     if (personal) {
-        QSet<QString> quotable;
+        sections.append(retrievedSections(*personal, eligible));
+    } else if (personalWorkload) {
         for (const KnowledgeItem &item : eligible) {
-            if (!isResume(item))
-                quotable.insert(uuidUpper(item.id));
-        }
-        for (const ContextSection &section : personal->sections) {
-            if (section.knowledgeID && !quotable.contains(*section.knowledgeID))
-                continue;
-            sections.append(section);
-        }
-        return ContextEnvelope(std::move(sections));
-    }
-
-    if (personalWorkload) {
-        for (const KnowledgeItem &item : eligible) {
-            if (!item.selected || isResume(item))
-                continue;
-            const QStringList chunks = chunk(item.body, knowledgeChunkTokens);
-            FocusWords::Marks header = focus.marks();
-            const qint64 headerScore = focus.mark(item.title + u' ' + item.tags.value_or(QStringList {}).join(u' ')
-                    + u' ' + item.relatedQuestions.value_or(QStringList {}).join(u' '),
-                header);
-            QList<qint64> scores;
-            scores.reserve(chunks.size());
-            for (const QString &text : chunks) {
-                FocusWords::Marks seen = header;
-                scores.append(headerScore + focus.mark(text, seen));
-            }
-
-            QList<qsizetype> candidates;
-            for (qsizetype k = 0; k < chunks.size(); ++k) {
-                if (scores[k] >= 1)
-                    candidates.append(k);
-            }
-            std::stable_sort(
-                candidates.begin(), candidates.end(), [&](qsizetype a, qsizetype b) { return scores[a] > scores[b]; });
-            candidates.resize(std::min(candidates.size(), candidateChunkCount));
-
-            QList<qsizetype> chosen;
-            for (const qsizetype k : candidates) {
-                for (qsizetype n = k - 1; n <= k + 1; ++n) {
-                    if (n >= 0 && n < chunks.size() && !chosen.contains(n))
-                        chosen.append(n);
-                }
-            }
-            std::sort(chosen.begin(), chosen.end());
-
-            const QString id = uuidUpper(item.id);
-            for (const qsizetype k : chosen) {
-                sections.append(ContextSection {
-                    QStringLiteral("knowledge:") + id + u':' + QString::number(k),
-                    QStringLiteral("Personal material [") + id + QStringLiteral("] ") + item.title
-                        + QStringLiteral(", chunk ") + QString::number(k + 1) + u'/' + QString::number(chunks.size())
-                        + QStringLiteral(":\n") + chunks[k],
-                    knowledgePriority + std::min(scores[k], overlapCap),
-                    false,
-                    id,
-                });
-            }
+            if (item.selected && !isResume(item))
+                sections.append(knowledgeSections(item, focus));
         }
     }
     return ContextEnvelope(std::move(sections));

@@ -39,9 +39,27 @@ const QString quoteSeparator = QStringLiteral("\n[\u2026]\n");
 
 } // namespace
 
+SessionContextStore::SessionContextStore(
+    QUuid sessionID, qint64 summaryVersion, QList<ContextEvent> events, QList<ContextMemory> memories)
+    : m_sessionID(sessionID)
+    , m_summaryVersion(summaryVersion)
+    , m_memories(std::move(memories))
+{
+    // One event per id, the later one kept, as upsert() would leave it.
+    QSet<QString> seen;
+    for (auto it = events.crbegin(); it != events.crend(); ++it) {
+        if (seen.contains(it->id))
+            continue;
+        seen.insert(it->id);
+        m_events.prepend(*it);
+        m_estimatedRawTokens += renderedEstimate(*it);
+    }
+    std::stable_sort(m_events.begin(), m_events.end(), storeOrder);
+}
+
 const ContextEvent *SessionContextStore::find(const QString &id) const
 {
-    for (const ContextEvent &event : events) {
+    for (const ContextEvent &event : m_events) {
         if (event.id == id)
             return &event;
     }
@@ -51,24 +69,24 @@ const ContextEvent *SessionContextStore::find(const QString &id) const
 void SessionContextStore::upsert(const ContextEvent &event)
 {
     const auto existing
-        = std::find_if(events.begin(), events.end(), [&](const ContextEvent &e) { return e.id == event.id; });
-    if (existing == events.end()) {
-        events.append(event);
+        = std::find_if(m_events.begin(), m_events.end(), [&](const ContextEvent &e) { return e.id == event.id; });
+    if (existing == m_events.end()) {
+        m_events.append(event);
     } else {
         if (*existing == event)
             return;
-        estimatedRawTokens -= renderedEstimate(*existing);
+        m_estimatedRawTokens -= renderedEstimate(*existing);
         *existing = event;
         const QString newHash = event.hash();
-        memories.removeIf([&](const ContextMemory &memory) {
+        m_memories.removeIf([&](const ContextMemory &memory) {
             const auto source = memory.sources.constFind(event.id);
             return source != memory.sources.cend() && *source != newHash;
         });
     }
     // Events mostly arrive in order: sort (and allocate) only when one did not.
-    if (!std::is_sorted(events.cbegin(), events.cend(), storeOrder))
-        std::stable_sort(events.begin(), events.end(), storeOrder);
-    estimatedRawTokens += renderedEstimate(event);
+    if (!std::is_sorted(m_events.cbegin(), m_events.cend(), storeOrder))
+        std::stable_sort(m_events.begin(), m_events.end(), storeOrder);
+    m_estimatedRawTokens += renderedEstimate(event);
 }
 
 void SessionContextStore::record(const Transcript &segment)
@@ -103,15 +121,15 @@ void SessionContextStore::record(const PromptEntry &answer)
 QSet<QString> SessionContextStore::protectedIDs() const
 {
     QSet<QString> ids;
-    if (events.isEmpty())
+    if (m_events.isEmpty())
         return ids;
 
-    double latest = events.first().time;
-    for (const ContextEvent &event : events)
+    double latest = m_events.first().time;
+    for (const ContextEvent &event : m_events)
         latest = std::max(latest, event.time);
     const double cutoff = latest - recentSpeechSeconds;
 
-    for (const ContextEvent &event : events) {
+    for (const ContextEvent &event : m_events) {
         if (isSpeech(event.kind) && (event.time >= cutoff || !event.finalized))
             ids.insert(event.id);
     }
@@ -119,7 +137,7 @@ QSet<QString> SessionContextStore::protectedIDs() const
     bool interviewerFound = false;
     bool screenFound = false;
     bool candidateFound = false;
-    for (auto it = events.crbegin(); it != events.crend(); ++it) {
+    for (auto it = m_events.crbegin(); it != m_events.crend(); ++it) {
         switch (it->kind) {
         case ContextEvent::Kind::interviewer:
             if (!interviewerFound && !TextPolicy::isAcknowledgment(it->text)) {
@@ -151,7 +169,7 @@ QSet<QString> SessionContextStore::protectedIDs() const
 std::optional<CompactionBatch> SessionContextStore::batch(bool force) const
 {
     const QSet<QString> protectedSet = protectedIDs();
-    const QSet<QString> covered = coveredIDs(memories);
+    const QSet<QString> covered = coveredIDs(m_memories);
 
     struct Candidate {
         const ContextEvent *event;
@@ -159,7 +177,7 @@ std::optional<CompactionBatch> SessionContextStore::batch(bool force) const
     };
     QList<Candidate> candidates;
     qint64 total = 0;
-    for (const ContextEvent &event : events) {
+    for (const ContextEvent &event : m_events) {
         if (!event.finalized || event.kind == ContextEvent::Kind::ai || protectedSet.contains(event.id)
             || covered.contains(event.id))
             continue;
@@ -182,12 +200,12 @@ std::optional<CompactionBatch> SessionContextStore::batch(bool force) const
     }
     if (selected.isEmpty())
         return std::nullopt;
-    return CompactionBatch {sessionID, summaryVersion, std::move(selected)};
+    return CompactionBatch {m_sessionID, m_summaryVersion, std::move(selected)};
 }
 
 std::expected<bool, ContextFailure> SessionContextStore::commit(const SummaryDraft &draft, const CompactionBatch &batch)
 {
-    if (batch.sessionID != sessionID || batch.version != summaryVersion)
+    if (batch.sessionID != m_sessionID || batch.version != m_summaryVersion)
         return false;
     QHash<QString, QString> hashes; // batch event id → its current fingerprint
     for (const ContextEvent &event : batch.events) {
@@ -249,32 +267,29 @@ std::expected<bool, ContextFailure> SessionContextStore::commit(const SummaryDra
     QMap<QString, QString> sources;
     for (auto it = hashes.cbegin(); it != hashes.cend(); ++it)
         sources.insert(it.key(), it.value());
-    memories.append(ContextMemory {newUuid(), std::move(sources), text, batch.events.last().time});
-    ++summaryVersion;
+    m_memories.append(ContextMemory {newUuid(), std::move(sources), text, batch.events.last().time});
+    ++m_summaryVersion;
     return true;
 }
 
 SessionContextStore SessionContextStore::withoutScreenEvidence() const
 {
-    SessionContextStore copy;
-    copy.sessionID = sessionID;
-    copy.summaryVersion = summaryVersion;
+    QList<ContextEvent> events;
     QSet<QString> removed;
-    for (const ContextEvent &event : events) {
-        if (event.kind == ContextEvent::Kind::screen) {
+    for (const ContextEvent &event : m_events) {
+        if (event.kind == ContextEvent::Kind::screen)
             removed.insert(event.id);
-            continue;
-        }
-        copy.events.append(event);
-        copy.estimatedRawTokens += renderedEstimate(event);
+        else
+            events.append(event);
     }
-    for (const ContextMemory &memory : memories) {
+    QList<ContextMemory> memories;
+    for (const ContextMemory &memory : m_memories) {
         const bool coversScreen = std::any_of(memory.sources.keyBegin(), memory.sources.keyEnd(),
             [&](const QString &id) { return removed.contains(id); });
         if (!coversScreen)
-            copy.memories.append(memory);
+            memories.append(memory);
     }
-    return copy;
+    return SessionContextStore(m_sessionID, m_summaryVersion, std::move(events), std::move(memories));
 }
 
 QStringList SessionContextStore::criticalLines(QStringView text, bool preserveShort)

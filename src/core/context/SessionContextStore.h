@@ -22,14 +22,12 @@ namespace brivane {
 
 // The conversation memory of one live session: every transcript segment, screen read and
 // shown answer as an event, plus validated summaries of older evidence. Summaries cover
-// events but never remove them. A plain value; the live session owns the one live copy.
-struct SessionContextStore {
-    QUuid sessionID = newUuid(); // a reset makes a new store, and so a new id
-    qint64 summaryVersion = 0; // successful commits
-    QList<ContextEvent> events; // by time, then id
-    QList<ContextMemory> memories; // in commit order
-    qint64 estimatedRawTokens = 0; // estimate of every event's rendered form, covered or not
-
+// events but never remove them. A value; the live session owns the one live copy. Its
+// parts change only through the members below, which keep the events in order, one per
+// id, and the token estimate in step with them.
+class SessionContextStore
+{
+public:
     // Limits of a batch and of the summary made from it, in estimated tokens.
     static constexpr qint64 batchTrigger = 16000;
     static constexpr qint64 forcedBatchTrigger = 1000;
@@ -40,6 +38,19 @@ struct SessionContextStore {
     static constexpr double recentSpeechSeconds = 120;
     // A text this short (characters) is kept whole by a summary.
     static constexpr qsizetype shortTextCharacters = 300;
+
+    SessionContextStore() = default;
+    // A store holding these parts: the events are put in store order (a later one of an id
+    // wins) and the token estimate is taken from them.
+    SessionContextStore(QUuid sessionID, qint64 summaryVersion, QList<ContextEvent> events,
+        QList<ContextMemory> memories);
+
+    [[nodiscard]] const QUuid &sessionID() const { return m_sessionID; } // a reset makes a new store
+    [[nodiscard]] qint64 summaryVersion() const { return m_summaryVersion; } // successful commits
+    [[nodiscard]] const QList<ContextEvent> &events() const { return m_events; } // by time, then id
+    [[nodiscard]] const QList<ContextMemory> &memories() const { return m_memories; } // in commit order
+    // Estimate of every event's rendered form, covered or not.
+    [[nodiscard]] qint64 estimatedRawTokens() const { return m_estimatedRawTokens; }
 
     // Inserts or replaces by id. A replacement retires the summaries built on the event's
     // earlier form; an identical re-delivery changes nothing.
@@ -71,6 +82,12 @@ struct SessionContextStore {
 
 private:
     [[nodiscard]] const ContextEvent *find(const QString &id) const;
+
+    QUuid m_sessionID = newUuid();
+    qint64 m_summaryVersion = 0;
+    QList<ContextEvent> m_events;
+    QList<ContextMemory> m_memories;
+    qint64 m_estimatedRawTokens = 0;
 };
 
 } // namespace brivane

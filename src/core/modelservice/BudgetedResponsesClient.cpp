@@ -1,8 +1,14 @@
 #include "core/modelservice/BudgetedResponsesClient.h"
 
+#include "core/async/AsyncDeadline.h"
+#include "core/async/AwaitNamed.h"
 #include "core/foundation/BuildConfig.h"
 #include "core/foundation/Json.h"
 #include "core/foundation/Uuid.h"
+#include "core/modelservice/BudgetedSelection.h"
+#include "core/modelservice/ContextTokens.h"
+#include "core/modelservice/ModelChoice.h"
+#include "core/modelservice/RequestBudget.h"
 #include "core/network/HttpClient.h"
 #include "core/network/ServiceUrl.h"
 
@@ -68,6 +74,39 @@ QString statusAdvice(int status)
     default:
         return QStringLiteral("Retry or check the model settings.");
     }
+}
+
+constexpr qsizetype countCacheCapacity = 24;
+const QString countPath = QStringLiteral("/input_tokens");
+
+std::optional<qint64> integerMember(const QJsonObject &object, const QString &key)
+{
+    const auto value = json::toInteger(object.value(key));
+    return value ? std::optional<qint64>(*value) : std::nullopt;
+}
+
+QCoro::Task<std::expected<QJsonObject, ModelRequestError>> cancelledReply()
+{
+    co_return std::unexpected(ModelRequestError(Cancelled {}));
+}
+
+bool isArrayOfObjects(const QJsonValue &value)
+{
+    if (!value.isArray())
+        return false;
+    const QJsonArray array = value.toArray();
+    return std::all_of(array.begin(), array.end(), [](const QJsonValue &item) { return item.isObject(); });
+}
+
+// The reply's output, when the response completed with an array of items.
+std::expected<QJsonArray, ModelRequestError> completedOutput(const QJsonObject &reply)
+{
+    const QJsonValue status = reply.value(QStringLiteral("status"));
+    const QJsonValue output = reply.value(QStringLiteral("output"));
+    if (!status.isString() || status.toString() != u"completed" || !isArrayOfObjects(output))
+        return std::unexpected(ModelRequestError(
+            ContextFailure::service(QStringLiteral("The model response was incomplete. No prompt was appended."))));
+    return output.toArray();
 }
 
 } // namespace
@@ -245,6 +284,181 @@ QString BudgetedResponsesClient::traceBody(const QByteArray &data)
     if (!text)
         return QStringLiteral("Image request metadata unavailable");
     return QString::fromUtf8(*text);
+}
+
+QCoro::Task<std::expected<BudgetedResult<QJsonArray>, ModelRequestError>> BudgetedResponsesClient::requestOutput(
+    BudgetedRequest request, CancelToken cancel)
+{
+    using Result = std::expected<BudgetedResult<QJsonArray>, ModelRequestError>;
+    QPointer<BudgetedResponsesClient> self(this);
+
+    const QString effort = RequestBudget::effectiveEffort(request.model, request.effort);
+    if (auto refused = refusal(request, effort))
+        co_return Result(std::unexpect, std::move(*refused));
+
+    // The uncut rendering: the first selection reuses it when nothing needs cutting.
+    const ContextRendering uncut = request.envelope.render(std::nullopt);
+    const qint64 imageReserve = request.image ? ScreenImage::tokenReserve : 0;
+    const qint64 firstEstimate
+        = ContextTokens::estimate(uncut.text) + ContextTokens::estimate(request.instructions) + imageReserve;
+    const auto targets = RequestBudget::selectionTargets(request.workload, firstEstimate);
+
+    QString previousDigest;
+    bool reduced = false;
+    for (qsizetype attempt = 1; attempt <= RequestBudget::selectionCount; ++attempt) {
+        if (cancel.isCancelled())
+            co_return Result(std::unexpect, Cancelled {});
+
+        const std::optional<qint64> target = targets[attempt - 1];
+        auto selection = BudgetedSelection::make(request, target ? request.envelope.render(target) : uncut, effort);
+        if (!selection)
+            co_return Result(std::unexpect, selection.error());
+        if (selection->digest == previousDigest)
+            continue;
+
+        const double calibratedEstimate
+            = m_calibration.value(request.model, 1.0) * static_cast<double>(selection->localEstimate);
+        qint64 input = selection->byteAllowance;
+        std::optional<qint64> counted;
+        if (reduced || calibratedEstimate >= static_cast<double>(RequestBudget::exactCountThreshold)
+            || selection->byteAllowance > hardLimit(request.workload)) {
+            auto counting = exactCount(request, *selection, cancel);
+            const auto exact = co_await awaitNamed(counting);
+            if (!exact)
+                co_return Result(std::unexpect, exact.error());
+            counted = *exact;
+            input = counted.value_or(input);
+        }
+
+        if (!RequestBudget::fits(input, request.workload, request.maxTokens, request.model)) {
+            if (onEvent)
+                onEvent(
+                    rawValue(request.workload) + QStringLiteral(": organizing context (selection %1)").arg(attempt));
+            previousDigest = selection->digest;
+            reduced = true;
+            continue;
+        }
+
+        auto sending = sendSelection(request, selection->payload, cancel);
+        const auto reply = co_await awaitNamed(sending);
+        if (!reply)
+            co_return Result(std::unexpect, reply.error());
+        if (!self)
+            co_return Result(std::unexpect, Cancelled {});
+        auto output = completedOutput(*reply);
+        if (!output)
+            co_return Result(std::unexpect, output.error());
+        learn(request, *reply, *selection, calibratedEstimate, counted);
+        co_return BudgetedResult<QJsonArray> {std::move(*output), selection->knowledgeIDs};
+    }
+    co_return Result(std::unexpect, ContextFailure::tooLarge());
+}
+
+std::optional<ModelRequestError> BudgetedResponsesClient::refusal(
+    const BudgetedRequest &request, const QString &effort) const
+{
+    if (m_blockedUntil > m_options.clock->nowSeconds())
+        return ModelServiceFailure::rateLimited(retryDelay());
+    if (ModelChoice::models().contains(request.model) && !ModelChoice::efforts(request.model).contains(effort))
+        return ContextFailure::service(QStringLiteral("This model does not support the selected reasoning effort."));
+    if (request.image && !request.image->valid())
+        return ContextFailure::tooLarge();
+    return std::nullopt;
+}
+
+QCoro::Task<std::expected<std::optional<qint64>, ModelRequestError>> BudgetedResponsesClient::exactCount(
+    const BudgetedRequest &request, const BudgetedSelection &selection, CancelToken cancel)
+{
+    using Result = std::expected<std::optional<qint64>, ModelRequestError>;
+    QPointer<BudgetedResponsesClient> self(this);
+    const QString workloadName = rawValue(request.workload);
+    if (onEvent)
+        onEvent(workloadName + QStringLiteral(": checking exact input tokens"));
+    auto counting
+        = count(request.accessToken, selection.body, selection.digest, request.workload, request.traceGroupID, cancel);
+    const auto exact = co_await awaitNamed(counting);
+    if (!self)
+        co_return Result(std::unexpect, Cancelled {});
+    if (exact)
+        co_return *exact;
+    if (exact.error().is<Cancelled>() || exact.error().is<ModelServiceFailure>())
+        co_return Result(std::unexpect, exact.error());
+    if (onEvent)
+        onEvent(workloadName + QStringLiteral(": token count unavailable; using conservative byte allowance"));
+    co_return std::nullopt;
+}
+
+QCoro::Task<std::expected<QJsonObject, ModelRequestError>> BudgetedResponsesClient::sendSelection(
+    const BudgetedRequest &request, QJsonObject payload, CancelToken cancel)
+{
+    payload.insert(QStringLiteral("store"), false);
+    payload.insert(QStringLiteral("max_output_tokens"), request.maxTokens);
+    const auto data = encodeJson(payload);
+    if (!data)
+        co_return std::unexpected(ModelRequestError(data.error()));
+    auto sending = send(request.accessToken, QString(), *data, RequestBudget::responseTimeoutSeconds(request.workload),
+        request.workload, request.traceGroupID, std::move(cancel));
+    co_return co_await awaitNamed(sending);
+}
+
+void BudgetedResponsesClient::learn(const BudgetedRequest &request, const QJsonObject &reply,
+    const BudgetedSelection &selection, double calibratedEstimate, std::optional<qint64> counted)
+{
+    const QJsonValue usage = reply.value(QStringLiteral("usage"));
+    const auto inputTokens
+        = usage.isObject() ? integerMember(usage.toObject(), QStringLiteral("input_tokens")) : std::nullopt;
+    if (!inputTokens)
+        return;
+    const QJsonObject usageObject = usage.toObject();
+    // An image's real cost is unknown here, so only image-free replies calibrate.
+    if (!request.image) {
+        const auto previous = m_calibration.contains(request.model)
+            ? std::optional<double>(m_calibration.value(request.model))
+            : std::nullopt;
+        m_calibration.insert(request.model, RequestBudget::calibrated(previous, *inputTokens, selection.localEstimate));
+    }
+    if (onUsage) {
+        onUsage(ModelUsage {
+            .workload = request.workload,
+            .estimated = static_cast<qint64>(std::trunc(calibratedEstimate)),
+            .counted = counted,
+            .input = *inputTokens,
+            .output = integerMember(usageObject, QStringLiteral("output_tokens")).value_or(0),
+            .cached = integerMember(usageObject.value(QStringLiteral("input_tokens_details")).toObject(),
+                QStringLiteral("cached_tokens"))
+                          .value_or(0),
+        });
+    }
+}
+
+QCoro::Task<std::expected<qint64, ModelRequestError>> BudgetedResponsesClient::count(QString accessToken,
+    QByteArray data, QString hash, ContextWorkload workload, std::optional<QUuid> groupID, CancelToken cancel)
+{
+    using Result = std::expected<qint64, ModelRequestError>;
+    if (const auto cached = m_countCache.constFind(hash); cached != m_countCache.cend())
+        co_return *cached;
+
+    QPointer<BudgetedResponsesClient> self(this);
+    auto operation = [self, accessToken, data, workload, groupID](CancelToken token) {
+        return self
+            ? self->send(accessToken, countPath, data, RequestBudget::countTimeoutSeconds, workload, groupID, token)
+            : cancelledReply();
+    };
+    auto limited = AsyncDeadline::run(RequestBudget::countTimeoutSeconds, RequestBudget::countLabel.toString(), cancel,
+        std::move(operation), m_options.deadlineClock);
+    const auto reply = co_await awaitNamed(limited);
+    if (!reply)
+        co_return Result(std::unexpect, reply.error());
+    if (!self)
+        co_return Result(std::unexpect, Cancelled {});
+
+    const auto tokens = integerMember(*reply, QStringLiteral("input_tokens"));
+    if (!tokens || *tokens <= 0)
+        co_return Result(std::unexpect, ContextFailure::service(QStringLiteral("Token count unavailable.")));
+    if (m_countCache.size() > countCacheCapacity - 1)
+        m_countCache.clear();
+    m_countCache.insert(hash, *tokens);
+    co_return *tokens;
 }
 
 } // namespace brivane

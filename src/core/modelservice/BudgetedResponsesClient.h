@@ -1,11 +1,13 @@
 #pragma once
 
+#include "core/async/AwaitNamed.h"
 #include "core/async/CancelToken.h"
 #include "core/async/SteadyClock.h"
 #include "core/async/WallClock.h"
 #include "core/diagnostics/ModelTraceEvent.h"
 #include "core/modelservice/BudgetedRequest.h"
 #include "core/modelservice/BudgetedResult.h"
+#include "core/modelservice/BudgetedSelection.h"
 #include "core/modelservice/ContextWorkload.h"
 #include "core/modelservice/ModelRequestError.h"
 #include "core/modelservice/ModelUsage.h"
@@ -77,9 +79,8 @@ public:
     [[nodiscard]] QCoro::Task<std::expected<BudgetedResult<T>, ModelRequestError>> request(
         BudgetedRequest parameters, CancelToken cancel = {})
     {
-        // A named task: GCC 12 may destroy temporaries of an awaited expression twice.
         auto sending = requestOutput(std::move(parameters), std::move(cancel));
-        auto output = co_await std::move(sending);
+        auto output = co_await awaitNamed(sending);
         if (!output)
             co_return std::unexpected(output.error());
         auto value = ResponseOutput::decode<T>(output->value);
@@ -107,6 +108,21 @@ public:
     [[nodiscard]] static QString traceBody(const QByteArray &data);
 
 private:
+    // Why the request cannot be sent at all: the rate-limit block, an effort the model does
+    // not offer, or an image that cannot be sent.
+    [[nodiscard]] std::optional<ModelRequestError> refusal(const BudgetedRequest &request, const QString &effort) const;
+    // The service's count of the selection's input; none when it is unavailable and the byte
+    // allowance must stand. Cancellation and a rate limit end the request.
+    [[nodiscard]] QCoro::Task<std::expected<std::optional<qint64>, ModelRequestError>> exactCount(
+        const BudgetedRequest &request, const BudgetedSelection &selection, CancelToken cancel);
+    // Sends the selection's payload as the response call.
+    [[nodiscard]] QCoro::Task<std::expected<QJsonObject, ModelRequestError>> sendSelection(
+        const BudgetedRequest &request, QJsonObject payload, CancelToken cancel);
+    // Learns from a completed reply's usage (image-free replies correct the estimate) and
+    // reports it.
+    void learn(const BudgetedRequest &request, const QJsonObject &reply, const BudgetedSelection &selection,
+        double calibratedEstimate, std::optional<qint64> counted);
+
     // The service's exact input-token count of the payload `data` whose digest is `hash`,
     // from the cache when known.
     [[nodiscard]] QCoro::Task<std::expected<qint64, ModelRequestError>> count(QString accessToken, QByteArray data,

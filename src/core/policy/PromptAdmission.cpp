@@ -235,6 +235,51 @@ PromptAdmission::Decision PromptAdmission::admit(
         return Decision {true, std::nullopt, QStringLiteral("Manual request"), false};
     }
 
+    const QStringList pending = pendingKeys();
+    const bool screenChanged = m_screen != m_submittedScreen && !m_screen.isEmpty();
+    if (pending.isEmpty() && !screenChanged) {
+        if (allowStableReview) {
+            if (auto review = stableReview(now))
+                return *review;
+        }
+        return Decision {false, std::nullopt, QStringLiteral("No new source content"), false};
+    }
+
+    const Excerpt excerpt = excerptOf(pending);
+    const bool candidateOnly = !screenChanged && excerpt.interviewerKeys.isEmpty();
+    // The user is still answering; wait for a substantial piece of it.
+    if (candidateOnly && excerpt.units < (excerpt.cue ? 3 : 24))
+        return Decision {false, std::nullopt,
+            QStringLiteral("Accumulating the user's answer; no substantial new excerpt yet"), false};
+
+    if (!screenChanged) {
+        if (auto wait = continuationWait(pending, excerpt, now))
+            return *wait;
+    }
+
+    const Pacing pace = pacing(excerpt, candidateOnly, screenChanged && pending.isEmpty(), screenChanged,
+        personalConversation);
+    const double start = m_pendingAt.value_or(now);
+    const double readiness
+        = std::min(positive(pace.hold - (now - start)), positive(pace.settle - (now - m_changedAt)));
+    const double wait = std::max(readiness, positive(pace.cooldown - (now - pace.cooldownSince)));
+    if (wait > negligibleWait) {
+        return Decision {false, wait,
+            pace.deferredRow
+                ? QStringLiteral("Router already found no question; waiting for a pause or substantial new turn")
+                : QStringLiteral("Coalescing source updates before a model request"),
+            false};
+    }
+
+    commit(now, candidateOnly);
+    return Decision {true, std::nullopt,
+        candidateOnly ? QStringLiteral("Substantial new answer excerpt")
+                      : QStringLiteral("New question or screen evidence"),
+        false};
+}
+
+QStringList PromptAdmission::pendingKeys() const
+{
     QStringList pending;
     for (const QString &key : std::as_const(m_order)) {
         const auto recorded = m_speech.constFind(key);
@@ -246,100 +291,87 @@ PromptAdmission::Decision PromptAdmission::admit(
         if (sent == m_submitted.cend() || recorded->text != *sent || newlyFinal)
             pending.append(key);
     }
-    const bool screenChanged = m_screen != m_submittedScreen && !m_screen.isEmpty();
+    return pending;
+}
 
-    if (pending.isEmpty() && !screenChanged) {
-        if (allowStableReview && (m_waiting || m_ignored) && !m_order.isEmpty() && isInterviewerKey(m_order.last())) {
-            const QString &last = m_order.last();
-            const QString text = m_speech.value(last).text;
-            const auto sent = m_submitted.constFind(last);
-            const auto reviewed = m_reviewedSpeech.constFind(last);
-            if (sent != m_submitted.cend() && *sent == text
-                && (reviewed == m_reviewedSpeech.cend() || *reviewed != text)) {
-                const double wait = std::max(
-                    {0.0, m_changedAt + stableSpeechSeconds - now, m_lastRequest + stableSpeechSeconds - now});
-                if (wait > negligibleWait)
-                    return Decision {
-                        false, wait, QStringLiteral("Waiting for stable speech before one completeness review"), false};
-                m_reviewedSpeech.insert(last, text);
-                commit(now, false);
-                return Decision {true, std::nullopt,
-                    QStringLiteral("One completeness review of unchanged interviewer speech"), true};
-            }
-        }
-        return Decision {false, std::nullopt, QStringLiteral("No new source content"), false};
-    }
+std::optional<PromptAdmission::Decision> PromptAdmission::stableReview(double now)
+{
+    if (!(m_waiting || m_ignored) || m_order.isEmpty() || !isInterviewerKey(m_order.last()))
+        return std::nullopt;
+    const QString &last = m_order.last();
+    const QString text = m_speech.value(last).text;
+    const auto sent = m_submitted.constFind(last);
+    const auto reviewed = m_reviewedSpeech.constFind(last);
+    if (sent == m_submitted.cend() || *sent != text || (reviewed != m_reviewedSpeech.cend() && *reviewed == text))
+        return std::nullopt;
 
-    QStringList interviewerPending;
-    QStringList excerptParts;
-    for (const QString &key : std::as_const(pending)) {
+    const double wait
+        = std::max({0.0, m_changedAt + stableSpeechSeconds - now, m_lastRequest + stableSpeechSeconds - now});
+    if (wait > negligibleWait)
+        return Decision {
+            false, wait, QStringLiteral("Waiting for stable speech before one completeness review"), false};
+    m_reviewedSpeech.insert(last, text);
+    commit(now, false);
+    return Decision {
+        true, std::nullopt, QStringLiteral("One completeness review of unchanged interviewer speech"), true};
+}
+
+PromptAdmission::Excerpt PromptAdmission::excerptOf(const QStringList &pending) const
+{
+    Excerpt excerpt;
+    QStringList parts;
+    for (const QString &key : pending) {
         if (isInterviewerKey(key))
-            interviewerPending.append(key);
+            excerpt.interviewerKeys.append(key);
         const QString text = m_speech.value(key).text;
         const QString sent = m_submitted.value(key);
-        excerptParts.append(!sent.isEmpty() && text.startsWith(sent) ? text.mid(sent.size()) : text);
+        parts.append(!sent.isEmpty() && text.startsWith(sent) ? text.mid(sent.size()) : text);
     }
-    const bool screenOnly = screenChanged && pending.isEmpty();
-    const bool candidateOnly = !screenChanged && interviewerPending.isEmpty();
-    const QString excerpt = excerptParts.join(u' ');
-    const qsizetype excerptUnits = units(excerpt);
-    const bool cue = hasMaterialCue(excerpt);
+    const QString joined = parts.join(u' ');
+    excerpt.units = units(joined);
+    excerpt.cue = hasMaterialCue(joined);
+    return excerpt;
+}
 
-    // The user is still answering; wait for a substantial piece of it.
-    if (candidateOnly && excerptUnits < (cue ? 3 : 24))
-        return Decision {false, std::nullopt,
-            QStringLiteral("Accumulating the user's answer; no substantial new excerpt yet"), false};
-
+std::optional<PromptAdmission::Decision> PromptAdmission::continuationWait(
+    const QStringList &pending, const Excerpt &excerpt, double now) const
+{
     // A few more words of a question the router is already waiting on.
-    const bool allSent = std::all_of(interviewerPending.cbegin(), interviewerPending.cend(),
+    const bool allSent = std::all_of(excerpt.interviewerKeys.cbegin(), excerpt.interviewerKeys.cend(),
         [&](const QString &key) { return m_submitted.contains(key); });
     const bool anyNewlyFinal = std::any_of(pending.cbegin(), pending.cend(), [&](const QString &key) {
         const auto sentFinal = m_submittedFinal.constFind(key);
         return m_speech.value(key).final && (sentFinal == m_submittedFinal.cend() || !*sentFinal);
     });
-    if (allSent && m_waiting && !screenChanged && excerptUnits < 6 && !anyNewlyFinal) {
-        const double wait = positive(m_changedAt + stableSpeechSeconds - now);
-        if (wait > negligibleWait)
-            return Decision {false, wait, QStringLiteral("Waiting for a short question continuation to settle"), false};
-    }
+    if (!allSent || !m_waiting || excerpt.units >= 6 || anyNewlyFinal)
+        return std::nullopt;
+    const double wait = positive(m_changedAt + stableSpeechSeconds - now);
+    if (wait <= negligibleWait)
+        return std::nullopt;
+    return Decision {false, wait, QStringLiteral("Waiting for a short question continuation to settle"), false};
+}
 
-    const double defaultHold = personalConversation ? 8 : 4;
-    double settle = 1.1;
-    double hold = defaultHold;
-    double cooldown = 3;
-    double cooldownSince = m_lastRequest;
-    bool deferredRow = false;
+PromptAdmission::Pacing PromptAdmission::pacing(
+    const Excerpt &excerpt, bool candidateOnly, bool screenOnly, bool screenChanged, bool personalConversation) const
+{
+    Pacing pace;
+    pace.hold = personalConversation ? 8 : 4;
+    pace.cooldownSince = m_lastRequest;
     if (candidateOnly) {
-        settle = 3;
-        hold = 8;
-        cooldown = cue ? 3 : 12;
-        cooldownSince = m_lastCandidateRequest;
+        pace.settle = 3;
+        pace.hold = 8;
+        pace.cooldown = excerpt.cue ? 3 : 12;
+        pace.cooldownSince = m_lastCandidateRequest;
     } else if (screenChanged) {
         if (screenOnly && m_ignored && !m_screenVisual)
-            cooldown = 15;
-    } else if (!cue && m_deferredInterviewer
-        && std::all_of(interviewerPending.cbegin(), interviewerPending.cend(),
+            pace.cooldown = 15;
+    } else if (!excerpt.cue && m_deferredInterviewer
+        && std::all_of(excerpt.interviewerKeys.cbegin(), excerpt.interviewerKeys.cend(),
             [&](const QString &key) { return key == *m_deferredInterviewer; })) {
-        hold = 12;
-        deferredRow = true;
+        pace.hold = 12;
+        pace.deferredRow = true;
     }
-
-    const double start = m_pendingAt.value_or(now);
-    const double readiness = std::min(positive(hold - (now - start)), positive(settle - (now - m_changedAt)));
-    const double wait = std::max(readiness, positive(cooldown - (now - cooldownSince)));
-    if (wait > negligibleWait) {
-        return Decision {false, wait,
-            deferredRow
-                ? QStringLiteral("Router already found no question; waiting for a pause or substantial new turn")
-                : QStringLiteral("Coalescing source updates before a model request"),
-            false};
-    }
-
-    commit(now, candidateOnly);
-    return Decision {true, std::nullopt,
-        candidateOnly ? QStringLiteral("Substantial new answer excerpt")
-                      : QStringLiteral("New question or screen evidence"),
-        false};
+    return pace;
 }
 
 void PromptAdmission::retryAfterFailure()

@@ -84,6 +84,32 @@ public:
     [[nodiscard]] const QHash<QString, QString> &reviewedSpeech() const { return m_reviewedSpeech; }
 
 private:
+    // The new words of the pending segments.
+    struct Excerpt {
+        QStringList interviewerKeys; // the pending interviewer segments
+        qsizetype units = 0; // words, or half the ideographs
+        bool cue = false; // a constraint or correction is named
+    };
+    // How long a request waits before it may go out.
+    struct Pacing {
+        double settle = 1.1; // quiet seconds after the last change make it ready ...
+        double hold = 4; // ... as does this long since the first unsent change
+        double cooldown = 3; // seconds since `cooldownSince` it always waits for
+        double cooldownSince = 0;
+        bool deferredRow = false; // the router already found no question in this turn
+    };
+
+    // Tracked segments whose text (or, while the router waits, finality) has not been sent.
+    [[nodiscard]] QStringList pendingKeys() const;
+    // With nothing new: the one completeness review of unchanged interviewer speech the
+    // router waited on or ignored, once the speech has settled.
+    [[nodiscard]] std::optional<Decision> stableReview(double now);
+    [[nodiscard]] Excerpt excerptOf(const QStringList &pending) const;
+    // A few more words of a question the router is already waiting on settle first.
+    [[nodiscard]] std::optional<Decision> continuationWait(
+        const QStringList &pending, const Excerpt &excerpt, double now) const;
+    [[nodiscard]] Pacing pacing(const Excerpt &excerpt, bool candidateOnly, bool screenOnly, bool screenChanged,
+        bool personalConversation) const;
     void commit(double now, bool candidate);
     void stampChange(double now);
 

@@ -1,5 +1,7 @@
 #include "platform/audio/PulseSystemAudioSource.h"
 
+#include "core/async/AwaitNamed.h"
+
 #include <QCoroFuture>
 #include <QFuture>
 #include <QPromise>
@@ -281,9 +283,8 @@ private:
             state->phase = PulseStreamState::Phase::Stopped;
         }
         if (objects.loop != nullptr) {
-            // Named first: GCC 12 destroys a closure created inside a co_await expression twice.
             auto releasing = QtConcurrent::run([objects] { release(objects); });
-            co_await releasing;
+            co_await awaitNamed(releasing);
         }
         if (!wasRunning)
             co_return std::unexpected(

@@ -67,7 +67,7 @@ public:
 
     [[nodiscard]] static QString unavailableText(const QString &locale)
     {
-        return QStringLiteral("Speech recognition for ") + locale + QStringLiteral(" is unavailable on this Mac.");
+        return QStringLiteral("Speech recognition for ") + locale + QStringLiteral(" is unavailable on this computer.");
     }
     [[nodiscard]] static QString onDeviceUnavailableText(const QString &locale)
     {

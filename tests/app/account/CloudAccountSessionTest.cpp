@@ -174,7 +174,7 @@ TEST_F(CloudAccountSession, SignInFailuresLeaveTheAccountAsItWas)
     // A keychain that refuses the new credential: nothing is switched.
     keychain->failAdd = -25308;
     run(a.signIn(u"alice@example.com"_qs, u"alice-pass"_qs));
-    EXPECT_EQ(a.message(), u"Keychain could not save your sign-in (-25308)."_qs);
+    EXPECT_EQ(a.message(), u"The keyring could not save your sign-in (-25308)."_qs);
     EXPECT_FALSE(a.user().has_value());
 }
 
@@ -248,7 +248,7 @@ TEST_F(CloudAccountSession, SignOutWithoutNetworkStillSignsOutLocally)
     EXPECT_FALSE(account->user().has_value());
     EXPECT_EQ(account->status(), QString::fromUtf16(CloudAccount::localWorkspaceStatus));
     EXPECT_EQ(account->message(),
-        u"Signed out on this Mac. The server could not be reached to revoke this session; its access token will "
+        u"Signed out on this computer. The server could not be reached to revoke this session; its access token will "
         u"expire. Other devices remain signed in."_qs);
     EXPECT_FALSE(account->authenticating());
 }

@@ -9,7 +9,7 @@ using namespace brivane::test;
 
 namespace {
 
-const QString syncPending = u"Sync pending · changes kept on this Mac"_qs;
+const QString syncPending = u"Sync pending · changes kept on this computer"_qs;
 
 class CloudAccountSync : public AccountHarness
 {
@@ -261,7 +261,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, CloudAccountSyncFailure,
                                   FakeHttpReply::json(401, QJsonObject {{u"message"_qs, u"JWT expired"_qs}}));
                           },
                           u"Sign in again to resume sync"_qs,
-                          u"Your session expired. Sign in again; unsynced edits are kept on this Mac."_qs, true,
+                          u"Your session expired. Sign in again; unsynced edits are kept on this computer."_qs, true,
                           std::make_pair(QByteArray("GET"), u"/rest/v1/knowledge_items"_qs)},
         FailureCase {"libraryUnreachable",
             [](AccountHarness &, FakeBackend &, FakeHttpServer &server, FakeCredentialStore &) {
@@ -286,7 +286,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, CloudAccountSyncFailure,
             [](AccountHarness &, FakeBackend &, FakeHttpServer &, FakeCredentialStore &keychain) {
                 keychain.failUpdate = -25293;
             },
-            syncPending, u"Keychain could not update your sign-in (-25293)."_qs, false,
+            syncPending, u"The keyring could not update your sign-in (-25293)."_qs, false,
             std::make_pair(QByteArray("GET"), u"/api/settings/models"_qs)}),
     [](const ::testing::TestParamInfo<FailureCase> &info) { return std::string(info.param.name); });
 
@@ -298,7 +298,7 @@ TEST_F(CloudAccountSync, AnExpiredRefreshAsksForANewSignIn)
     settle();
     EXPECT_TRUE(account->requiresLogin());
     EXPECT_EQ(account->status(), u"Sign in again to resume sync"_qs);
-    EXPECT_EQ(account->message(), u"Your session expired. Sign in again; unsynced edits are kept on this Mac."_qs);
+    EXPECT_EQ(account->message(), u"Your session expired. Sign in again; unsynced edits are kept on this computer."_qs);
     EXPECT_FALSE(account->lastSync().has_value());
     EXPECT_FALSE(account->canAccessWorkspace());
     EXPECT_EQ(requestsTo("GET", u"/api/settings/models"_qs), 0);
@@ -383,8 +383,8 @@ TEST_F(CloudAccountSync, ConflictsAreReportedOnceAndKeptAsCopies)
     storeReplica(stored, alice);
     backend.addRow(u"knowledge_items"_qs, alice, knowledgeRow(1));
     backend.addRow(u"knowledge_items"_qs, alice, knowledgeRow(2));
-    const QString report = u"2 conflicting change(s) found. Cloud edits were kept; active Mac edits were preserved as "
-                           u"conflict copies. Stale archive requests were cancelled."_qs;
+    const QString report = u"2 conflicting change(s) found. Cloud edits were kept; active edits on this computer were "
+                           u"preserved as conflict copies. Stale archive requests were cancelled."_qs;
 
     make().start();
     signIn();
@@ -428,7 +428,7 @@ TEST_F(CloudAccountSync, AFailedJournalUploadLeavesAReviewTextAndCompletes)
     reviews.fail("PUT", id, FakeReviewService::errorBody(500, u"busy"_qs));
     clock->advance(std::chrono::seconds(20));
     syncNow();
-    EXPECT_EQ(account->reviewStatus(), u"Report sync pending · evidence remains on this Mac"_qs);
+    EXPECT_EQ(account->reviewStatus(), u"Report sync pending · evidence remains on this computer"_qs);
     EXPECT_EQ(account->status(), u"Up to date"_qs);
     EXPECT_EQ(account->lastSync(), clock->wallNow());
     ASSERT_NE(entry(id), nullptr);

@@ -14,10 +14,11 @@ TEST(CloudError, DescriptionsAndStatusMapping)
         {CloudError::rejected(400), "Sign-in failed. Check your email/password and confirm your email on the website."},
         {CloudError::rejected(403), "The cloud request failed (403). Local changes are kept; sync will retry."},
         {CloudError::rejected(0), "The cloud request failed (0). Local changes are kept; sync will retry."},
-        {CloudError::sessionExpired(), "Your session expired. Sign in again; unsynced edits are kept on this Mac."},
+        {CloudError::sessionExpired(),
+            "Your session expired. Sign in again; unsynced edits are kept on this computer."},
         {CloudError::conflict(), "This item changed on another device. Sync again to merge safely."},
         {CloudError::tooLarge(),
-            "This interview exceeds the cloud size limit. It remains saved on this Mac and can be exported."},
+            "This interview exceeds the cloud size limit. It remains saved on this computer and can be exported."},
     };
     for (const auto &[error, text] : cases)
         EXPECT_EQ(error.description(), QString::fromUtf8(text));

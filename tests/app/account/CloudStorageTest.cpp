@@ -62,7 +62,9 @@ TEST(CloudStorage, CredentialIsOneItemUpdatedOrAdded)
     ASSERT_EQ(text(storage.saveCredential(std::nullopt)), u"ok"_qs);
     EXPECT_FALSE(store->item(service, account).has_value());
 
-    EXPECT_EQ(CloudStorage::defaultService(), BuildConfig::domainPrefix() + u".account"_qs);
+    // Built with its defaults, the storage reads the item where the build's prefix puts it.
+    store->setItem(BuildConfig::domainPrefix() + u".account"_qs, account, encodeJson(credential().toJson()).value());
+    EXPECT_EQ(CloudStorage(store).readCredential().value(), credential());
 }
 
 TEST(CloudStorage, CredentialStoreFailuresCarryTheirCode)
@@ -72,29 +74,29 @@ TEST(CloudStorage, CredentialStoreFailuresCarryTheirCode)
 
     store->failRead = -25300;
     EXPECT_EQ(storage.readCredential().error().description(),
-        u"Could not read your sign-in from Keychain (-25300). Unlock your Mac and retry."_qs);
+        u"Could not read your sign-in from the keyring (-25300). Unlock your computer and retry."_qs);
     store->failRead.reset();
     store->setItem(service, account, QByteArray());
     EXPECT_EQ(storage.readCredential().error().description(),
-        u"Could not read your sign-in from Keychain (0). Unlock your Mac and retry."_qs);
+        u"Could not read your sign-in from the keyring (0). Unlock your computer and retry."_qs);
 
     store->failUpdate = 7;
-    EXPECT_EQ(text(storage.saveCredential(credential())), u"Keychain could not update your sign-in (7)."_qs);
+    EXPECT_EQ(text(storage.saveCredential(credential())), u"The keyring could not update your sign-in (7)."_qs);
     store->failUpdate.reset();
     store->failRemove = 3;
-    EXPECT_EQ(text(storage.saveCredential(std::nullopt)), u"Keychain could not remove your sign-in (3)."_qs);
+    EXPECT_EQ(text(storage.saveCredential(std::nullopt)), u"The keyring could not remove your sign-in (3)."_qs);
     ASSERT_TRUE(store->item(service, account).has_value()); // still there after the failed removal
     store->failRemove.reset();
     ASSERT_EQ(text(storage.saveCredential(std::nullopt)), u"ok"_qs);
     store->failAdd = 5;
-    EXPECT_EQ(text(storage.saveCredential(credential())), u"Keychain could not save your sign-in (5)."_qs);
+    EXPECT_EQ(text(storage.saveCredential(credential())), u"The keyring could not save your sign-in (5)."_qs);
 
     // A stored value that does not decode reports the decoder's failure and stays.
     store->failAdd.reset();
     store->setItem(service, account, "{\"access_token\":1}");
     const auto broken = storage.readCredential();
     ASSERT_FALSE(broken.has_value());
-    EXPECT_FALSE(broken.error().description().contains(u"Keychain"_qs));
+    EXPECT_FALSE(broken.error().description().contains(u"keyring"_qs));
     EXPECT_EQ(store->item(service, account), QByteArray("{\"access_token\":1}"));
 }
 

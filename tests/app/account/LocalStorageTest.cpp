@@ -1,6 +1,5 @@
 #include "app/account/LocalStorage.h"
 #include "app/account/WorkspaceMigration.h"
-#include "core/foundation/ExclusiveFiles.h"
 #include "core/foundation/PrivateFiles.h"
 
 #include "FileChecks.h"
@@ -45,6 +44,12 @@ QByteArray bytes(const QJsonObject &document)
 {
     // Spaced differently from our writer, so an unchanged copy is recognisable.
     return QJsonDocument(document).toJson(QJsonDocument::Indented);
+}
+
+// Every name in the folder, hidden ones and dangling links included.
+QStringList entriesOf(const QString &folder)
+{
+    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
 }
 
 } // namespace
@@ -165,19 +170,41 @@ TEST(LocalStorage, BadFilesFailWithoutWritingAnything)
 
 TEST(LocalStorage, CopyNeverReplacesAFileThatAppearedMeanwhile)
 {
+    // A dangling link passes the existence check like a file created just after it, but
+    // its name is taken: the carried-over copy must refuse it rather than replace it.
     ASSERT_TRUE(ensurePrivateDirectory(applicationDataRoot()).has_value());
-    writeFile(LocalStorage::workspacePath(), "theirs");
-    EXPECT_FALSE(createPrivateFileExclusively(LocalStorage::workspacePath(), "ours").has_value());
-    EXPECT_EQ(contentsOf(LocalStorage::workspacePath()), "theirs");
-    EXPECT_EQ(QDir(applicationDataRoot()).entryList(QDir::Files | QDir::Hidden), QStringList {u"workspace.json"_qs});
+    const QString elsewhere = applicationDataRoot() + u"/elsewhere.json"_qs;
+    ASSERT_TRUE(QFile::link(elsewhere, LocalStorage::workspacePath()));
+    ASSERT_FALSE(QFileInfo::exists(LocalStorage::workspacePath()));
+    QDir().mkpath(legacyFolder());
+    const QByteArray legacy = bytes(currentDocument());
+    writeFile(LocalStorage::legacyWorkspacePath(), legacy);
+
+    const auto workspace = LocalStorage::load();
+    EXPECT_FALSE(workspace.has_value());
+    EXPECT_EQ(QFileInfo(LocalStorage::workspacePath()).symLinkTarget(), elsewhere);
+    EXPECT_FALSE(QFileInfo::exists(elsewhere));
+    EXPECT_EQ(contentsOf(LocalStorage::legacyWorkspacePath()), legacy);
+    EXPECT_EQ(entriesOf(applicationDataRoot()), QStringList {u"workspace.json"_qs});
 }
 
 TEST(LocalStorage, SaveWritesExactlyTwoKeysAtomically)
 {
+    ASSERT_TRUE(ensurePrivateDirectory(applicationDataRoot()).has_value());
+    const QByteArray previous = bytes(currentDocument());
+    writeFile(LocalStorage::workspacePath(), previous);
+    // A reader that opened the file before the save keeps reading the whole previous
+    // version: the new one takes the name in one step instead of being written into it.
+    QFile reader(LocalStorage::workspacePath());
+    ASSERT_TRUE(reader.open(QIODevice::ReadOnly));
+
     Settings settings;
     settings.company = u"Acme"_qs;
     const KnowledgeItem item = KnowledgeItem::make(u"t"_qs, u"b"_qs, false);
     ASSERT_TRUE(LocalStorage::save(settings, {item}).has_value());
+    EXPECT_EQ(reader.readAll(), previous);
+    EXPECT_EQ(entriesOf(applicationDataRoot()), QStringList {u"workspace.json"_qs});
+
     const QJsonObject stored = parseJsonObject(contentsOf(LocalStorage::workspacePath())).value();
     QStringList keys = stored.keys();
     keys.sort();

@@ -138,8 +138,8 @@ TEST_F(AudioCaptureTest, AStartLongerThanItsLimitIsStoppedAndStoppedAgainWhenItC
     ASSERT_TRUE(result.has_value());
     ASSERT_FALSE(result->has_value());
     EXPECT_EQ(result->error().description(),
-              QStringLiteral("System audio capture did not respond in time. Check the macOS permission dialog or System "
-                             "Settings, then retry."));
+              QStringLiteral("System audio capture did not respond in time. Check the system permission dialog or the "
+                             "system settings, then retry."));
     EXPECT_FALSE(capture->meetingRunning());
     const auto stream = system->lastStream();
     EXPECT_EQ(stream->stopCalls(), 1);
@@ -264,7 +264,7 @@ TEST_F(AudioCaptureTest, AMicrophoneStartPastItsLimitCleansUpAndAsksToRetry)
     gate.open();
     const auto result = test::runTask(std::move(starting)).value();
     EXPECT_EQ(text(result),
-              QStringLiteral("Microphone is not ready. Retrying automatically; check System Settings → Sound → Input."));
+              QStringLiteral("Microphone is not ready. Retrying automatically; check the system's sound settings."));
     EXPECT_FALSE(capture->microphoneRunning());
     EXPECT_FALSE(microphone->tapInstalled());
     EXPECT_FALSE(microphone->running());

@@ -163,7 +163,7 @@ TEST_F(ScreenReaderTest, FailuresAreReportedOnceAndStopTheReader)
             },
             QStringLiteral(
                 "Screen capture unavailable · reconnecting automatically. (Full-screen screenshot did not respond in "
-                "time. Check the macOS permission dialog or System Settings, then retry.)")},
+                "time. Check the system permission dialog or the system settings, then retry.)")},
         {"screenshot fails",
             [](ScreenReaderTest &t) {
                 t.source->setScreenshot(std::unexpected(ScreenSourceError {ScreenSourceError::domain,

@@ -277,7 +277,8 @@ TEST_F(SpeechChannelTest, ALocaleWithoutARecogniserCannotStart)
 {
     const auto started = channel.start(QStringLiteral("zh-CN"), false, clock->wallNow());
     ASSERT_FALSE(started.has_value());
-    EXPECT_EQ(started.error().description(), QStringLiteral("Speech recognition for zh-CN is unavailable on this Mac."));
+    EXPECT_EQ(started.error().description(),
+              QStringLiteral("Speech recognition for zh-CN is unavailable on this computer."));
     EXPECT_FALSE(channel.active());
     sound(0.5);
     EXPECT_TRUE(service->sessions().isEmpty());

@@ -73,8 +73,8 @@ TEST(AsyncDeadline, TimesOutAndCancelsAnOperationThatNeverReturns)
     ASSERT_FALSE(result->has_value());
     EXPECT_EQ(result->error(), Error(DeadlineError::timedOut(label)));
     EXPECT_EQ(result->error().description(),
-              QStringLiteral("Microphone startup did not respond in time. Check the macOS permission dialog or System "
-                             "Settings, then retry."));
+              QStringLiteral("Microphone startup did not respond in time. Check the system permission dialog or the "
+                             "system settings, then retry."));
     EXPECT_TRUE(op.token->isCancelled());
     op.outcome.set(0); // lets the abandoned worker end
 }
@@ -132,7 +132,8 @@ TEST(AsyncDeadline, ALimitOfZeroOrLessFiresOnTheNextTurn)
         ASSERT_TRUE(timedOut) << "no clock movement is needed";
         ASSERT_FALSE(timedOut->has_value());
         EXPECT_EQ(timedOut->error().description(),
-                  QStringLiteral(" did not respond in time. Check the macOS permission dialog or System Settings, then retry."));
+                  QStringLiteral(" did not respond in time. Check the system permission dialog or the system settings, "
+                                 "then retry."));
         pending.outcome.set(0);
 
         const auto immediate = test::runTask(

@@ -20,7 +20,7 @@ TEST(ScreenAccessCheckTest, MessagesAndIcons)
             QStringLiteral("checkmark.circle.fill")},
         {ScreenAccessCheck::idle(), QStringLiteral("Check access before starting, or let it connect automatically."),
             QStringLiteral("info.circle")},
-        {ScreenAccessCheck::checking(), QStringLiteral("Checking screen access… Look for a macOS permission dialog."),
+        {ScreenAccessCheck::checking(), QStringLiteral("Checking screen access… Look for a system permission dialog."),
             QStringLiteral("info.circle")},
         {ScreenAccessCheck::failed(),
             QStringLiteral("Screen access could not be verified. See the recovery steps above, then check again."),

@@ -196,7 +196,7 @@ TEST_F(ContextBuilderBuild, EventsAreRankedByOverlapAndPosition)
         EXPECT_EQ(section->isProtected, e.pinned) << e.id;
         EXPECT_FALSE(section->knowledgeID) << e.id;
     }
-    EXPECT_EQ(findSection(envelope, "e2")->text, store.events[2].rendered());
+    EXPECT_EQ(findSection(envelope, "e2")->text, store.events()[2].rendered());
 }
 
 TEST_F(ContextBuilderBuild, HistoryExtractsReplaceCoveredEventsWhenInUse)
@@ -206,7 +206,7 @@ TEST_F(ContextBuilderBuild, HistoryExtractsReplaceCoveredEventsWhenInUse)
     store.upsert(event("now", Kind::interviewer, 500, "alpha bravo charlie delta"));
     store.upsert(event("me", Kind::candidate, 501, "zulu"));
     const ContextMemory memory {newUuid(), {{"two", {}}, {"three", {}}}, QStringLiteral("alpha delta kilo"), 1};
-    store.memories.append(memory);
+    store = SessionContextStore(store.sessionID(), store.summaryVersion(), store.events(), {memory});
 
     // Below the soft limit and not compacted: no extract, nothing counts as covered.
     ContextEnvelope envelope = build(ContextWorkload::interpret, false);
@@ -224,7 +224,9 @@ TEST_F(ContextBuilderBuild, HistoryExtractsReplaceCoveredEventsWhenInUse)
     EXPECT_EQ(sectionIDs(envelope).indexOf("memory:" + uuidUpper(memory.id)), 2) << "extracts precede events";
 
     // At the workload's soft limit the extracts are used without being asked for.
-    store.estimatedRawTokens = softLimit(ContextWorkload::verify);
+    store.upsert(event("pad", Kind::ai, 2, QString(3 * softLimit(ContextWorkload::verify), u'.')));
+    ASSERT_GE(store.estimatedRawTokens(), softLimit(ContextWorkload::verify));
+    ASSERT_LT(store.estimatedRawTokens(), softLimit(ContextWorkload::generate));
     EXPECT_TRUE(findSection(build(ContextWorkload::verify, false), "memory:" + uuidUpper(memory.id)));
     EXPECT_FALSE(findSection(build(ContextWorkload::generate, false), "memory:" + uuidUpper(memory.id)));
 }

@@ -84,19 +84,20 @@ TEST(SessionContextStore, UpsertKeepsOrderTokensAndRetiresStaleSummaries)
     store.upsert(event(QStringLiteral("b"), Kind::interviewer, 5, QStringLiteral("second")));
     store.upsert(event(QStringLiteral("a"), Kind::candidate, 5, QStringLiteral("first")));
     store.upsert(event(QStringLiteral("c"), Kind::screen, 1, QStringLiteral("zero")));
-    EXPECT_EQ(ids(store.events), (QStringList {"c", "a", "b"}));
+    EXPECT_EQ(ids(store.events()), (QStringList {"c", "a", "b"}));
     qint64 sum = 0;
-    for (const ContextEvent &e : store.events)
+    for (const ContextEvent &e : store.events())
         sum += ContextTokens::estimate(e.rendered());
-    EXPECT_EQ(store.estimatedRawTokens, sum);
+    EXPECT_EQ(store.estimatedRawTokens(), sum);
 
-    const ContextEvent oldB = store.events[2];
+    const ContextEvent oldB = store.events()[2];
     const ContextMemory coversB {newUuid(), {{QStringLiteral("b"), oldB.hash()}}, QStringLiteral("m1"), 5};
     const ContextMemory coversOther {
-        newUuid(), {{QStringLiteral("a"), store.events[1].hash()}}, QStringLiteral("m2"), 5};
+        newUuid(), {{QStringLiteral("a"), store.events()[1].hash()}}, QStringLiteral("m2"), 5};
     const ContextMemory coversNewB {
         newUuid(), {{QStringLiteral("b"), QStringLiteral("future")}}, QStringLiteral("m3"), 5};
-    store.memories = {coversB, coversOther, coversNewB};
+    store = SessionContextStore(
+        store.sessionID(), store.summaryVersion(), store.events(), {coversB, coversOther, coversNewB});
 
     // An identical re-delivery changes nothing at all.
     const SessionContextStore before = store;
@@ -107,11 +108,11 @@ TEST(SessionContextStore, UpsertKeepsOrderTokensAndRetiresStaleSummaries)
     // on its old wording (a different fingerprint counts, whatever it is).
     const ContextEvent newB = event(QStringLiteral("b"), Kind::interviewer, 0.5, QStringLiteral("second, revised"));
     store.upsert(newB);
-    EXPECT_EQ(ids(store.events), (QStringList {"b", "c", "a"}));
-    EXPECT_EQ(store.estimatedRawTokens,
+    EXPECT_EQ(ids(store.events()), (QStringList {"b", "c", "a"}));
+    EXPECT_EQ(store.estimatedRawTokens(),
         sum - ContextTokens::estimate(oldB.rendered()) + ContextTokens::estimate(newB.rendered()));
-    ASSERT_EQ(store.memories.size(), 1);
-    EXPECT_EQ(store.memories[0], coversOther);
+    ASSERT_EQ(store.memories().size(), 1);
+    EXPECT_EQ(store.memories()[0], coversOther);
 }
 
 TEST(SessionContextStore, RecordsSegmentsAndAnswers)
@@ -124,11 +125,11 @@ TEST(SessionContextStore, RecordsSegmentsAndAnswers)
         QList<AnswerSection> {{QStringLiteral("k"), QStringLiteral("S"), QStringLiteral("body")}}, 9);
     store.record(answer);
 
-    ASSERT_EQ(store.events.size(), 3);
-    EXPECT_EQ(
-        store.events[0], event(QStringLiteral("speech:7"), Kind::candidate, 3, QStringLiteral("I used Redis"), false));
-    EXPECT_EQ(store.events[1], event(QStringLiteral("speech:8"), Kind::interviewer, 4, QStringLiteral("Why?")));
-    EXPECT_EQ(store.events[2],
+    ASSERT_EQ(store.events().size(), 3);
+    EXPECT_EQ(store.events()[0],
+        event(QStringLiteral("speech:7"), Kind::candidate, 3, QStringLiteral("I used Redis"), false));
+    EXPECT_EQ(store.events()[1], event(QStringLiteral("speech:8"), Kind::interviewer, 4, QStringLiteral("Why?")));
+    EXPECT_EQ(store.events()[2],
         event(QStringLiteral("ai:") + uuidUpper(answer.id), Kind::ai, 9,
             QStringLiteral("Answer\nTitle\none\ntwo\n\nS\nbody")));
 }
@@ -179,7 +180,7 @@ TEST(SessionContextStore, BatchThresholdsAndLimits)
     const auto batch = store.batch(false);
     ASSERT_TRUE(batch);
     EXPECT_EQ(ids(batch->events), (QStringList {"e1", "e2"}));
-    EXPECT_EQ(batch->sessionID, store.sessionID);
+    EXPECT_EQ(batch->sessionID, store.sessionID());
     EXPECT_EQ(batch->version, 0);
 
     // Answers, unfinished, covered and protected events never enter; an oversized event is
@@ -189,7 +190,8 @@ TEST(SessionContextStore, BatchThresholdsAndLimits)
     mixed.upsert(eventOfSize(QStringLiteral("ai"), 1, 5000, Kind::ai));
     mixed.upsert(event(QStringLiteral("partial"), Kind::interviewer, 2, QString(3000, u'p'), false));
     mixed.upsert(eventOfSize(QStringLiteral("covered"), 3, 500));
-    mixed.memories.append(ContextMemory {newUuid(), {{QStringLiteral("covered"), QStringLiteral("h")}}, {}, 3});
+    mixed = SessionContextStore(mixed.sessionID(), mixed.summaryVersion(), mixed.events(),
+        {ContextMemory {newUuid(), {{QStringLiteral("covered"), QStringLiteral("h")}}, {}, 3}});
     mixed.upsert(eventOfSize(QStringLiteral("huge"), 4, 24001, Kind::screen));
     mixed.upsert(eventOfSize(QStringLiteral("s1"), 5, 20000, Kind::screen));
     mixed.upsert(eventOfSize(QStringLiteral("s2"), 6, 4000));
@@ -224,8 +226,14 @@ TEST(SessionContextStore, CommitRejectsStaleBatchesWithoutChange)
     };
     const QList<Case> cases {
         {"other store", [](SessionContextStore &, CompactionBatch &b) { b.sessionID = newUuid(); }},
-        {"version moved", [](SessionContextStore &s, CompactionBatch &) { s.summaryVersion = 1; }},
-        {"event gone", [](SessionContextStore &s, CompactionBatch &) { s.events.removeAt(0); }},
+        {"version moved",
+            [](SessionContextStore &s, CompactionBatch &) {
+                s = SessionContextStore(s.sessionID(), 1, s.events(), s.memories());
+            }},
+        {"event gone",
+            [](SessionContextStore &s, CompactionBatch &) {
+                s = SessionContextStore(s.sessionID(), s.summaryVersion(), s.events().mid(1), s.memories());
+            }},
         {"event revised",
             [](SessionContextStore &s, CompactionBatch &) {
                 s.upsert(event(QStringLiteral("e2"), Kind::interviewer, 2, QStringLiteral("new")));
@@ -321,8 +329,8 @@ TEST(SessionContextStore, CommitKeepsQuotesAndCriticalLinesInSourceOrder)
     store.upsert(event(QStringLiteral("long"), Kind::interviewer, 1, longText));
     store.upsert(event(QStringLiteral("short"), Kind::candidate, 2, shortText));
     store.upsert(eventOfSize(QStringLiteral("pad"), 3, 1200, Kind::screen));
-    const qint64 tokensBefore = store.estimatedRawTokens;
-    const QList<ContextEvent> eventsBefore = store.events;
+    const qint64 tokensBefore = store.estimatedRawTokens();
+    const QList<ContextEvent> eventsBefore = store.events();
 
     const CompactionBatch batch = *store.batch(true);
     ASSERT_EQ(ids(batch.events), (QStringList {"long", "short", "pad"}));
@@ -332,8 +340,8 @@ TEST(SessionContextStore, CommitKeepsQuotesAndCriticalLinesInSourceOrder)
     std::swap(draft.entries[0], draft.entries[2]); // entry order does not matter
 
     ASSERT_EQ(store.commit(draft, batch), true);
-    ASSERT_EQ(store.memories.size(), 1);
-    const ContextMemory &memory = store.memories[0];
+    ASSERT_EQ(store.memories().size(), 1);
+    const ContextMemory &memory = store.memories()[0];
     EXPECT_EQ(memory.text,
         QStringLiteral("[source=long, interviewer]\nagreement here \n[…]\nWe need 3 replicas\n[…]\n"
                        "design is  elegant\n[…]\nIt must not block\n\n"
@@ -342,9 +350,9 @@ TEST(SessionContextStore, CommitKeepsQuotesAndCriticalLinesInSourceOrder)
     EXPECT_EQ(memory.time, 3);
     EXPECT_EQ(memory.sources.size(), 3);
     EXPECT_EQ(memory.sources.value(QStringLiteral("short")), batch.events[1].hash());
-    EXPECT_EQ(store.summaryVersion, 1);
-    EXPECT_EQ(store.events, eventsBefore);
-    EXPECT_EQ(store.estimatedRawTokens, tokensBefore);
+    EXPECT_EQ(store.summaryVersion(), 1);
+    EXPECT_EQ(store.events(), eventsBefore);
+    EXPECT_EQ(store.estimatedRawTokens(), tokensBefore);
     EXPECT_FALSE(store.batch(true)) << "covered events are not cut again";
 }
 
@@ -368,20 +376,17 @@ TEST(SessionContextStore, WithoutScreenEvidence)
     SessionContextStore store;
     store.upsert(event(QStringLiteral("s"), Kind::screen, 1, QStringLiteral("screen text")));
     store.upsert(event(QStringLiteral("q"), Kind::interviewer, 2, QStringLiteral("question")));
-    store.summaryVersion = 2;
     const ContextMemory withScreen {
         newUuid(), {{QStringLiteral("s"), QString()}, {QStringLiteral("q"), QString()}}, {}, 2};
     const ContextMemory speechOnly {newUuid(), {{QStringLiteral("q"), QString()}}, {}, 2};
-    store.memories = {withScreen, speechOnly};
+    store = SessionContextStore(store.sessionID(), 2, store.events(), {withScreen, speechOnly});
 
     const SessionContextStore copy = store.withoutScreenEvidence();
-    EXPECT_EQ(copy.sessionID, store.sessionID);
-    EXPECT_EQ(copy.summaryVersion, 2);
-    EXPECT_EQ(ids(copy.events), QStringList {"q"});
-    EXPECT_EQ(copy.memories, QList<ContextMemory> {speechOnly});
-    EXPECT_EQ(copy.estimatedRawTokens, ContextTokens::estimate(store.events[1].rendered()));
+    EXPECT_EQ(copy.sessionID(), store.sessionID());
+    EXPECT_EQ(copy.summaryVersion(), 2);
+    EXPECT_EQ(ids(copy.events()), QStringList {"q"});
+    EXPECT_EQ(copy.memories(), QList<ContextMemory> {speechOnly});
+    EXPECT_EQ(copy.estimatedRawTokens(), ContextTokens::estimate(store.events()[1].rendered()));
 
-    SessionContextStore speech = copy;
-    speech.estimatedRawTokens = 12345; // recomputed, not copied
-    EXPECT_EQ(speech.withoutScreenEvidence(), copy);
+    EXPECT_EQ(copy.withoutScreenEvidence(), copy);
 }

@@ -14,10 +14,18 @@ TEST(ModelTraceEvent, RedactMasksTheSecretAsWrittenAndJsonEscaped)
               QStringLiteral(R"(raw [REDACTED], slashed "[REDACTED]", plain "[REDACTED]")"));
 }
 
-TEST(ModelTraceEvent, PhasesUseTheirCaseNames)
+TEST(ModelTraceEvent, PhasesKeepTheirStoredNames)
 {
-    for (auto phase : {ModelTraceEvent::Phase::request, ModelTraceEvent::Phase::response, ModelTraceEvent::Phase::failure})
-        EXPECT_EQ(modelTracePhaseFromRaw(rawValue(phase)), phase);
-    EXPECT_EQ(rawValue(ModelTraceEvent::Phase::failure), QStringLiteral("failure"));
-    EXPECT_FALSE(modelTracePhaseFromRaw(u"Request"));
+    // Journals store these names and replay reads them back; a renamed case would orphan them.
+    const std::pair<ModelTraceEvent::Phase, QString> names[] = {
+        {ModelTraceEvent::Phase::request, u"request"_qs},
+        {ModelTraceEvent::Phase::response, u"response"_qs},
+        {ModelTraceEvent::Phase::failure, u"failure"_qs},
+    };
+    for (const auto &[phase, name] : names) {
+        EXPECT_EQ(rawValue(phase), name);
+        EXPECT_EQ(modelTracePhaseFromRaw(name), phase) << name.toStdString();
+    }
+    for (const char16_t *other : {u"Request", u"failed", u""})
+        EXPECT_FALSE(modelTracePhaseFromRaw(other)) << QString::fromUtf16(other).toStdString();
 }

@@ -44,7 +44,7 @@ ReviewEvent appended(std::optional<QString> group, std::optional<double> observe
 
 const QStringList firstThree = {
     QStringLiteral("AI evaluation is not enabled. No answer-quality or assistant-quality score has been generated."),
-    QStringLiteral("Detailed text evidence stays on this Mac for 30 days. No report evidence was uploaded."),
+    QStringLiteral("Detailed text evidence stays on this computer for 30 days. No report evidence was uploaded."),
     QStringLiteral("Audio and screenshot pixels are not retained. Unobserved responses are unknown, not successful."),
 };
 

@@ -149,17 +149,20 @@ TEST_F(BudgetedRequestTest, ASmallRequestIsSentAtOnce)
     const QJsonObject body = server.requests()[0].jsonBody();
     EXPECT_EQ(body.value("workload"), QJsonValue("interpret"));
     EXPECT_EQ(body.value("countOnly"), QJsonValue(false));
-    const QJsonObject payload = body.value("payload").toObject();
-    EXPECT_EQ(payload.value("model"), QJsonValue("gpt-6-luna"));
-    EXPECT_EQ(payload.value("instructions"), QJsonValue("Answer briefly."));
-    EXPECT_EQ(payload.value("input"), QJsonValue(envelope.render(std::nullopt).text));
-    EXPECT_EQ(payload.value("reasoning"), QJsonValue(QJsonObject {{"effort", "none"}}));
-    EXPECT_EQ(payload.value("text"),
-        QJsonValue(QJsonObject {{"format",
-            QJsonObject {{"type", "json_schema"}, {"name", "answer"}, {"strict", true},
-                {"schema", QJsonObject {{"type", "object"}}}}}}));
-    EXPECT_EQ(payload.value("store"), QJsonValue(false));
-    EXPECT_EQ(payload.value("max_output_tokens"), QJsonValue(2000));
+    // The whole payload: a member added, dropped or renamed shows.
+    EXPECT_EQ(body.value("payload").toObject(),
+        (QJsonObject {
+            {"model", "gpt-6-luna"},
+            {"instructions", "Answer briefly."},
+            {"input", envelope.render(std::nullopt).text},
+            {"text",
+                QJsonObject {{"format",
+                    QJsonObject {{"type", "json_schema"}, {"name", "answer"}, {"strict", true},
+                        {"schema", QJsonObject {{"type", "object"}}}}}}},
+            {"reasoning", QJsonObject {{"effort", "none"}}},
+            {"store", false},
+            {"max_output_tokens", 2000},
+        }));
 
     ASSERT_EQ(usages.size(), 1);
     EXPECT_EQ(usages[0].workload, ContextWorkload::interpret);

@@ -50,20 +50,3 @@ TEST(RequestBudget, CalibrationOnlyGrows)
     EXPECT_DOUBLE_EQ(RequestBudget::calibrated(std::nullopt, 500, 1000), 1.0);
     EXPECT_DOUBLE_EQ(RequestBudget::calibrated(std::nullopt, 10, 0), 11.0) << "an estimate of 0 counts as 1";
 }
-
-TEST(RequestBudget, PayloadShape)
-{
-    const QJsonObject schema {{"type", "object"}};
-    const QJsonObject payload
-        = RequestBudget::payload("gpt-6-luna", "Be brief.", QStringLiteral("context"), "answer", schema, "none");
-    EXPECT_EQ(payload,
-        (QJsonObject {
-            {"model", "gpt-6-luna"},
-            {"instructions", "Be brief."},
-            {"input", "context"},
-            {"text",
-                QJsonObject {{"format",
-                    QJsonObject {{"type", "json_schema"}, {"name", "answer"}, {"strict", true}, {"schema", schema}}}}},
-            {"reasoning", QJsonObject {{"effort", "none"}}},
-        }));
-}

@@ -152,7 +152,8 @@ TEST(PocketSphinxSpeechService, LocalesWithoutAModelAreUnavailable)
     for (const bool allowNetwork : {false, true}) {
         const auto prepared = service.prepare(QStringLiteral("zh-CN"), allowNetwork);
         ASSERT_FALSE(prepared.has_value());
-        EXPECT_EQ(prepared.error().description(), QStringLiteral("Speech recognition for zh-CN is unavailable on this Mac."));
+        EXPECT_EQ(prepared.error().description(),
+                  QStringLiteral("Speech recognition for zh-CN is unavailable on this computer."));
     }
 }
 
