@@ -275,17 +275,6 @@ QList<ContextSection> memorySections(const QList<ContextMemory> &memories, const
     return sections;
 }
 
-// The events the summaries were made from.
-QSet<QString> coveredIDs(const QList<ContextMemory> &memories)
-{
-    QSet<QString> covered;
-    for (const ContextMemory &memory : memories) {
-        for (auto it = memory.sources.cbegin(); it != memory.sources.cend(); ++it)
-            covered.insert(it.key());
-    }
-    return covered;
-}
-
 // Every event, protected ones and the last answers pinned; a `covered` event is left out
 // unless it is pinned or bears on the focus.
 QList<ContextSection> eventSections(const QList<ContextEvent> &events, const QSet<QString> &protectedIDs,
@@ -417,7 +406,7 @@ ContextEnvelope build(const SessionContextStore &store, const Settings &settings
     QSet<QString> covered;
     if (useMemories) {
         sections.append(memorySections(store.memories(), focus));
-        covered = coveredIDs(store.memories());
+        covered = store.coveredEventIDs();
     }
     sections.append(eventSections(events, protectedIDs, covered, focus));
 

@@ -25,16 +25,6 @@ qint64 renderedEstimate(const ContextEvent &event)
     return ContextTokens::estimate(event.rendered());
 }
 
-QSet<QString> coveredIDs(const QList<ContextMemory> &memories)
-{
-    QSet<QString> covered;
-    for (const ContextMemory &memory : memories) {
-        for (auto it = memory.sources.cbegin(); it != memory.sources.cend(); ++it)
-            covered.insert(it.key());
-    }
-    return covered;
-}
-
 const QString quoteSeparator = QStringLiteral("\n[\u2026]\n");
 
 } // namespace
@@ -166,10 +156,20 @@ QSet<QString> SessionContextStore::protectedIDs() const
     return ids;
 }
 
+QSet<QString> SessionContextStore::coveredEventIDs() const
+{
+    QSet<QString> covered;
+    for (const ContextMemory &memory : m_memories) {
+        for (auto it = memory.sources.cbegin(); it != memory.sources.cend(); ++it)
+            covered.insert(it.key());
+    }
+    return covered;
+}
+
 std::optional<CompactionBatch> SessionContextStore::batch(bool force) const
 {
     const QSet<QString> protectedSet = protectedIDs();
-    const QSet<QString> covered = coveredIDs(m_memories);
+    const QSet<QString> covered = coveredEventIDs();
 
     struct Candidate {
         const ContextEvent *event;

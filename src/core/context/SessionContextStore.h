@@ -51,6 +51,8 @@ public:
     [[nodiscard]] const QList<ContextMemory> &memories() const { return m_memories; } // in commit order
     // Estimate of every event's rendered form, covered or not.
     [[nodiscard]] qint64 estimatedRawTokens() const { return m_estimatedRawTokens; }
+    // Ids of the events the summaries were made from.
+    [[nodiscard]] QSet<QString> coveredEventIDs() const;
 
     // Inserts or replaces by id. A replacement retires the summaries built on the event's
     // earlier form; an identical re-delivery changes nothing.
