@@ -7,7 +7,7 @@
 
 #include "platform/speech/PocketSphinxFileDecoder.h"
 #include "platform/speech/PocketSphinxSpeechService.h"
-#include "platform/speech/SpeechEvaluation.h"
+#include "support/SpeechEvaluation.h"
 #include "platform/speech/StreamingResampler.h"
 
 #include <QCoreApplication>
