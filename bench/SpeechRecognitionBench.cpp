@@ -1,16 +1,18 @@
 // Real-time factor and word error rate of on-device recognition, on the LibriVox clips of
 // pocketsphinx-testdata: through the speech layer as the live path feeds it (48 kHz
 // blocks of 20 ms), with one and with two streams at once, against PocketSphinx's own
-// defaults on the same files.
+// defaults on the same files. Also the memory two channels take, and how long a short
+// request waits after a minute of audio was queued and cancelled.
 //
 //   build/dev/bench/SpeechRecognitionBench
 
 #include "platform/speech/PocketSphinxFileDecoder.h"
 #include "platform/speech/PocketSphinxSpeechService.h"
-#include "platform/speech/SpeechEvaluation.h"
+#include "support/SpeechEvaluation.h"
 #include "platform/speech/StreamingResampler.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QDeadlineTimer>
 #include <QEventLoop>
 #include <QTimer>
@@ -18,6 +20,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <vector>
 
 namespace {
@@ -187,9 +190,75 @@ void BM_PocketSphinxDefaults(benchmark::State &state)
     state.counters["audio_s"] = totalSeconds();
 }
 
+double residentMegabytes()
+{
+    QFile statm(QStringLiteral("/proc/self/statm"));
+    if (!statm.open(QIODevice::ReadOnly))
+        return 0;
+    const QList<QByteArray> fields = statm.readAll().split(' ');
+    return fields.size() > 1 ? fields[1].toDouble() * 4096 / (1024 * 1024) : 0;
+}
+
+// Resident memory that two channels' recognisers add once both have decoded.
+void BM_TwoChannelsMemory(benchmark::State &state)
+{
+    if (clips().isEmpty()) {
+        state.SkipWithError("pocketsphinx-testdata is not installed");
+        return;
+    }
+    for (auto _ : state) {
+        const double before = residentMegabytes();
+        Stream interviewer;
+        Stream candidate;
+        (void)decodeAll({&interviewer, &candidate});
+        state.counters["rss_mb"] = residentMegabytes() - before;
+        state.counters["language_models"] = PocketSphinxSpeechService::loadedLanguageModels();
+    }
+}
+
+// A short request right after a minute of queued audio was cancelled: only its own audio
+// should stand between it and its final result.
+void BM_RequestAfterACancelledMinute(benchmark::State &state)
+{
+    if (clips().isEmpty()) {
+        state.SkipWithError("pocketsphinx-testdata is not installed");
+        return;
+    }
+    Stream stream;
+    (void)decodeAll({&stream});
+    QList<AudioBuffer> minute;
+    double seconds = 0;
+    while (seconds < 60) {
+        for (const Clip &clip : clips()) {
+            minute += clip.blocks;
+            seconds += clip.seconds;
+        }
+    }
+    const Clip &shortest = *std::min_element(
+        clips().begin(), clips().end(), [](const Clip &a, const Clip &b) { return a.seconds < b.seconds; });
+    for (auto _ : state) {
+        stream.open();
+        for (const AudioBuffer &block : minute)
+            stream.session->append(block);
+        stream.session->cancel();
+
+        QElapsedTimer timer;
+        timer.start();
+        stream.open();
+        for (const AudioBuffer &block : shortest.blocks)
+            stream.session->append(block);
+        stream.session->finish();
+        waitForFinals({&stream});
+        state.SetIterationTime(double(timer.nsecsElapsed()) / 1e9);
+    }
+    state.counters["request_audio_s"] = shortest.seconds;
+}
+
 BENCHMARK(BM_PocketSphinxDefaults)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_SpeechLayerOneStream)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_SpeechLayerTwoStreams)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_TwoChannelsMemory)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_RequestAfterACancelledMinute)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 
 } // namespace
 

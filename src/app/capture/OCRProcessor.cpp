@@ -98,21 +98,29 @@ OCRProcessor::OCRProcessor(std::shared_ptr<TextRecognizer> recognizer, std::shar
     : m_recognizer(std::move(recognizer))
     , m_clock(std::move(clock))
     , m_state(std::make_shared<State>())
+    , m_worker(std::make_unique<QThreadPool>())
 {
-    m_worker.setMaxThreadCount(1);
+    m_worker->setMaxThreadCount(1);
 }
 
 OCRProcessor::~OCRProcessor()
 {
     m_stop.request_stop();
-    m_worker.waitForDone();
+    // A recognition may take a while to notice the stop; its job holds everything it
+    // touches, so the worker is waited for on a thread of the global pool rather than by
+    // the caller (the GUI thread). The pool handles no events, so it may end there.
+    QThreadPool *worker = m_worker.release();
+    QThreadPool::globalInstance()->start([worker] {
+        worker->waitForDone();
+        delete worker;
+    });
 }
 
 QCoro::Task<OCRProcessor::Result> OCRProcessor::process(QImage image, bool force, bool visual, QString language)
 {
     // The time of the call, read here: the clock belongs to the calling thread.
     const double now = m_clock->nowSeconds();
-    QFuture<Result> future = QtConcurrent::run(&m_worker,
+    QFuture<Result> future = QtConcurrent::run(m_worker.get(),
         [state = m_state, recognizer = m_recognizer, stop = m_stop.get_token(), image = std::move(image), force, visual,
             language = std::move(language),
             now]() -> Result { return state->process(image, force, visual, language, now, *recognizer, stop); });

@@ -21,7 +21,8 @@ namespace brivane {
 // the picture really changed. Nothing (no observation) means nothing new.
 //
 // Each processor runs its work one call at a time on its own worker thread; its state
-// lives there. Destroying it stops a running recognition and waits for the worker.
+// lives there. Destroying it asks a running recognition to stop and returns at once; the
+// worker winds down on its own.
 class OCRProcessor
 {
 public:
@@ -54,7 +55,7 @@ private:
     std::shared_ptr<SteadyClock> m_clock;
     std::shared_ptr<State> m_state;
     std::stop_source m_stop;
-    QThreadPool m_worker;
+    std::unique_ptr<QThreadPool> m_worker;
 };
 
 } // namespace brivane

@@ -55,13 +55,10 @@ public:
 
     [[nodiscard]] Speaker speaker() const { return m_speaker; }
     [[nodiscard]] bool active() const { return m_active; }
-    void setActive(bool active) { m_active = active; }
     [[nodiscard]] bool isActive() const { return m_active; }
     [[nodiscard]] SpeechPendingAudio &pending() { return m_pending; }
     [[nodiscard]] const QDateTime &retryAfter() const { return m_retryAfter; }
-    void setRetryAfter(const QDateTime &moment) { m_retryAfter = moment; }
     [[nodiscard]] const std::optional<QString> &blockedMessage() const { return m_blockedMessage; }
-    void setBlockedMessage(std::optional<QString> message) { m_blockedMessage = std::move(message); }
     [[nodiscard]] int failures() const { return m_failures; }
     [[nodiscard]] bool draining() const { return m_draining; }
     [[nodiscard]] bool retrying() const { return m_retrying; }

@@ -1,18 +1,85 @@
 #include "core/async/SteadyClock.h"
 
 #include <QObject>
+#include <QSocketNotifier>
 #include <QTimer>
 
 #include <cmath>
 #include <ctime>
 #include <limits>
 
+#include <sys/timerfd.h>
+#include <unistd.h>
+
 namespace brivane {
 
 namespace {
 
-// A QTimer on the system's monotonic time, re-armed until the clock itself has reached the
-// due time: long delays exceed QTimer's range, and CLOCK_BOOTTIME may run ahead of it.
+// A kernel timer on the clock's own id, armed for the absolute due time. A timer on
+// CLOCK_BOOTTIME counts the time the computer slept, so a due time that passed during a
+// suspend fires on wake instead of after the rest of the delay.
+class TimerFdWakeup final : public ScheduledWakeup
+{
+public:
+    // Fails (returns null) when the kernel gives no timer, for instance without file descriptors.
+    static std::unique_ptr<ScheduledWakeup> create(const SteadyClock &clock, clockid_t id, SteadyClock::Duration delay,
+                                                   std::function<void()> &callback)
+    {
+        const int fd = timerfd_create(id, TFD_NONBLOCK | TFD_CLOEXEC);
+        if (fd < 0)
+            return nullptr;
+        const SteadyClock::Duration due = clock.now() + std::max(delay, SteadyClock::Duration::zero());
+        itimerspec spec{};
+        spec.it_value.tv_sec = std::chrono::duration_cast<std::chrono::seconds>(due).count();
+        spec.it_value.tv_nsec = (due % std::chrono::seconds(1)).count();
+        if (spec.it_value.tv_sec == 0 && spec.it_value.tv_nsec == 0)
+            spec.it_value.tv_nsec = 1; // zero would disarm the timer
+        if (timerfd_settime(fd, TFD_TIMER_ABSTIME, &spec, nullptr) != 0) {
+            ::close(fd);
+            return nullptr;
+        }
+        return std::unique_ptr<ScheduledWakeup>(new TimerFdWakeup(fd, std::move(callback)));
+    }
+
+    ~TimerFdWakeup() override
+    {
+        // The callback may destroy this wakeup from inside the notifier's own signal.
+        m_notifier->setEnabled(false);
+        m_notifier->disconnect();
+        m_notifier->deleteLater();
+        ::close(m_fd);
+    }
+
+private:
+    TimerFdWakeup(int fd, std::function<void()> callback)
+        : m_fd(fd)
+        , m_callback(std::move(callback))
+        , m_notifier(new QSocketNotifier(fd, QSocketNotifier::Read))
+    {
+        QObject::connect(m_notifier, &QSocketNotifier::activated, m_notifier, [this] { fire(); });
+    }
+
+    void fire()
+    {
+        quint64 expirations = 0;
+        if (::read(m_fd, &expirations, sizeof expirations) != sizeof expirations)
+            return; // not expired yet (a spurious wakeup)
+        m_notifier->setEnabled(false);
+        // Move the callback out first: it may destroy this object.
+        auto callback = std::move(m_callback);
+        m_callback = nullptr;
+        if (callback)
+            callback();
+    }
+
+    int m_fd;
+    std::function<void()> m_callback;
+    QSocketNotifier *m_notifier;
+};
+
+// The fallback: a QTimer on the system's monotonic time, re-armed until the clock itself
+// has reached the due time: long delays exceed QTimer's range, and CLOCK_BOOTTIME may run
+// ahead of it.
 class TimerWakeup final : public ScheduledWakeup
 {
 public:
@@ -82,6 +149,8 @@ public:
 
     std::unique_ptr<ScheduledWakeup> schedule(Duration delay, std::function<void()> callback) override
     {
+        if (auto wakeup = TimerFdWakeup::create(*this, m_id, delay, callback))
+            return wakeup;
         return std::make_unique<TimerWakeup>(*this, delay, std::move(callback));
     }
 

@@ -8,7 +8,10 @@ FakeTextRecognizer::Result FakeTextRecognizer::recognize(
     std::unique_lock lock(m_mutex);
     m_calls.append(Call {image.size(), language, std::this_thread::get_id()});
     m_waiting = true;
-    m_released.wait(lock, stop, [this] { return !m_held; });
+    if (m_heedsStop)
+        m_released.wait(lock, stop, [this] { return !m_held; });
+    else
+        m_released.wait(lock, [this] { return !m_held; });
     m_waiting = false;
     if (stop.stop_requested())
         return std::unexpected(TextRecognitionError {QStringLiteral("Text recognition was cancelled.")});
@@ -45,6 +48,12 @@ void FakeTextRecognizer::release()
         m_held = false;
     }
     m_released.notify_all();
+}
+
+void FakeTextRecognizer::setHeedsStop(bool heeds)
+{
+    const std::lock_guard lock(m_mutex);
+    m_heedsStop = heeds;
 }
 
 QList<FakeTextRecognizer::Call> FakeTextRecognizer::calls() const

@@ -28,6 +28,9 @@ public:
     void enqueue(Result result);
     void hold();
     void release();
+    // A held call that does not heed a stop request waits for release() alone, like an
+    // engine that only looks at the request now and then.
+    void setHeedsStop(bool heeds);
 
     [[nodiscard]] QList<Call> calls() const;
     [[nodiscard]] int callCount() const;
@@ -41,6 +44,7 @@ private:
     std::deque<Result> m_queue;
     QList<Call> m_calls;
     bool m_held = false;
+    bool m_heedsStop = true;
     bool m_waiting = false;
 };
 

@@ -171,6 +171,20 @@ public:
         QList<BandLine> lines;
     };
 
+    // A band whose lines are not remembered and must be read.
+    struct PendingBand {
+        qsizetype index = 0;
+        BandPixels pixels;
+        std::size_t hash = 0;
+    };
+
+    // Fills in the lines of the bands read recently; gives the others.
+    std::vector<PendingBand> takeRememberedBands(const QImage &grey, const QList<TextBand> &bands,
+        const QString &language, std::vector<QList<BandLine>> &bandLines);
+    // Reads the pending bands side by side and fills in their lines; the first failure.
+    std::optional<TextRecognitionError> readBands(std::vector<PendingBand> &pending, const QString &language,
+        const std::stop_token &stop, std::vector<QList<BandLine>> &bandLines);
+
     Options options;
     int threadCount = 1;
     std::mutex mutex;
@@ -204,116 +218,58 @@ std::optional<QString> TesseractTextRecognizer::tesseractLanguage(const QString 
     return std::nullopt;
 }
 
-std::expected<QList<ScreenTextLine>, TextRecognitionError> TesseractTextRecognizer::recognize(
-    const QImage &image, const QString &language, std::stop_token stop)
-{
-    const std::optional<QString> tessLanguage = tesseractLanguage(language);
-    if (!tessLanguage)
-        return std::unexpected(
-            TextRecognitionError {QStringLiteral("Text recognition for %1 is unavailable.").arg(language)});
-    if (image.isNull())
-        return QList<ScreenTextLine> {};
+namespace {
 
-    // Dark text on a light background reads best: a mostly dark screen is inverted once
-    // here; light text in dark parts of a light screen is left to the engine, which tries
-    // a line inverted when it reads badly.
+// Dark text on a light background reads best: a mostly dark screen is inverted once here;
+// light text in dark parts of a light screen is left to the engine, which tries a line
+// inverted when it reads badly.
+QImage readableGrey(const QImage &image)
+{
     QImage grey = image.convertToFormat(QImage::Format_Grayscale8);
     if (dominantGrey(grey) < 128)
         grey.invertPixels();
+    return grey;
+}
 
-    const QList<TextBand> bands = splitIntoTextBands(grey, d->options.bandHeight);
-    std::vector<QList<BandLine>> bandLines(static_cast<std::size_t>(bands.size()));
-    struct Pending {
-        qsizetype index = 0;
-        BandPixels pixels;
-        std::size_t hash = 0;
-    };
-    std::vector<Pending> pending;
-    for (qsizetype index = 0; index < bands.size(); ++index) {
-        BandPixels pixels = bandPixels(grey, bands[index], *tessLanguage);
-        const std::size_t hash = hashOf(pixels);
-        if (d->options.rememberBands) {
-            if (auto lines = d->remembered(pixels, hash)) {
-                bandLines[static_cast<std::size_t>(index)] = std::move(*lines);
-                continue;
-            }
-        }
-        pending.push_back(Pending {index, std::move(pixels), hash});
-    }
+// The text lines the engine finds in one band, in the band's pixels.
+std::expected<QList<BandLine>, TextRecognitionError> readBand(
+    tesseract::TessBaseAPI &engine, const BandPixels &pixels, const std::stop_token &stop)
+{
+    engine.SetImage(reinterpret_cast<const unsigned char *>(pixels.rows.constData()), pixels.width, pixels.height, 1,
+        pixels.width);
+    tesseract::ETEXT_DESC monitor;
+    monitor.cancel = &cancelRequested;
+    monitor.cancel_this = const_cast<std::stop_token *>(&stop);
+    if (engine.Recognize(&monitor) != 0 || stop.stop_requested())
+        return std::unexpected(
+            stop.stop_requested() ? cancelledError() : TextRecognitionError {QStringLiteral("Text recognition failed.")});
+    QList<BandLine> found;
+    std::unique_ptr<tesseract::ResultIterator> it(engine.GetIterator());
+    if (!it)
+        return found;
+    do {
+        std::unique_ptr<char[]> utf8(it->GetUTF8Text(tesseract::RIL_TEXTLINE));
+        int left = 0;
+        int top = 0;
+        int right = 0;
+        int bottom = 0;
+        if (!utf8 || !it->BoundingBox(tesseract::RIL_TEXTLINE, &left, &top, &right, &bottom))
+            continue;
+        const QString text = QString::fromUtf8(utf8.get()).trimmed();
+        if (text.isEmpty())
+            continue;
+        found.append(BandLine {text, std::clamp(it->Confidence(tesseract::RIL_TEXTLINE) / 100.0f, 0.0f, 1.0f), left,
+            top, right - left, bottom - top});
+    } while (it->Next(tesseract::RIL_TEXTLINE));
+    return found;
+}
 
-    std::atomic<std::size_t> next {0};
-    std::mutex failureMutex;
-    std::optional<TextRecognitionError> failure;
-    const auto fail = [&](TextRecognitionError error) {
-        const std::lock_guard lock(failureMutex);
-        if (!failure)
-            failure = std::move(error);
-    };
-
-    auto work = [&] {
-        limitOpenMpThreadsOfThisThread();
-        auto engine = d->acquire(*tessLanguage);
-        if (!engine) {
-            fail(engine.error());
-            return;
-        }
-        for (std::size_t item = next++; item < pending.size(); item = next++) {
-            if (stop.stop_requested()) {
-                fail(cancelledError());
-                break;
-            }
-            Pending &band = pending[item];
-            (*engine)->SetImage(reinterpret_cast<const unsigned char *>(band.pixels.rows.constData()),
-                band.pixels.width, band.pixels.height, 1, band.pixels.width);
-            tesseract::ETEXT_DESC monitor;
-            monitor.cancel = &cancelRequested;
-            monitor.cancel_this = &stop;
-            if ((*engine)->Recognize(&monitor) != 0 || stop.stop_requested()) {
-                fail(stop.stop_requested() ? cancelledError()
-                                           : TextRecognitionError {QStringLiteral("Text recognition failed.")});
-                break;
-            }
-            QList<BandLine> found;
-            std::unique_ptr<tesseract::ResultIterator> it((*engine)->GetIterator());
-            if (it) {
-                do {
-                    std::unique_ptr<char[]> utf8(it->GetUTF8Text(tesseract::RIL_TEXTLINE));
-                    int left = 0;
-                    int top = 0;
-                    int right = 0;
-                    int bottom = 0;
-                    if (!utf8 || !it->BoundingBox(tesseract::RIL_TEXTLINE, &left, &top, &right, &bottom))
-                        continue;
-                    const QString text = QString::fromUtf8(utf8.get()).trimmed();
-                    if (text.isEmpty())
-                        continue;
-                    found.append(
-                        BandLine {text, std::clamp(it->Confidence(tesseract::RIL_TEXTLINE) / 100.0f, 0.0f, 1.0f), left,
-                            top, right - left, bottom - top});
-                } while (it->Next(tesseract::RIL_TEXTLINE));
-            }
-            bandLines[static_cast<std::size_t>(band.index)] = found;
-            if (d->options.rememberBands)
-                d->remember(std::move(band.pixels), band.hash, std::move(found));
-        }
-        (*engine)->Clear();
-        d->release(*tessLanguage, std::move(*engine));
-    };
-
-    const int helpers = int(std::min<std::size_t>(static_cast<std::size_t>(d->threadCount), pending.size())) - 1;
-    {
-        std::vector<std::jthread> threads;
-        for (int i = 0; i < helpers; ++i)
-            threads.emplace_back(work);
-        if (!pending.empty())
-            work();
-    }
-    if (failure)
-        return std::unexpected(*failure);
-
-    // Boxes in normalised lower-left coordinates of the whole image.
-    const double width = grey.width();
-    const double height = grey.height();
+// The bands' lines as lines of the whole image, with boxes in normalised lower-left
+// coordinates.
+QList<ScreenTextLine> imageLines(const QList<TextBand> &bands, const std::vector<QList<BandLine>> &bandLines, QSize size)
+{
+    const double width = size.width();
+    const double height = size.height();
     QList<ScreenTextLine> lines;
     for (qsizetype index = 0; index < bands.size(); ++index) {
         for (const BandLine &line : bandLines[static_cast<std::size_t>(index)]) {
@@ -324,6 +280,94 @@ std::expected<QList<ScreenTextLine>, TextRecognitionError> TesseractTextRecogniz
         }
     }
     return lines;
+}
+
+} // namespace
+
+std::vector<TesseractTextRecognizer::Impl::PendingBand> TesseractTextRecognizer::Impl::takeRememberedBands(
+    const QImage &grey, const QList<TextBand> &bands, const QString &language, std::vector<QList<BandLine>> &bandLines)
+{
+    std::vector<PendingBand> pending;
+    for (qsizetype index = 0; index < bands.size(); ++index) {
+        BandPixels pixels = bandPixels(grey, bands[index], language);
+        const std::size_t hash = hashOf(pixels);
+        if (options.rememberBands) {
+            if (auto lines = remembered(pixels, hash)) {
+                bandLines[static_cast<std::size_t>(index)] = std::move(*lines);
+                continue;
+            }
+        }
+        pending.push_back(PendingBand {index, std::move(pixels), hash});
+    }
+    return pending;
+}
+
+std::optional<TextRecognitionError> TesseractTextRecognizer::Impl::readBands(std::vector<PendingBand> &pending,
+    const QString &language, const std::stop_token &stop, std::vector<QList<BandLine>> &bandLines)
+{
+    std::atomic<std::size_t> next {0};
+    std::mutex failureMutex;
+    std::optional<TextRecognitionError> failure;
+    const auto fail = [&](TextRecognitionError error) {
+        const std::lock_guard lock(failureMutex);
+        if (!failure)
+            failure = std::move(error);
+    };
+
+    // Each thread takes an engine and reads the next unread band until none is left.
+    const auto work = [&] {
+        limitOpenMpThreadsOfThisThread();
+        auto engine = acquire(language);
+        if (!engine) {
+            fail(engine.error());
+            return;
+        }
+        for (std::size_t item = next++; item < pending.size(); item = next++) {
+            if (stop.stop_requested()) {
+                fail(cancelledError());
+                break;
+            }
+            PendingBand &band = pending[item];
+            auto found = readBand(**engine, band.pixels, stop);
+            if (!found) {
+                fail(found.error());
+                break;
+            }
+            bandLines[static_cast<std::size_t>(band.index)] = *found;
+            if (options.rememberBands)
+                remember(std::move(band.pixels), band.hash, std::move(*found));
+        }
+        (*engine)->Clear();
+        release(language, std::move(*engine));
+    };
+
+    const int helpers = int(std::min<std::size_t>(static_cast<std::size_t>(threadCount), pending.size())) - 1;
+    std::vector<std::jthread> threads;
+    for (int i = 0; i < helpers; ++i)
+        threads.emplace_back(work);
+    if (!pending.empty())
+        work();
+    threads.clear(); // joins
+    return failure;
+}
+
+std::expected<QList<ScreenTextLine>, TextRecognitionError> TesseractTextRecognizer::recognize(
+    const QImage &image, const QString &language, std::stop_token stop)
+{
+    const std::optional<QString> tessLanguage = tesseractLanguage(language);
+    if (!tessLanguage)
+        return std::unexpected(
+            TextRecognitionError {QStringLiteral("Text recognition for %1 is unavailable.").arg(language)});
+    if (image.isNull())
+        return QList<ScreenTextLine> {};
+
+    const QImage grey = readableGrey(image);
+    const QList<TextBand> bands = splitIntoTextBands(grey, d->options.bandHeight);
+    std::vector<QList<BandLine>> bandLines(static_cast<std::size_t>(bands.size()));
+    std::vector<Impl::PendingBand> pending = d->takeRememberedBands(grey, bands, *tessLanguage, bandLines);
+    if (auto failure = d->readBands(pending, *tessLanguage, stop, bandLines))
+        return std::unexpected(*failure);
+    return imageLines(bands, bandLines, grey.size());
 }
 
 } // namespace brivane

@@ -1,11 +1,20 @@
 #include "platform/screen/X11ScreenSource.h"
 
+#include <QCoroFuture>
 #include <QCursor>
 #include <QGuiApplication>
 #include <QPainter>
 #include <QPixmap>
 #include <QScreen>
 #include <QWindow>
+#include <QtConcurrent>
+#include <QtGui/qguiapplication_platform.h>
+
+#include <xcb/xcb.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <memory>
 
 namespace brivane {
 
@@ -18,7 +27,88 @@ bool onX11()
     return QGuiApplication::platformName() == QStringLiteral("xcb");
 }
 
+ScreenSourceError grabFailed()
+{
+    return ScreenSourceError {ScreenSourceError::domain, ScreenSourceError::grabFailed,
+        QStringLiteral("The screenshot could not be taken.")};
+}
+
+// The root window of the X server's first screen, when its pixels come as 32-bit words
+// in the byte order of QImage::Format_RGB32 (what practically every server uses); none
+// otherwise, and Qt's own grab is used instead.
+std::optional<xcb_window_t> directlyReadableRoot(xcb_connection_t *connection)
+{
+    if (connection == nullptr || xcb_connection_has_error(connection))
+        return std::nullopt;
+    const xcb_setup_t *setup = xcb_get_setup(connection);
+    if (setup->image_byte_order != XCB_IMAGE_ORDER_LSB_FIRST)
+        return std::nullopt;
+    const xcb_screen_t *screen = xcb_setup_roots_iterator(setup).data;
+    if (screen == nullptr || (screen->root_depth != 24 && screen->root_depth != 32))
+        return std::nullopt;
+    bool wordPixels = false;
+    for (auto format = xcb_setup_pixmap_formats_iterator(setup); format.rem > 0; xcb_format_next(&format))
+        if (format.data->depth == screen->root_depth)
+            wordPixels = format.data->bits_per_pixel == 32 && format.data->scanline_pad == 32;
+    if (!wordPixels)
+        return std::nullopt;
+    for (auto depth = xcb_screen_allowed_depths_iterator(screen); depth.rem > 0; xcb_depth_next(&depth)) {
+        for (auto visual = xcb_depth_visuals_iterator(depth.data); visual.rem > 0; xcb_visualtype_next(&visual)) {
+            if (visual.data->visual_id != screen->root_visual)
+                continue;
+            if (visual.data->red_mask == 0xff0000 && visual.data->green_mask == 0xff00 && visual.data->blue_mask == 0xff)
+                return screen->root;
+            return std::nullopt;
+        }
+    }
+    return std::nullopt;
+}
+
+// Reads `area` (device pixels of the root window) on the calling thread.
+std::expected<QImage, ScreenSourceError> grabRoot(xcb_connection_t *connection, xcb_window_t root, QRect area)
+{
+    const xcb_get_image_cookie_t cookie = xcb_get_image(connection, XCB_IMAGE_FORMAT_Z_PIXMAP, root, qint16(area.x()),
+        qint16(area.y()), quint16(area.width()), quint16(area.height()), ~0u);
+    xcb_generic_error_t *error = nullptr;
+    const std::unique_ptr<xcb_get_image_reply_t, decltype(&std::free)> reply(
+        xcb_get_image_reply(connection, cookie, &error), &std::free);
+    std::free(error);
+    if (!reply)
+        return std::unexpected(grabFailed());
+    const int rowBytes = area.width() * 4;
+    if (xcb_get_image_data_length(reply.get()) < rowBytes * area.height())
+        return std::unexpected(grabFailed());
+    QImage image(area.size(), QImage::Format_RGB32);
+    if (image.isNull())
+        return std::unexpected(grabFailed());
+    const uint8_t *data = xcb_get_image_data(reply.get());
+    for (int y = 0; y < area.height(); ++y)
+        std::memcpy(image.scanLine(y), data + qsizetype(y) * rowBytes, std::size_t(rowBytes));
+    return image;
+}
+
+// Everything after the grab, on the worker.
+std::expected<QImage, ScreenSourceError> finish(QImage image, const QList<QRect> &ownAreas, QSize screenSize, QSize size)
+{
+    if (image.isNull())
+        return std::unexpected(grabFailed());
+    image = image.convertToFormat(QImage::Format_RGB32);
+    image.setDevicePixelRatio(1);
+    X11ScreenSource::paintAreas(image, ownAreas, screenSize);
+    if (size.isValid() && image.size() != size)
+        image = image.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    return image;
+}
+
 } // namespace
+
+X11ScreenSource::X11ScreenSource()
+{
+    m_worker.setMaxThreadCount(1);
+    m_worker.setObjectName(QStringLiteral("brivane.screenshot"));
+}
+
+X11ScreenSource::~X11ScreenSource() = default;
 
 quint32 X11ScreenSource::idOf(const QScreen *screen) const
 {
@@ -77,37 +167,65 @@ QCoro::Task<std::expected<QImage, ScreenSourceError>> X11ScreenSource::screensho
     if (!screen)
         co_return std::unexpected(ScreenSourceError {ScreenSourceError::domain, ScreenSourceError::noDisplay,
             QStringLiteral("The display is no longer available.")});
-    // The root window grab contains no pointer.
-    QImage image = screen->grabWindow(0).toImage();
-    if (image.isNull())
-        co_return std::unexpected(ScreenSourceError {ScreenSourceError::domain, ScreenSourceError::grabFailed,
-            QStringLiteral("The screenshot could not be taken.")});
-    image = image.convertToFormat(QImage::Format_RGB32);
-    image.setDevicePixelRatio(1);
-    maskOwnWindows(image, screen->geometry());
-    if (size.isValid() && image.size() != size)
-        image = image.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-    co_return image;
+    // Read here, on the GUI thread: where the screen is and where our windows are.
+    const QRect geometry = screen->geometry();
+    const QList<QRect> ownAreas = ownWindowAreas(geometry);
+    auto *x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    xcb_connection_t *connection = x11 != nullptr ? x11->connection() : nullptr;
+    const std::optional<xcb_window_t> root = directlyReadableRoot(connection);
+
+    QFuture<std::expected<QImage, ScreenSourceError>> done;
+    if (root) {
+        const double ratio = screen->devicePixelRatio();
+        const QRect device(QPoint(qRound(geometry.x() * ratio), qRound(geometry.y() * ratio)),
+            QSize(qRound(geometry.width() * ratio), qRound(geometry.height() * ratio)));
+        // The root window grab contains no pointer.
+        done = QtConcurrent::run(&m_worker, [connection, root = *root, device, ownAreas, geometry, size] {
+            auto grabbed = grabRoot(connection, root, device);
+            if (!grabbed)
+                return grabbed;
+            return finish(std::move(*grabbed), ownAreas, geometry.size(), size);
+        });
+    } else {
+        // A server with another pixel layout: Qt grabs and converts here; the rest is handed off.
+        QImage grabbed = screen->grabWindow(0).toImage();
+        done = QtConcurrent::run(&m_worker, [grabbed = std::move(grabbed), ownAreas, geometry, size]() mutable {
+            return finish(std::move(grabbed), ownAreas, geometry.size(), size);
+        });
+    }
+    // Nothing of this object is touched after the wait: it may be gone by then.
+    co_return co_await done;
 }
 
-void X11ScreenSource::maskOwnWindows(QImage &image, const QRect &screenGeometry)
+QList<QRect> X11ScreenSource::ownWindowAreas(const QRect &screenGeometry)
 {
-    if (screenGeometry.isEmpty())
-        return;
-    const double scaleX = double(image.width()) / screenGeometry.width();
-    const double scaleY = double(image.height()) / screenGeometry.height();
-    QPainter painter(&image);
+    QList<QRect> areas;
     for (const QWindow *window : QGuiApplication::topLevelWindows()) {
         if (!window->isVisible() || (window->windowStates() & Qt::WindowMinimized))
             continue;
         const QRect area = window->frameGeometry().intersected(screenGeometry);
-        if (area.isEmpty())
-            continue;
-        const QRectF local(QPointF(area.x() - screenGeometry.x(), area.y() - screenGeometry.y()), QSizeF(area.size()));
-        painter.fillRect(QRectF(local.x() * scaleX, local.y() * scaleY, local.width() * scaleX, local.height() * scaleY)
-                             .toAlignedRect(),
-            maskColour);
+        if (!area.isEmpty())
+            areas.append(area.translated(-screenGeometry.topLeft()));
     }
+    return areas;
+}
+
+void X11ScreenSource::paintAreas(QImage &image, const QList<QRect> &areas, QSize screenSize)
+{
+    if (screenSize.isEmpty() || areas.isEmpty())
+        return;
+    const double scaleX = double(image.width()) / screenSize.width();
+    const double scaleY = double(image.height()) / screenSize.height();
+    QPainter painter(&image);
+    for (const QRect &area : areas)
+        painter.fillRect(
+            QRectF(area.x() * scaleX, area.y() * scaleY, area.width() * scaleX, area.height() * scaleY).toAlignedRect(),
+            maskColour);
+}
+
+void X11ScreenSource::maskOwnWindows(QImage &image, const QRect &screenGeometry)
+{
+    paintAreas(image, ownWindowAreas(screenGeometry), screenGeometry.size());
 }
 
 } // namespace brivane

@@ -1,13 +1,16 @@
 #include "platform/speech/PocketSphinxSpeechService.h"
 
 #include "platform/speech/Pcm16.h"
+#include "platform/speech/PocketSphinxRuntime.h"
 #include "platform/speech/StreamingResampler.h"
-
-#include <QPointer>
 
 #include <pocketsphinx.h>
 
+#include <algorithm>
 #include <atomic>
+#include <deque>
+#include <functional>
+#include <mutex>
 #include <vector>
 
 namespace brivane {
@@ -16,14 +19,6 @@ namespace {
 
 constexpr double decoderRate = 16000;
 constexpr double framesPerSecond = 100; // the decoder's default frame rate
-
-// What a request shares between the GUI thread and the decoder thread.
-struct RequestLink {
-    SpeechResultHandler handler;
-    QObject *receiver = nullptr; // outlives every queued call (see the service's destructor)
-    std::atomic<int> sequence{0};
-    std::atomic<bool> cancelled{false};
-};
 
 struct TimedWord {
     QString text;
@@ -58,31 +53,207 @@ std::optional<QString> spokenWord(const char *raw)
 
 } // namespace
 
+// What a request shares between the GUI thread and the decoder thread.
+struct PocketSphinxRequestLink {
+    SpeechResultHandler handler;
+    QObject *receiver = nullptr; // outlives every queued call (see the service's destructor)
+    std::atomic<int> sequence{0};
+    std::atomic<bool> cancelled{false};
+};
+using RequestLink = PocketSphinxRequestLink;
+
+// One step for a decoder, in the order the GUI thread asked for them.
+struct PocketSphinxCommand {
+    enum Kind { load, begin, audio, finish, cancel };
+    Kind kind = audio;
+    quint64 request = 0;
+    std::shared_ptr<RequestLink> link; // begin
+    AudioBuffer buffer;                // audio
+    double seconds = 0;                // audio
+    PocketSphinxModel model;           // load
+};
+using DecoderCommand = PocketSphinxCommand;
+
+class PocketSphinxDecoder;
+
+// The steps waiting for one decoder, shared by its service, the service's sessions and the
+// decoder. The GUI thread adds to it and takes back the audio of a request that was
+// cancelled or replaced, so that audio is never decoded; the decoder takes one step per
+// turn of the runtime thread, so the decoders sharing that thread take turns.
+class PocketSphinxInbox
+{
+public:
+    static std::shared_ptr<PocketSphinxInbox> create(PocketSphinxDecoder *decoder, double limitSeconds)
+    {
+        std::shared_ptr<PocketSphinxInbox> inbox(new PocketSphinxInbox(decoder, limitSeconds));
+        inbox->m_self = inbox;
+        return inbox;
+    }
+
+    // Audio beyond the limit pushes the oldest waiting audio out.
+    void post(DecoderCommand command)
+    {
+        const std::lock_guard lock(m_mutex);
+        if (m_decoder == nullptr)
+            return;
+        m_queuedSeconds += command.seconds;
+        m_commands.push_back(std::move(command));
+        while (m_queuedSeconds > m_limitSeconds) {
+            const auto oldest = std::find_if(m_commands.begin(), m_commands.end(), [](const DecoderCommand &waiting) {
+                return waiting.kind == DecoderCommand::audio;
+            });
+            if (oldest == m_commands.end())
+                break;
+            m_queuedSeconds -= oldest->seconds;
+            m_commands.erase(oldest);
+        }
+        schedule();
+    }
+
+    // A new request replaces every earlier one: their waiting audio goes at once.
+    void postBegin(DecoderCommand command)
+    {
+        const std::lock_guard lock(m_mutex);
+        if (m_decoder == nullptr)
+            return;
+        dropAudio([](quint64) { return true; });
+        m_commands.push_back(std::move(command));
+        schedule();
+    }
+
+    // The request's waiting audio goes at once; the decoder then ends the request.
+    void postCancel(quint64 request)
+    {
+        const std::lock_guard lock(m_mutex);
+        if (m_decoder == nullptr)
+            return;
+        dropAudio([request](quint64 of) { return of == request; });
+        m_commands.push_back(DecoderCommand{DecoderCommand::cancel, request, {}, {}, 0, {}});
+        schedule();
+    }
+
+    // The next step, taken on the runtime thread; none when nothing waits.
+    std::optional<DecoderCommand> take()
+    {
+        const std::lock_guard lock(m_mutex);
+        if (m_commands.empty()) {
+            m_scheduled = false;
+            return std::nullopt;
+        }
+        DecoderCommand command = std::move(m_commands.front());
+        m_commands.pop_front();
+        m_queuedSeconds = m_commands.empty() ? 0 : m_queuedSeconds - command.seconds;
+        return command;
+    }
+
+    // Whether more waits; otherwise the decoder's turns stop until the next post.
+    bool continues()
+    {
+        const std::lock_guard lock(m_mutex);
+        m_scheduled = !m_commands.empty();
+        return m_scheduled;
+    }
+
+    // The service is going: nothing more is posted or taken.
+    void close()
+    {
+        const std::lock_guard lock(m_mutex);
+        m_decoder = nullptr;
+        m_commands.clear();
+        m_queuedSeconds = 0;
+    }
+
+private:
+    void dropAudio(const std::function<bool(quint64)> &ofRequest)
+    {
+        std::erase_if(m_commands, [&](const DecoderCommand &command) {
+            if (command.kind != DecoderCommand::audio || !ofRequest(command.request))
+                return false;
+            m_queuedSeconds -= command.seconds;
+            return true;
+        });
+        if (m_commands.empty())
+            m_queuedSeconds = 0;
+    }
+
+    PocketSphinxInbox(PocketSphinxDecoder *decoder, double limitSeconds)
+        : m_decoder(decoder)
+        , m_limitSeconds(limitSeconds)
+    {
+    }
+
+    void schedule();
+
+    std::weak_ptr<PocketSphinxInbox> m_self;
+    std::mutex m_mutex;
+    PocketSphinxDecoder *m_decoder; // null once the service is going
+    double m_limitSeconds;
+    std::deque<DecoderCommand> m_commands;
+    double m_queuedSeconds = 0;
+    bool m_scheduled = false; // a turn of the decoder is posted
+};
+
 class PocketSphinxDecoder final : public QObject
 {
 public:
+    PocketSphinxDecoder(PocketSphinxRuntime *runtime, QStringList arguments, double partialInterval)
+        : m_runtime(runtime)
+        , m_arguments(std::move(arguments))
+        , m_partialSamples(qint64(partialInterval * decoderRate))
+    {
+    }
+
     ~PocketSphinxDecoder() override
     {
         endRequest();
-        if (m_decoder != nullptr)
-            ps_free(m_decoder);
+        freeDecoder();
     }
 
-    void load(const PocketSphinxModel &model, const QStringList &arguments, double partialInterval)
+    std::atomic<qint64> decodedSamples{0};
+
+    // One waiting step of `inbox`; on the runtime thread.
+    void takeTurn(const std::shared_ptr<PocketSphinxInbox> &inbox)
     {
-        m_partialSamples = qint64(partialInterval * decoderRate);
-        if (m_decoder != nullptr && m_model == model && m_arguments == arguments)
+        if (const std::optional<DecoderCommand> command = inbox->take())
+            run(*command);
+        if (inbox->continues())
+            QMetaObject::invokeMethod(this, [this, inbox] { takeTurn(inbox); }, Qt::QueuedConnection);
+    }
+
+private:
+    void run(const DecoderCommand &command)
+    {
+        switch (command.kind) {
+        case DecoderCommand::load:
+            load(command.model);
+            break;
+        case DecoderCommand::begin:
+            begin(command.request, command.link);
+            break;
+        case DecoderCommand::audio:
+            feed(command.request, command.buffer);
+            break;
+        case DecoderCommand::finish:
+            finish(command.request);
+            break;
+        case DecoderCommand::cancel:
+            cancel(command.request);
+            break;
+        }
+    }
+
+    void load(const PocketSphinxModel &model)
+    {
+        if (m_decoder != nullptr && m_model == model)
             return;
         endRequest();
-        if (m_decoder != nullptr)
-            ps_free(m_decoder);
-        m_decoder = nullptr;
+        freeDecoder();
         m_model = model;
-        m_arguments = arguments;
 
-        QList<QByteArray> values{"-hmm", model.acousticModel.toLocal8Bit(), "-lm", model.languageModel.toLocal8Bit(),
-                                 "-dict", model.dictionary.toLocal8Bit(), "-logfn", "/dev/null"};
-        for (const QString &argument : arguments)
+        // The language model comes from the runtime, shared with the other decoders.
+        QList<QByteArray> values{"-hmm", model.acousticModel.toLocal8Bit(), "-dict", model.dictionary.toLocal8Bit(),
+                                 "-logfn", "/dev/null"};
+        for (const QString &argument : std::as_const(m_arguments))
             values.append(argument.toLocal8Bit());
         std::vector<char *> argv;
         for (QByteArray &value : values)
@@ -94,7 +265,19 @@ public:
         }
         m_decoder = ps_init(config);
         cmd_ln_free_r(config);
+        const QString key = model.languageModel + u'\n' + m_arguments.join(u'\n');
+        if (m_decoder != nullptr && !m_runtime->useLanguageModel(m_decoder, model.languageModel, key))
+            freeDecoder();
         m_loadError = m_decoder == nullptr ? QStringLiteral("The speech model could not be loaded.") : QString();
+    }
+
+    void freeDecoder()
+    {
+        if (m_decoder == nullptr)
+            return;
+        ps_free(m_decoder);
+        m_decoder = nullptr;
+        m_runtime->releaseUnused();
     }
 
     void begin(quint64 request, const std::shared_ptr<RequestLink> &link)
@@ -117,7 +300,7 @@ public:
 
     void feed(quint64 request, const AudioBuffer &buffer)
     {
-        if (request != m_request || !m_link)
+        if (request != m_request || !m_link || m_link->cancelled.load())
             return;
         const QList<float> mono = buffer.monoSamples();
         const double rate = buffer.format().sampleRate;
@@ -204,6 +387,7 @@ private:
             return;
         }
         m_samples += qint64(pcm.size());
+        decodedSamples += qint64(pcm.size());
 
         const bool inSpeech = ps_get_in_speech(m_decoder) != 0;
         m_heardSpeech = m_heardSpeech || inSpeech;
@@ -267,11 +451,12 @@ private:
             Qt::QueuedConnection);
     }
 
+    PocketSphinxRuntime *m_runtime; // outlives this decoder
     ps_decoder_t *m_decoder = nullptr;
     PocketSphinxModel m_model;
     QStringList m_arguments;
     QString m_loadError;
-    qint64 m_partialSamples = qint64(0.3 * decoderRate);
+    qint64 m_partialSamples;
 
     quint64 m_request = 0;
     std::shared_ptr<RequestLink> m_link;
@@ -285,13 +470,29 @@ private:
     QList<TimedWord> m_committed;
 };
 
+void PocketSphinxInbox::schedule()
+{
+    if (m_scheduled)
+        return;
+    m_scheduled = true;
+    PocketSphinxDecoder *decoder = m_decoder;
+    // The decoder lives until its service closes this inbox; a posted turn dies with it.
+    QMetaObject::invokeMethod(
+        decoder,
+        [decoder, inbox = std::weak_ptr<PocketSphinxInbox>(m_self)] {
+            if (auto alive = inbox.lock())
+                decoder->takeTurn(alive);
+        },
+        Qt::QueuedConnection);
+}
+
 namespace {
 
 class PocketSphinxSession final : public SpeechRecognitionSession
 {
 public:
-    PocketSphinxSession(PocketSphinxDecoder *decoder, quint64 request, std::shared_ptr<RequestLink> link)
-        : m_decoder(decoder)
+    PocketSphinxSession(std::shared_ptr<PocketSphinxInbox> inbox, quint64 request, std::shared_ptr<RequestLink> link)
+        : m_inbox(std::move(inbox))
         , m_request(request)
         , m_link(std::move(link))
     {
@@ -299,36 +500,28 @@ public:
 
     void append(const AudioBuffer &buffer) override
     {
-        if (m_ended || m_decoder.isNull())
+        if (m_ended || m_link->cancelled.load())
             return;
-        PocketSphinxDecoder *decoder = m_decoder.data();
-        QMetaObject::invokeMethod(
-            decoder, [decoder, request = m_request, buffer] { decoder->feed(request, buffer); }, Qt::QueuedConnection);
+        m_inbox->post(DecoderCommand{DecoderCommand::audio, m_request, {}, buffer, buffer.durationSeconds(), {}});
     }
 
     void finish() override
     {
-        if (m_ended || m_decoder.isNull())
+        if (m_ended || m_link->cancelled.load())
             return;
         m_ended = true;
-        PocketSphinxDecoder *decoder = m_decoder.data();
-        QMetaObject::invokeMethod(
-            decoder, [decoder, request = m_request] { decoder->finish(request); }, Qt::QueuedConnection);
+        m_inbox->post(DecoderCommand{DecoderCommand::finish, m_request, {}, {}, 0, {}});
     }
 
     void cancel() override
     {
         m_link->cancelled = true;
         m_ended = true;
-        if (m_decoder.isNull())
-            return;
-        PocketSphinxDecoder *decoder = m_decoder.data();
-        QMetaObject::invokeMethod(
-            decoder, [decoder, request = m_request] { decoder->cancel(request); }, Qt::QueuedConnection);
+        m_inbox->postCancel(m_request);
     }
 
 private:
-    QPointer<PocketSphinxDecoder> m_decoder;
+    std::shared_ptr<PocketSphinxInbox> m_inbox;
     quint64 m_request;
     std::shared_ptr<RequestLink> m_link;
     bool m_ended = false;
@@ -343,20 +536,20 @@ PocketSphinxSpeechService::PocketSphinxSpeechService()
 
 PocketSphinxSpeechService::PocketSphinxSpeechService(Options options)
     : m_options(std::move(options))
-    , m_decoder(new PocketSphinxDecoder)
+    , m_runtime(PocketSphinxRuntime::shared())
+    , m_decoder(new PocketSphinxDecoder(m_runtime.get(), m_options.decoderArguments, m_options.partialInterval))
+    , m_inbox(PocketSphinxInbox::create(m_decoder, m_options.queueLimitSeconds))
 {
-    m_thread.setObjectName(QStringLiteral("brivane.speech"));
-    m_decoder->moveToThread(&m_thread);
-    m_thread.start();
+    m_decoder->moveToThread(m_runtime->thread());
 }
 
 PocketSphinxSpeechService::~PocketSphinxSpeechService()
 {
-    // Deferred deletion still runs as the thread ends; after the wait no result call is
-    // queued any more, and those already queued die with m_receiver.
-    m_decoder->deleteLater();
-    m_thread.quit();
-    m_thread.wait();
+    // Once the decoder is gone no result call is queued any more; those already queued
+    // die with m_receiver.
+    m_inbox->close();
+    PocketSphinxDecoder *decoder = m_decoder;
+    QMetaObject::invokeMethod(m_runtime->context(), [decoder] { delete decoder; }, Qt::BlockingQueuedConnection);
 }
 
 std::expected<void, SpeechServiceError> PocketSphinxSpeechService::prepare(const QString &locale, bool)
@@ -366,11 +559,7 @@ std::expected<void, SpeechServiceError> PocketSphinxSpeechService::prepare(const
         return std::unexpected(SpeechServiceError{unavailableText(locale)});
     // Every model runs on the machine, so network permission changes nothing.
     m_model = model;
-    QMetaObject::invokeMethod(
-        m_decoder,
-        [decoder = m_decoder, model = *model, arguments = m_options.decoderArguments,
-         interval = m_options.partialInterval] { decoder->load(model, arguments, interval); },
-        Qt::QueuedConnection);
+    m_inbox->post(DecoderCommand{DecoderCommand::load, 0, {}, {}, 0, *model});
     return {};
 }
 
@@ -380,9 +569,22 @@ std::shared_ptr<SpeechRecognitionSession> PocketSphinxSpeechService::begin(bool,
     link->handler = std::move(handler);
     link->receiver = &m_receiver;
     const quint64 request = m_nextRequest++;
-    QMetaObject::invokeMethod(
-        m_decoder, [decoder = m_decoder, request, link] { decoder->begin(request, link); }, Qt::QueuedConnection);
-    return std::make_shared<PocketSphinxSession>(m_decoder, request, link);
+    // The decoder runs one request at a time: a new one replaces the last.
+    if (auto previous = m_lastLink.lock())
+        previous->cancelled = true;
+    m_lastLink = link;
+    m_inbox->postBegin(DecoderCommand{DecoderCommand::begin, request, link, {}, 0, {}});
+    return std::make_shared<PocketSphinxSession>(m_inbox, request, link);
+}
+
+double PocketSphinxSpeechService::decodedSeconds() const
+{
+    return double(m_decoder->decodedSamples.load()) / decoderRate;
+}
+
+int PocketSphinxSpeechService::loadedLanguageModels()
+{
+    return PocketSphinxRuntime::loadedLanguageModels();
 }
 
 bool PocketSphinxSpeechService::supportsLocale(const QString &locale) const

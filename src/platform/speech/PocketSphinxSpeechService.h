@@ -5,16 +5,21 @@
 
 #include <QObject>
 #include <QStringList>
-#include <QThread>
 
 namespace brivane {
 
 class PocketSphinxDecoder;
+class PocketSphinxInbox;
+class PocketSphinxRuntime;
+struct PocketSphinxRequestLink;
 
-// On-device recognition with PocketSphinx. The decoder runs on a thread of its own; audio
-// of any rate is resampled to the model's 16 kHz. Within a request, pauses close the
-// decoder's utterance and the result text keeps growing across them, so each result
-// restates the whole request. Results reach the handler on the GUI thread.
+// On-device recognition with PocketSphinx. Each service has a decoder of its own; the
+// decoders of the process share one loaded language model and run on one thread
+// (PocketSphinxRuntime). Audio of any rate is resampled to the model's 16 kHz. Within a
+// request, pauses close the decoder's utterance and the result text keeps growing across
+// them, so each result restates the whole request. Results reach the handler on the GUI
+// thread. Audio of a cancelled or replaced request is dropped before it is decoded, and at
+// most `queueLimitSeconds` of audio wait for the decoder.
 class PocketSphinxSpeechService final : public SpeechRecognitionService
 {
 public:
@@ -22,10 +27,13 @@ public:
         QString modelRoot = PocketSphinxModel::defaultRoot;
         // Further decoder arguments as name/value pairs. Capping the active models per
         // frame (the default allows 30,000) keeps two streams well within real time on
-        // two cores at the same error rate.
+        // one core at the same error rate.
         QStringList decoderArguments{QStringLiteral("-maxhmmpf"), QStringLiteral("3000")};
         // Seconds of audio between partial results.
         double partialInterval = 0.3;
+        // Audio waiting for the decoder beyond this pushes the oldest waiting audio out, so
+        // a decoder that fell behind catches up instead of running ever later.
+        double queueLimitSeconds = 20;
     };
 
     static inline const QString errorDomain = QStringLiteral("pocketsphinx");
@@ -41,13 +49,20 @@ public:
     [[nodiscard]] bool supportsLocale(const QString &locale) const override;
     [[nodiscard]] bool supportsOnDeviceRecognition(const QString &locale) const override;
 
+    // Seconds of audio this service's decoder has decoded so far.
+    [[nodiscard]] double decodedSeconds() const;
+    // Language models loaded in the process now, whatever the number of services.
+    [[nodiscard]] static int loadedLanguageModels();
+
 private:
     Options m_options;
-    QThread m_thread;
-    PocketSphinxDecoder *m_decoder = nullptr; // lives on m_thread
-    QObject m_receiver;                       // GUI-thread context of the result calls
+    std::shared_ptr<PocketSphinxRuntime> m_runtime;
+    PocketSphinxDecoder *m_decoder; // lives on the runtime's thread until this service ends
+    std::shared_ptr<PocketSphinxInbox> m_inbox;
+    QObject m_receiver; // GUI-thread context of the result calls
     std::optional<PocketSphinxModel> m_model;
     quint64 m_nextRequest = 1;
+    std::weak_ptr<PocketSphinxRequestLink> m_lastLink;
 };
 
 } // namespace brivane

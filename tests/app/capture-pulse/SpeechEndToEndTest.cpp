@@ -9,7 +9,7 @@
 #include "platform/audio/PulseSystemAudioSource.h"
 #include "platform/speech/PocketSphinxFileDecoder.h"
 #include "platform/speech/PocketSphinxSpeechService.h"
-#include "platform/speech/SpeechEvaluation.h"
+#include "support/SpeechEvaluation.h"
 #include "platform/system/LinuxMediaPermissions.h"
 
 #include "support/AsyncTest.h"

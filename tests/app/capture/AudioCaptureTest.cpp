@@ -129,6 +129,25 @@ TEST_F(AudioCaptureTest, AStreamThatFailsToStartIsStoppedAndItsErrorPassedOn)
     EXPECT_EQ(system->lastStream()->stopCalls(), 1);
 }
 
+TEST_F(AudioCaptureTest, AFailedStartDoesNotBlockLaterStarts)
+{
+    // The clean-up stop of a stream that never ran reports "not running": that counts as
+    // stopped, so the stop is confirmed and the next start goes ahead.
+    bool failFirst = true;
+    system->configure = [&failFirst](FakeSystemAudioStream &stream) {
+        if (std::exchange(failFirst, false))
+            stream.startFailure = SystemAudioError{-3801, QStringLiteral("Capture was declined.")};
+    };
+    ASSERT_FALSE(startMeeting({1}).has_value());
+    EXPECT_EQ(system->lastStream()->completedStops(), 1);
+    EXPECT_TRUE(test::runTask(capture->stopMeeting()).value());
+
+    const auto restarted = startMeeting({1});
+    ASSERT_TRUE(restarted.has_value()) << text(restarted).toStdString();
+    EXPECT_TRUE(capture->meetingRunning());
+    EXPECT_EQ(system->streams().size(), 2);
+}
+
 TEST_F(AudioCaptureTest, AStartLongerThanItsLimitIsStoppedAndStoppedAgainWhenItCompletes)
 {
     system->configure = [](FakeSystemAudioStream &stream) { stream.holdStart = true; };

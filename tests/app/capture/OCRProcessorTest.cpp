@@ -8,6 +8,10 @@
 
 #include <gtest/gtest.h>
 
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
 using namespace brivane;
 using namespace std::chrono_literals;
 
@@ -162,4 +166,30 @@ TEST_F(OCRProcessorTest, DestroyingTheProcessorStopsItsRecognition)
     ASSERT_FALSE(result->has_value());
     EXPECT_EQ(result->error().description(), QStringLiteral("Text recognition was cancelled."));
     recognizer->release();
+}
+
+TEST_F(OCRProcessorTest, DestroyingTheProcessorNeverWaitsForItsRecognition)
+{
+    // An engine that notices the stop only later must not hold up the caller (the GUI
+    // thread) while it winds down.
+    recognizer->setHeedsStop(false);
+    recognizer->hold();
+    auto running = processor->process(screen(200), true, false, QStringLiteral("en-US"));
+    ASSERT_TRUE(test::waitUntil([&] { return recognizer->waiting(); }));
+    // Lets the recognition end in any case, so a destructor that waits cannot hang the test.
+    std::jthread releaser([recognizer = recognizer](std::stop_token stop) {
+        std::mutex mutex;
+        std::condition_variable_any never;
+        std::unique_lock lock(mutex);
+        never.wait_for(lock, stop, 2s, [] { return false; });
+        recognizer->release();
+    });
+    processor.reset();
+    EXPECT_TRUE(recognizer->waiting()) << "the destructor waited for the recognition";
+
+    recognizer->release();
+    const auto result = test::runTask(std::move(running));
+    ASSERT_TRUE(result.has_value());
+    ASSERT_FALSE(result->has_value());
+    EXPECT_EQ(result->error().description(), QStringLiteral("Text recognition was cancelled."));
 }

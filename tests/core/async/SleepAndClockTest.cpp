@@ -3,9 +3,15 @@
 
 #include "support/AsyncTest.h"
 
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QMap>
+#include <QRegularExpression>
 
 #include <gtest/gtest.h>
+
+#include <ctime>
 
 using namespace brivane;
 using namespace std::chrono_literals;
@@ -92,4 +98,78 @@ TEST(SteadyClock, SecondsBecomeDurationsWithoutOverflow)
     EXPECT_EQ(durationFromSeconds(std::nan("")), SteadyClock::Duration::zero());
     EXPECT_GT(durationFromSeconds(1e300), std::chrono::hours(24 * 365 * 99));
     EXPECT_GT(durationFromSeconds(std::numeric_limits<double>::infinity()), SteadyClock::Duration::zero());
+}
+
+namespace {
+
+// The kernel timers of this process: file descriptor → (clock id, seconds left).
+QMap<int, std::pair<int, double>> kernelTimers()
+{
+    QMap<int, std::pair<int, double>> timers;
+    // Only timer descriptors list a clock id and a time left in their fdinfo.
+    const QDir descriptors(QStringLiteral("/proc/self/fdinfo"));
+    for (const QString &name : descriptors.entryList(QDir::Files)) {
+        QFile info(descriptors.filePath(name));
+        if (!info.open(QIODevice::ReadOnly))
+            continue;
+        const QString text = QString::fromLatin1(info.readAll());
+        static const QRegularExpression clock(QStringLiteral("clockid:\\s*(\\d+)"));
+        static const QRegularExpression left(QStringLiteral("it_value:\\s*\\((\\d+),\\s*(\\d+)\\)"));
+        const auto clockMatch = clock.match(text);
+        const auto leftMatch = left.match(text);
+        if (clockMatch.hasMatch() && leftMatch.hasMatch())
+            timers.insert(name.toInt(),
+                          {clockMatch.captured(1).toInt(),
+                           leftMatch.captured(1).toDouble() + leftMatch.captured(2).toDouble() / 1e9});
+    }
+    return timers;
+}
+
+} // namespace
+
+TEST(SteadyClock, WakeupsAreKernelTimersOnTheirOwnClock)
+{
+    // A deadline that passes while the computer sleeps must fire on wake: only a timer on
+    // the clock that counts sleep (CLOCK_BOOTTIME, id 7) does; one on CLOCK_MONOTONIC (1)
+    // would still wait out the rest of its delay.
+    struct Case {
+        std::shared_ptr<SteadyClock> clock;
+        int clockId;
+    };
+    for (const Case &c : {Case{SteadyClock::continuous(), CLOCK_BOOTTIME}, Case{SteadyClock::monotonic(), CLOCK_MONOTONIC}}) {
+        const auto before = kernelTimers();
+        auto wakeup = c.clock->schedule(3600s, [] {});
+        auto after = kernelTimers();
+        for (auto it = before.cbegin(); it != before.cend(); ++it)
+            after.remove(it.key());
+        ASSERT_EQ(after.size(), 1) << "clock " << c.clockId;
+        EXPECT_EQ(after.first().first, c.clockId);
+        EXPECT_GT(after.first().second, 3590);
+        EXPECT_LE(after.first().second, 3600);
+
+        wakeup.reset();
+        EXPECT_EQ(kernelTimers().size(), before.size()) << "a cancelled wakeup gives its timer back";
+    }
+}
+
+TEST(SteadyClock, SystemWakeupsFireOnceAndMayEndThemselves)
+{
+    for (const auto &clock : {SteadyClock::monotonic(), SteadyClock::continuous()}) {
+        int fired = 0;
+        std::unique_ptr<ScheduledWakeup> wakeup;
+        wakeup = clock->schedule(SteadyClock::Duration::zero(), [&] {
+            ++fired;
+            wakeup.reset();
+        });
+        EXPECT_EQ(fired, 0) << "a zero delay fires on the next event-loop turn, not inside schedule()";
+        EXPECT_TRUE(test::waitUntil([&] { return fired == 1; }, 2s));
+        test::processEventsFor(20ms);
+        EXPECT_EQ(fired, 1);
+
+        int cancelledFired = 0;
+        auto cancelled = clock->schedule(10ms, [&] { ++cancelledFired; });
+        cancelled.reset();
+        test::processEventsFor(40ms);
+        EXPECT_EQ(cancelledFired, 0);
+    }
 }

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace brivane {
 namespace {
 
@@ -141,6 +143,108 @@ TEST(PocketSphinxSpeechService, ACancelledRequestReportsNothingMore)
     ASSERT_TRUE(next.waitForEnd());
     QTest::qWait(50);
     EXPECT_TRUE(cancelled.calls.isEmpty());
+}
+
+// About a minute of speech, queued far faster than it can be decoded.
+QList<AudioBuffer> aMinuteOfSpeech()
+{
+    const QList<AudioBuffer> clip = goForwardAt48k();
+    QList<AudioBuffer> audio;
+    double seconds = 0;
+    while (!clip.isEmpty() && seconds < 60) {
+        audio += clip;
+        for (const AudioBuffer &buffer : clip)
+            seconds += buffer.durationSeconds();
+    }
+    return audio;
+}
+
+TEST(PocketSphinxSpeechService, TheWaitingAudioOfACancelledOrReplacedRequestIsNeverDecoded)
+{
+    // A new request must not wait behind audio nobody wants any more: a recogniser that
+    // fell behind catches up, and a pause stops the decoding work at once.
+    for (const bool cancelFirst : {true, false}) {
+        SCOPED_TRACE(cancelFirst ? "cancelled" : "replaced");
+        PocketSphinxSpeechService service;
+        ASSERT_TRUE(service.prepare(QStringLiteral("en-US"), false).has_value());
+        Recording abandoned;
+        const auto old = service.begin(false, abandoned.handler());
+        for (const AudioBuffer &buffer : aMinuteOfSpeech())
+            old->append(buffer);
+        if (cancelFirst)
+            old->cancel();
+
+        Recording next;
+        const auto session = service.begin(false, next.handler());
+        for (const AudioBuffer &buffer : goForwardAt48k())
+            session->append(buffer);
+        session->finish();
+        ASSERT_TRUE(next.waitForEnd());
+        EXPECT_EQ(next.calls.last().update->text, QStringLiteral("go forward ten meters"));
+        EXPECT_LT(service.decodedSeconds(), 20) << "the abandoned minute was decoded anyway";
+        QTest::qWait(50);
+        EXPECT_FALSE(std::any_of(abandoned.calls.cbegin(), abandoned.calls.cend(),
+                                 [](const Call &call) { return call.update && call.update->final; }));
+    }
+}
+
+TEST(PocketSphinxSpeechService, AtMostTheQueueLimitOfAudioWaitsForTheDecoder)
+{
+    PocketSphinxSpeechService::Options options;
+    options.queueLimitSeconds = 5;
+    PocketSphinxSpeechService service(options);
+    ASSERT_TRUE(service.prepare(QStringLiteral("en-US"), false).has_value());
+    Recording recording;
+    const auto session = service.begin(false, recording.handler());
+    for (const AudioBuffer &buffer : aMinuteOfSpeech())
+        session->append(buffer);
+    session->finish();
+    ASSERT_TRUE(recording.waitForEnd());
+    ASSERT_TRUE(recording.calls.last().update.has_value());
+    EXPECT_TRUE(recording.calls.last().update->final);
+    // What the decoder took while the minute was being queued, plus the last 5 s.
+    EXPECT_LT(service.decodedSeconds(), 15);
+    EXPECT_GT(service.decodedSeconds(), 4.5);
+}
+
+TEST(PocketSphinxSpeechService, ChannelsShareOneLoadedLanguageModel)
+{
+    ASSERT_EQ(PocketSphinxSpeechService::loadedLanguageModels(), 0);
+    {
+        PocketSphinxSpeechService interviewer;
+        PocketSphinxSpeechService candidate;
+        ASSERT_TRUE(interviewer.prepare(QStringLiteral("en-US"), false).has_value());
+        ASSERT_TRUE(candidate.prepare(QStringLiteral("en-US"), false).has_value());
+
+        // Both decode at once, each its own stream, with the same result as alone.
+        Recording first;
+        Recording second;
+        const auto a = interviewer.begin(false, first.handler());
+        const auto b = candidate.begin(false, second.handler());
+        for (const AudioBuffer &buffer : goForwardAt48k()) {
+            a->append(buffer);
+            b->append(buffer);
+        }
+        a->finish();
+        b->finish();
+        ASSERT_TRUE(first.waitForEnd());
+        ASSERT_TRUE(second.waitForEnd());
+        EXPECT_EQ(first.calls.last().update->text, QStringLiteral("go forward ten meters"));
+        EXPECT_EQ(second.calls.last().update->text, QStringLiteral("go forward ten meters"));
+        EXPECT_EQ(PocketSphinxSpeechService::loadedLanguageModels(), 1);
+
+        // Decoders with other settings get a model of their own.
+        PocketSphinxSpeechService::Options other;
+        other.decoderArguments = {QStringLiteral("-lw"), QStringLiteral("7.0")};
+        PocketSphinxSpeechService third(other);
+        ASSERT_TRUE(third.prepare(QStringLiteral("en-US"), false).has_value());
+        Recording thirdRecording;
+        const auto c = third.begin(false, thirdRecording.handler());
+        c->finish();
+        ASSERT_TRUE(thirdRecording.waitForEnd());
+        EXPECT_EQ(PocketSphinxSpeechService::loadedLanguageModels(), 2);
+    }
+    EXPECT_EQ(PocketSphinxSpeechService::loadedLanguageModels(), 0) << "the model goes with the last channel";
 }
 
 TEST(PocketSphinxSpeechService, LocalesWithoutAModelAreUnavailable)

@@ -1,4 +1,4 @@
-#include "platform/speech/SpeechEvaluation.h"
+#include "support/SpeechEvaluation.h"
 
 #include <QFile>
 #include <QRegularExpression>
