@@ -280,8 +280,8 @@ TEST_F(SharedKnowledgeClientTest, ALateServiceMeetsTheTimeLimit)
     EXPECT_EQ(late,
         (SharedLookup {{},
             unavailable
-                + QStringLiteral("Shared search did not respond in time. Check the macOS permission dialog or System "
-                                 "Settings, then retry. (1500")
+                + QStringLiteral("Shared search did not respond in time. Check the system permission dialog or the "
+                                 "system settings, then retry. (1500")
                 + continues}));
 
     // The whole exchange also has its own limit.
