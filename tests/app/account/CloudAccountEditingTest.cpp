@@ -294,6 +294,22 @@ TEST_F(CloudAccountEditing, LoadReviewStoresTheFetchedState)
     EXPECT_EQ(server.requests().size(), asked);
 }
 
+TEST_F(CloudAccountEditing, LoadReviewWorksOnTheSessionItAskedFor)
+{
+    const QUuid asked = numbered(42), other = numbered(43);
+    account->saveLocalReview(ReviewState::uploading(asked));
+    account->saveLocalReview(ReviewState::uploading(other));
+    reviews.serve(asked);
+
+    // A reply naming another session is not a report of this one.
+    const ReviewState foreign {other, u"ready"_qs, 3, 3, std::nullopt, std::nullopt, std::nullopt};
+    reviews.setState(asked, foreign.toJson());
+    run(account->loadReview(asked));
+    EXPECT_EQ(account->reviewStatus(), u"Report is temporarily unavailable."_qs);
+    EXPECT_EQ(*account->replica().reviews,
+        (QList<ReviewState> {ReviewState::uploading(asked), ReviewState::uploading(other)}));
+}
+
 TEST_F(CloudAccountEditing, RetryReviewSyncsOnSuccessAndReportsFailure)
 {
     const QUuid id = numbered(41);
