@@ -168,6 +168,7 @@ Q_SIGNALS:
 private:
     struct Pass;
     enum class Step { goOn, ended };
+    enum class Upload { sent, tooLarge, ended };
 
     void setUser(const std::optional<CloudUser> &user);
     void setReplica(const AccountReplica &replica);
@@ -215,6 +216,8 @@ private:
     QCoro::Task<Step> syncKnowledge(Pass &pass);
     QCoro::Task<Step> syncHistory(Pass &pass);
     QCoro::Task<Step> syncReviews(Pass &pass);
+    // Sends a conversation until the entry still holds what was sent, then marks it uploaded.
+    QCoro::Task<Upload> uploadInterview(Pass &pass, CloudInterview record);
     [[nodiscard]] bool switched(const Pass &pass) const;
     void endQuietly();
     void endWithFailure(const Pass &pass, bool sessionExpired, const QString &description);

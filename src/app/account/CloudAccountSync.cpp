@@ -19,7 +19,6 @@ namespace {
 
 const QString syncPendingText = QStringLiteral("Sync pending · changes kept on this Mac");
 const QString reviewPendingText = QStringLiteral("Report sync pending · evidence remains on this Mac");
-const QString uploadedMarker = QStringLiteral("uploaded");
 
 QList<QUuid> sortedIds(const QSet<QUuid> &ids)
 {
@@ -292,20 +291,12 @@ QCoro::Task<CloudAccount::Step> CloudAccount::syncHistory(Pass &pass)
             SessionJournal::deleteJournal(pass.user, id);
             removeReviews({id});
         } else if (!entry.uploaded) {
-            auto saveCall = pass.api->saveInterview(entry.record, pass.token, pass.user, pass.cancel);
-            const CloudResult<void> saved = co_await std::move(saveCall);
-            const CloudError *error = saved ? nullptr : saved.error().as<CloudError>();
-            if (pass.self && error && error->kind == CloudError::Kind::tooLarge) {
-                // Stays local and is tried again by every later pass.
-                ++pass.largeInterviews;
-                continue;
-            }
-            if (!goesOn(pass, saved))
+            auto upload = uploadInterview(pass, entry.record);
+            const Upload sent = co_await std::move(upload);
+            if (sent == Upload::ended)
                 co_return Step::ended;
-            changeReplica([&](AccountReplica &replica) {
-                if (SyncedInterview *found = replica.findInterview(id))
-                    found->uploaded = true;
-            });
+            if (sent == Upload::tooLarge)
+                continue; // stays local and is tried again by every later pass
         }
         if (!persist()) {
             endAfterWriteFailure();
@@ -313,6 +304,32 @@ QCoro::Task<CloudAccount::Step> CloudAccount::syncHistory(Pass &pass)
         }
     }
     co_return Step::goOn;
+}
+
+QCoro::Task<CloudAccount::Upload> CloudAccount::uploadInterview(Pass &pass, CloudInterview record)
+{
+    const QUuid id = record.id;
+    for (;;) {
+        auto saveCall = pass.api->saveInterview(record, pass.token, pass.user, pass.cancel);
+        const CloudResult<void> saved = co_await std::move(saveCall);
+        const CloudError *error = saved ? nullptr : saved.error().as<CloudError>();
+        if (pass.self && error && error->kind == CloudError::Kind::tooLarge) {
+            ++pass.largeInterviews;
+            co_return Upload::tooLarge;
+        }
+        if (!goesOn(pass, saved))
+            co_return Upload::ended;
+        SyncedInterview *found = m_replica.findInterview(id);
+        if (!found || found->uploaded)
+            co_return Upload::sent;
+        if (found->record == record) {
+            changeReplica([&](AccountReplica &replica) { replica.findInterview(id)->uploaded = true; });
+            co_return Upload::sent;
+        }
+        // Saved again while its upload was under way: the newer record goes up now, since
+        // the next pass's download would otherwise bring the older row back over it.
+        record = found->record;
+    }
 }
 
 QCoro::Task<CloudAccount::Step> CloudAccount::syncReviews(Pass &pass)
@@ -342,7 +359,11 @@ QCoro::Task<CloudAccount::Step> CloudAccount::syncReviews(Pass &pass)
             co_return failReviews();
         if (!goesOn(pass))
             co_return Step::ended;
-        if (!SessionJournal::write(QJsonValue(true), journal.directory + u'/' + uploadedMarker))
+        // Deleted during the upload: its folder is gone and stays gone.
+        const SyncedInterview *now = m_replica.findInterview(id);
+        if (!now || now->pendingDelete)
+            continue;
+        if (!SessionJournal::markUploaded(journal.directory))
             co_return failReviews();
     }
 

@@ -441,6 +441,60 @@ TEST_F(CloudAccountSync, AFailedJournalUploadLeavesAReviewTextAndCompletes)
     EXPECT_EQ(reviews.manifests(id).size(), 1);
 }
 
+TEST_F(CloudAccountSync, AConversationSavedAgainDuringItsUploadReachesTheBackend)
+{
+    make().start();
+    signIn();
+    const CloudInterview first = conversation(numbered(60));
+    CloudInterview second = first;
+    second.analysis = analysisWithRun();
+
+    // The first version's insert is answered late; the analysis arrives meanwhile.
+    server.enqueue("POST", u"/rest/v1/interview_sessions"_qs,
+        FakeHttpReply::json(201, QJsonArray()).after(std::chrono::milliseconds(300)));
+    account->saveInterview(first);
+    ASSERT_TRUE(account->syncing());
+    ASSERT_TRUE(waitUntil([&] { return requestsTo("POST", u"/rest/v1/interview_sessions"_qs) == 1; }));
+    backend.addRow(u"interview_sessions"_qs, alice, first.toJson());
+    account->saveInterview(second);
+    settle();
+
+    // Whichever pass sends it, the newer version is what ends up on both sides.
+    clock->advance(std::chrono::seconds(20));
+    syncNow();
+    EXPECT_EQ(requestsTo("POST", u"/rest/v1/rpc/save_session_analysis"_qs), 1);
+    EXPECT_EQ(backend.rows(u"session_analysis"_qs, alice).size(), 1);
+    ASSERT_NE(entry(first.id), nullptr);
+    EXPECT_TRUE(entry(first.id)->uploaded);
+    EXPECT_EQ(entry(first.id)->record.analysis, analysisWithRun());
+    EXPECT_EQ(account->status(), u"Up to date"_qs);
+}
+
+TEST_F(CloudAccountSync, DeletingAConversationWhileItsJournalUploadsLeavesNoFolder)
+{
+    make().start();
+    signIn();
+    const QUuid id = numbered(61);
+    writeJournal(alice, conversation(id));
+    reviews.serve(id);
+    // The journal's manifest is answered late; the conversation is deleted meanwhile.
+    reviews.fail("POST", id, FakeHttpReply::json(200, QJsonObject()).after(std::chrono::milliseconds(300)));
+    clock->advance(std::chrono::seconds(20));
+    account->requestSync();
+    ASSERT_TRUE(waitUntil([&] { return !reviews.manifests(id).isEmpty(); }));
+    ASSERT_TRUE(account->syncing());
+    account->deleteInterview(id);
+    EXPECT_FALSE(exists(journalFolder(id)));
+    settle();
+
+    EXPECT_FALSE(exists(journalFolder(id)));
+    // The next pass deletes the row; nothing of the conversation is left here.
+    syncNow();
+    EXPECT_FALSE(exists(journalFolder(id)));
+    EXPECT_EQ(entry(id), nullptr);
+    EXPECT_TRUE(backend.rows(u"interview_sessions"_qs, alice).isEmpty());
+}
+
 namespace {
 
 struct SwitchCase {
