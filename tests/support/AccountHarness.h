@@ -39,14 +39,16 @@ public:
         : m_inner(std::move(keychain), QStringLiteral("test.brivane.account"))
     { }
 
-    std::expected<std::optional<CloudCredential>, AppError> readCredential() override
+    QCoro::Task<std::expected<std::optional<CloudCredential>, AppError>> readCredential() override
     {
-        return m_inner.readCredential();
+        auto reading = m_inner.readCredential();
+        co_return co_await std::move(reading);
     }
-    std::expected<void, AppError> saveCredential(const std::optional<CloudCredential> &credential) override
+    QCoro::Task<std::expected<void, AppError>> saveCredential(std::optional<CloudCredential> credential) override
     {
         ++credentialWrites;
-        return m_inner.saveCredential(credential);
+        auto saving = m_inner.saveCredential(std::move(credential));
+        co_return co_await std::move(saving);
     }
     std::expected<AccountReplica, AppError> readReplica(const std::optional<QUuid> &user) override
     {
@@ -145,9 +147,12 @@ protected:
 
     void storeCredential(const CloudCredential &credential)
     {
-        ASSERT_TRUE(storage->saveCredential(credential).has_value());
+        ASSERT_TRUE(run(storage->saveCredential(credential)).has_value());
         storage->credentialWrites = 0;
     }
+
+    // The credential as the keyring holds it now.
+    std::optional<CloudCredential> storedCredential() { return run(storage->readCredential()).value(); }
 
     void storeReplica(const AccountReplica &replica, const std::optional<QUuid> &owner)
     {

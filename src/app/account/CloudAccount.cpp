@@ -171,8 +171,24 @@ void CloudAccount::start()
     if (!m_enabled || m_started)
         return;
     m_started = true;
+    m_loading = true;
+    load(QPointer<CloudAccount>(this));
+}
 
-    auto stored = m_storage->readCredential();
+QCoro::Task<void> CloudAccount::load(QPointer<CloudAccount> self)
+{
+    auto storage = self->m_storage;
+    auto reading = storage->readCredential();
+    auto stored = co_await std::move(reading);
+    if (!self)
+        co_return;
+    self->m_loading = false;
+    self->takeStored(stored);
+    runTimer(self, self->m_lifetime, self->m_env.timerClock, self->m_env.syncInterval);
+}
+
+void CloudAccount::takeStored(const std::expected<std::optional<CloudCredential>, AppError> &stored)
+{
     std::expected<AccountReplica, AppError> loaded = stored
         ? m_storage->readReplica(*stored ? std::optional<QUuid>((*stored)->user.id) : std::nullopt)
         : std::unexpected(stored.error());
@@ -181,21 +197,19 @@ void CloudAccount::start()
         m_storageOK = false;
         setMessage(QStringLiteral("Account cache could not be loaded. Existing files are preserved. ")
             + (stored ? loaded.error() : stored.error()).description());
-    } else {
-        m_credential = *stored;
-        setUser(m_credential ? std::optional<CloudUser>(m_credential->user) : std::nullopt);
-        setReplica(*loaded);
-        setRestoringSession(m_credential && m_credential->expires_at <= nowSeconds());
-        m_lastPersisted = *loaded;
-        m_lastPersistedOwner = userId();
-        if (m_user) {
-            // Signed out, the application keeps its workspace knowledge.
-            handKnowledge(m_replica.knowledge.active());
-            runJournalPass(QPointer<CloudAccount>(this), m_user->id, m_epoch);
-        }
+        return;
     }
-
-    runTimer(QPointer<CloudAccount>(this), m_lifetime, m_env.timerClock, m_env.syncInterval);
+    m_credential = *stored;
+    setUser(m_credential ? std::optional<CloudUser>(m_credential->user) : std::nullopt);
+    setReplica(*loaded);
+    setRestoringSession(m_credential && m_credential->expires_at <= nowSeconds());
+    m_lastPersisted = *loaded;
+    m_lastPersistedOwner = userId();
+    if (m_user) {
+        // Signed out, the application keeps its workspace knowledge.
+        handKnowledge(m_replica.knowledge.active());
+        runJournalPass(QPointer<CloudAccount>(this), m_user->id, m_epoch);
+    }
 }
 
 void CloudAccount::takeJournalRecord(const CloudInterview &record)
@@ -273,6 +287,15 @@ QCoro::Task<void> CloudAccount::runTimer(
 
 void CloudAccount::requestSync()
 {
+    // While the owner is being read or switched no pass may start: it would act for an
+    // account that is on its way out (and could write its credential back).
+    if (m_loading || m_authenticating)
+        return;
+    beginSync();
+}
+
+void CloudAccount::beginSync()
+{
     if (!m_enabled || !m_user || m_syncing || m_requiresLogin || !m_storageOK)
         return;
     setSyncing(true);
@@ -305,7 +328,7 @@ QCoro::Task<CloudResult<ReplyBody>> CloudAccount::revoke(QString accessToken)
 
 QCoro::Task<void> CloudAccount::signIn(QString email, QString password)
 {
-    if (m_authenticating || m_syncing || !maySwitch() || !m_storageOK)
+    if (m_loading || m_authenticating || m_syncing || !maySwitch() || !m_storageOK)
         co_return;
     setAuthenticating(true);
     setMessage(QString());
@@ -349,7 +372,12 @@ QCoro::Task<void> CloudAccount::signIn(QString email, QString password)
         setAuthenticating(false);
         co_return;
     }
-    if (auto saved = m_storage->saveCredential(credential); !saved) {
+    auto storage = m_storage;
+    auto saving = storage->saveCredential(credential);
+    const auto saved = co_await std::move(saving);
+    if (!self)
+        co_return;
+    if (!saved) {
         setMessage(saved.error().description());
         setAuthenticating(false);
         co_return;
@@ -366,16 +394,17 @@ QCoro::Task<void> CloudAccount::signIn(QString email, QString password)
     m_lastPersistedOwner = credential.user.id;
     handKnowledge(m_replica.knowledge.active());
     setStatus(QStringLiteral("Signed in · syncing…"));
-    requestSync();
+    beginSync();
     setAuthenticating(false);
 }
 
 QCoro::Task<void> CloudAccount::signOut()
 {
     // The current owner's replica must be on disk before the owner changes.
-    if (m_authenticating || m_syncing || !maySwitch() || !persist())
+    if (m_loading || m_authenticating || m_syncing || !maySwitch() || !persist())
         co_return;
     setAuthenticating(true);
+    QPointer<CloudAccount> self(this);
 
     auto guest = m_storage->readReplica(std::nullopt);
     if (!guest) {
@@ -383,7 +412,12 @@ QCoro::Task<void> CloudAccount::signOut()
         setAuthenticating(false);
         co_return;
     }
-    if (auto removed = m_storage->saveCredential(std::nullopt); !removed) {
+    auto storage = m_storage;
+    auto removing = storage->saveCredential(std::nullopt);
+    const auto removed = co_await std::move(removing);
+    if (!self)
+        co_return;
+    if (!removed) {
         setMessage(removed.error().description());
         setAuthenticating(false);
         co_return;
@@ -405,7 +439,6 @@ QCoro::Task<void> CloudAccount::signOut()
 
     // The local switch stands whatever the backend answers.
     if (accessToken) {
-        QPointer<CloudAccount> self(this);
         auto revoking = revoke(*accessToken);
         const auto revoked = co_await std::move(revoking);
         if (!self)

@@ -123,10 +123,12 @@ public:
     [[nodiscard]] qint64 unreadReviews() const;
 
     // Reads the stored credential and replica, hands the journals of finished sessions to
-    // the history and starts the sync timer. Runs once.
+    // the history and starts the sync timer. Runs once; the credential is awaited, so the
+    // account may still be loading when this returns.
     void start();
-    // Starts one sync pass unless one runs, nobody is signed in, a new sign-in is needed,
-    // the start-up load failed or cloud features are off.
+    // Starts one sync pass unless one runs, the account is loading, signing in or out,
+    // nobody is signed in, a new sign-in is needed, the start-up load failed or cloud
+    // features are off.
     void requestSync();
     // Failures are reported in message().
     QCoro::Task<void> signIn(QString email, QString password);
@@ -198,6 +200,10 @@ private:
     [[nodiscard]] static bool journalMayReplace(const SyncedInterview &entry);
     void removeReviews(const QSet<QUuid> &sessions);
 
+    static QCoro::Task<void> load(QPointer<CloudAccount> self);
+    void takeStored(const std::expected<std::optional<CloudCredential>, AppError> &stored);
+    // requestSync() without the guard for a switch under way; sign-in ends with it.
+    void beginSync();
     static QCoro::Task<void> runTimer(QPointer<CloudAccount> self, CancelToken cancel,
         std::shared_ptr<SteadyClock> clock, SteadyClock::Duration interval);
     static QCoro::Task<void> runJournalPass(QPointer<CloudAccount> self, QUuid user, QUuid epoch);
@@ -255,6 +261,8 @@ private:
     QUuid m_epoch;
     bool m_storageOK = true;
     bool m_started = false;
+    // The stored credential is being read at start-up.
+    bool m_loading = false;
     std::optional<AccountReplica> m_lastPersisted;
     std::optional<QUuid> m_lastPersistedOwner;
 };

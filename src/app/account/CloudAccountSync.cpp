@@ -137,6 +137,8 @@ QCoro::Task<void> CloudAccount::sync(CancelToken cancel)
     pass.api = m_api;
     pass.epoch = m_epoch;
     pass.user = m_credential->user.id;
+    // Kept across the keyring's answers, which arrive on later turns of the event loop.
+    const std::shared_ptr<AccountStorage> storage = m_storage;
     setStatus(QStringLiteral("Syncing…"));
 
     // Refresh a credential that is about to expire.
@@ -146,7 +148,11 @@ QCoro::Task<void> CloudAccount::sync(CancelToken cancel)
         if (!goesOn(pass, renewed))
             co_return;
         m_credential = *renewed;
-        if (auto saved = m_storage->saveCredential(m_credential); !saved) {
+        auto saving = storage->saveCredential(m_credential);
+        const auto saved = co_await std::move(saving);
+        if (!pass.self)
+            co_return;
+        if (!saved) {
             endWithFailure(pass, false, saved.error().description());
             co_return;
         }
@@ -157,10 +163,16 @@ QCoro::Task<void> CloudAccount::sync(CancelToken cancel)
         endQuietly();
         co_return;
     }
-    if (auto saved = m_storage->saveCredential(m_credential); !saved) {
-        endWithFailure(pass, false, saved.error().description());
+    auto confirming = storage->saveCredential(m_credential);
+    const auto confirmed = co_await std::move(confirming);
+    if (!pass.self)
+        co_return;
+    if (!confirmed) {
+        endWithFailure(pass, false, confirmed.error().description());
         co_return;
     }
+    if (!goesOn(pass))
+        co_return;
     setRestoringSession(false);
     pass.token = m_credential->access_token;
 

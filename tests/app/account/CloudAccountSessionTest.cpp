@@ -3,6 +3,7 @@
 #include "FileChecks.h"
 
 #include <QSignalSpy>
+#include <QTimer>
 
 using namespace brivane;
 using namespace brivane::test;
@@ -74,7 +75,7 @@ TEST_F(CloudAccountSession, StartUpWithAnExpiredTokenRestoresThroughTheFirstPass
     EXPECT_GT(a.sharedCredential()->expires_at, nowSeconds());
     // The refreshed credential is written, then written again when confirmed.
     EXPECT_EQ(storage->credentialWrites, 2);
-    EXPECT_EQ(storage->readCredential().value(), a.credential());
+    EXPECT_EQ(storedCredential(), a.credential());
 }
 
 TEST_F(CloudAccountSession, AnUnreadableCacheBlocksEverythingAndLeavesTheFileAlone)
@@ -141,7 +142,7 @@ TEST_F(CloudAccountSession, SignInTrimsTheAddressAndSwitchesToTheAccount)
     EXPECT_EQ(statuses.value(0), u"Signed in · syncing…"_qs);
     EXPECT_TRUE(a.syncing());
     EXPECT_FALSE(a.authenticating());
-    EXPECT_EQ(storage->readCredential().value(), a.credential());
+    EXPECT_EQ(storedCredential(), a.credential());
     ASSERT_EQ(shown.size(), 1);
     EXPECT_EQ(shown.at(0).at(0).id, numbered(3));
 
@@ -237,6 +238,30 @@ TEST_F(CloudAccountSession, SignOutSwitchesLocallyThenRevokes)
     // Signed out, nothing syncs.
     account->requestSync();
     EXPECT_FALSE(account->syncing());
+}
+
+TEST_F(CloudAccountSession, SignOutSticksWhenTheSyncTimerTicksDuringTheKeyringCall)
+{
+    make().start();
+    signInAndSettle(alice);
+    const qsizetype passes = requestsTo("GET", u"/api/settings/models"_qs);
+
+    // The keyring answers only after a while, as over D-Bus; the sync timer ticks meanwhile.
+    keychain->answerDelay = std::chrono::milliseconds(150);
+    QTimer::singleShot(30, account.get(), [this] { clock->advance(std::chrono::seconds(20)); });
+    run(account->signOut());
+    settle();
+    processEventsFor(std::chrono::milliseconds(200));
+
+    EXPECT_FALSE(account->user().has_value());
+    EXPECT_FALSE(keychain->item(u"test.brivane.account"_qs, u"supabase-session"_qs).has_value());
+    // No pass started for the account being signed out.
+    EXPECT_EQ(requestsTo("GET", u"/api/settings/models"_qs), passes);
+
+    // The next launch starts signed out.
+    keychain->answerDelay = std::chrono::milliseconds(0);
+    make().start();
+    EXPECT_FALSE(account->user().has_value());
 }
 
 TEST_F(CloudAccountSession, SignOutWithoutNetworkStillSignsOutLocally)

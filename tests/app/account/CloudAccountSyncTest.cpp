@@ -189,7 +189,7 @@ TEST_F(CloudAccountSync, RefreshesACredentialExpiringWithinNinetySeconds)
         EXPECT_EQ(refreshed, ahead == 89) << ahead;
         // Written once when confirmed, and once more before that after a refresh.
         EXPECT_EQ(storage->credentialWrites, ahead == 89 ? 2 : 1) << ahead;
-        EXPECT_EQ(storage->readCredential().value(), account->credential());
+        EXPECT_EQ(storedCredential(), account->credential());
         EXPECT_EQ(account->status(), u"Up to date"_qs);
     }
 }
@@ -495,67 +495,36 @@ TEST_F(CloudAccountSync, DeletingAConversationWhileItsJournalUploadsLeavesNoFold
     EXPECT_TRUE(backend.rows(u"interview_sessions"_qs, alice).isEmpty());
 }
 
-namespace {
-
-struct SwitchCase {
-    const char *name;
-    int knowledgeStatus; // the old account's knowledge download, answered after the switch
-};
-
-void PrintTo(const SwitchCase &c, std::ostream *out)
-{
-    *out << c.name;
-}
-
-class CloudAccountSyncSwitch : public CloudAccountSync, public ::testing::WithParamInterface<SwitchCase>
-{
-};
-
-} // namespace
-
-TEST_P(CloudAccountSyncSwitch, APassOfThePreviousAccountTouchesNothingOfTheNext)
+TEST_F(CloudAccountSync, NoPassStartsWhileAnotherAccountSignsIn)
 {
     make().start();
     signIn();
     backend.addRow(u"knowledge_items"_qs, alice, knowledgeRow(7));
+    const qsizetype aliceDownloads = requestsTo("GET", u"/rest/v1/knowledge_items"_qs);
 
-    // Bob's sign-in is answered while Alice's pass waits for her knowledge.
+    // Bob's sign-in is answered late; the timer ticks and a view asks for a pass meanwhile.
     server.enqueue("POST", u"/auth/v1/token"_qs,
         FakeHttpReply::json(200,
             QJsonObject {{u"access_token"_qs, backend.issueAccessToken(bob)}, {u"refresh_token"_qs, u"bob-refresh"_qs},
                 {u"expires_in"_qs, 3600}, {u"expires_at"_qs, 1'900'000'000},
                 {u"user"_qs, QJsonObject {{u"id"_qs, uuidLower(bob)}, {u"email"_qs, u"bob@example.com"_qs}}}})
             .after(std::chrono::milliseconds(100)));
-    const QJsonValue rows = GetParam().knowledgeStatus == 200
-        ? QJsonValue(QJsonArray {knowledgeRow(7)})
-        : QJsonValue(QJsonObject {{u"message"_qs, u"JWT expired"_qs}});
-    server.enqueue("GET", u"/rest/v1/knowledge_items"_qs,
-        FakeHttpReply::json(GetParam().knowledgeStatus, rows).after(std::chrono::milliseconds(400)));
-
     auto signingIn = account->signIn(u"bob@example.com"_qs, u"bob-pass"_qs);
+    ASSERT_TRUE(account->authenticating());
     account->requestSync();
-    ASSERT_TRUE(account->syncing());
-    ASSERT_TRUE(waitUntil([&] { return account->user() && account->user()->id == bob; }));
-    const QUuid epoch = account->epoch();
-    settle();
+    EXPECT_FALSE(account->syncing());
+    clock->advance(std::chrono::seconds(20));
+    processEventsFor(std::chrono::milliseconds(20));
+    EXPECT_FALSE(account->syncing());
     run(std::move(signingIn));
 
-    EXPECT_EQ(account->epoch(), epoch);
-    EXPECT_EQ(account->user()->id, bob);
-    EXPECT_TRUE(account->replica().knowledge.entries.isEmpty());
-    EXPECT_EQ(account->status(), u"Signed in · syncing…"_qs);
-    EXPECT_FALSE(account->requiresLogin());
-    EXPECT_TRUE(account->message().isEmpty());
-    EXPECT_FALSE(account->lastSync().has_value());
-    EXPECT_TRUE(storage->readReplica(bob)->knowledge.entries.isEmpty());
-    EXPECT_TRUE(storage->readReplica(alice)->knowledge.entries.isEmpty());
-
-    // Bob's own pass runs normally afterwards.
-    syncNow();
+    // The only pass is the one sign-in starts, for Bob.
+    ASSERT_EQ(account->user()->id, bob);
+    settle();
+    EXPECT_EQ(requestsTo("GET", u"/rest/v1/knowledge_items"_qs), aliceDownloads + 1);
+    EXPECT_EQ(server.requestsTo("GET", u"/rest/v1/knowledge_items"_qs).constLast().header("Authorization"),
+        "Bearer " + account->credential()->access_token.toUtf8());
     EXPECT_EQ(account->status(), u"Up to date"_qs);
     EXPECT_TRUE(account->replica().knowledge.entries.isEmpty());
+    EXPECT_TRUE(storage->readReplica(alice)->knowledge.entries.isEmpty());
 }
-
-INSTANTIATE_TEST_SUITE_P(Cases, CloudAccountSyncSwitch,
-    ::testing::Values(SwitchCase {"answered", 200}, SwitchCase {"sessionExpired", 401}),
-    [](const ::testing::TestParamInfo<SwitchCase> &info) { return std::string(info.param.name); });
