@@ -4,6 +4,7 @@
 #include "core/async/Sleep.h"
 
 #include <QCoroFuture>
+#include <QFuture>
 #include <QtConcurrent>
 
 #include <algorithm>
@@ -27,6 +28,7 @@ CloudAccount::CloudAccount(QList<KnowledgeItem> guest, bool enabled, std::shared
     , m_enabled(enabled)
     , m_env(std::move(environment))
     , m_epoch(m_env.makeId())
+    , m_writer(std::make_unique<ReplicaWriter>(m_storage))
 { }
 
 CloudAccount::~CloudAccount()
@@ -205,6 +207,7 @@ void CloudAccount::takeStored(const std::expected<std::optional<CloudCredential>
     setRestoringSession(m_credential && m_credential->expires_at <= nowSeconds());
     m_lastPersisted = *loaded;
     m_lastPersistedOwner = userId();
+    forgetWrites();
     if (m_user) {
         // Signed out, the application keeps its workspace knowledge.
         handKnowledge(m_replica.knowledge.active());
@@ -339,12 +342,16 @@ QCoro::Task<void> CloudAccount::signIn(QString email, QString password)
         setAuthenticating(false);
         co_return;
     }
-    if (!persist()) {
+    QPointer<CloudAccount> self(this);
+    auto writing = persisted();
+    const bool written = co_await std::move(writing);
+    if (!self)
+        co_return;
+    if (!written) {
         setAuthenticating(false);
         co_return;
     }
 
-    QPointer<CloudAccount> self(this);
     auto api = m_api;
     auto call = api->signIn(trimmed, password, m_lifetime);
     const CloudResult<CloudCredential> signedIn = co_await std::move(call);
@@ -392,6 +399,7 @@ QCoro::Task<void> CloudAccount::signIn(QString email, QString password)
     setLastSync(std::nullopt);
     m_lastPersisted = *loaded;
     m_lastPersistedOwner = credential.user.id;
+    forgetWrites();
     handKnowledge(m_replica.knowledge.active());
     setStatus(QStringLiteral("Signed in · syncing…"));
     beginSync();
@@ -401,10 +409,19 @@ QCoro::Task<void> CloudAccount::signIn(QString email, QString password)
 QCoro::Task<void> CloudAccount::signOut()
 {
     // The current owner's replica must be on disk before the owner changes.
-    if (m_loading || m_authenticating || m_syncing || !maySwitch() || !persist())
+    if (m_loading || m_authenticating || m_syncing || !maySwitch() || !m_storageOK)
         co_return;
     setAuthenticating(true);
     QPointer<CloudAccount> self(this);
+    // The current owner's replica must be on disk before the owner changes.
+    auto writing = persisted();
+    const bool written = co_await std::move(writing);
+    if (!self)
+        co_return;
+    if (!written) {
+        setAuthenticating(false);
+        co_return;
+    }
 
     auto guest = m_storage->readReplica(std::nullopt);
     if (!guest) {
@@ -434,6 +451,7 @@ QCoro::Task<void> CloudAccount::signOut()
     setLastSync(std::nullopt);
     m_lastPersisted = *guest;
     m_lastPersistedOwner.reset();
+    forgetWrites();
     handKnowledge(m_guestKnowledge);
     setStatus(QString::fromUtf16(localWorkspaceStatus));
 
@@ -457,17 +475,68 @@ bool CloudAccount::persist()
         return true;
     if (!m_storageOK)
         return false;
+    (void)queueWrite();
+    return !m_writeFailed;
+}
+
+QCoro::Task<bool> CloudAccount::persisted()
+{
+    if (!m_enabled)
+        co_return true;
+    if (!m_storageOK)
+        co_return false;
+    std::optional<QFuture<ReplicaWriter::Outcome>> pending = queueWrite();
+    if (!pending)
+        co_return true; // loaded from disk and unchanged since
+    const qint64 ticket = m_writeTicket;
+    QPointer<CloudAccount> self(this);
+    QFuture<ReplicaWriter::Outcome> future = std::move(*pending);
+    const ReplicaWriter::Outcome outcome = co_await future;
+    if (!self)
+        co_return false;
+    writeEnded(ticket, outcome);
+    co_return outcome.has_value();
+}
+
+std::optional<QFuture<ReplicaWriter::Outcome>> CloudAccount::queueWrite()
+{
     const std::optional<QUuid> owner = userId();
     if (m_lastPersistedOwner == owner && m_lastPersisted && *m_lastPersisted == m_replica)
-        return true;
-    if (auto saved = m_storage->saveReplica(m_replica, owner); !saved) {
-        setMessage(QStringLiteral("Could not save local changes. Keep brivane open and export important sessions. ")
-            + saved.error().description());
-        return false;
-    }
+        return m_lastWrite;
     m_lastPersisted = m_replica;
     m_lastPersistedOwner = owner;
-    return true;
+    const qint64 ticket = ++m_writeTicket;
+    QFuture<ReplicaWriter::Outcome> written = m_writer->write(m_replica, owner);
+    m_lastWrite = written;
+    (void)written.then(this, [this, ticket](const ReplicaWriter::Outcome &outcome) { writeEnded(ticket, outcome); });
+    return written;
+}
+
+void CloudAccount::writeEnded(qint64 ticket, const ReplicaWriter::Outcome &outcome)
+{
+    // Reached twice for a write that is awaited: by the waiter and by the continuation.
+    if (ticket <= m_lastEndedTicket)
+        return;
+    m_lastEndedTicket = ticket;
+    if (ticket == m_writeTicket) {
+        m_writeFailed = !outcome;
+        if (!outcome) {
+            // Nothing newer is on its way: the next persist() writes again.
+            m_lastPersisted.reset();
+            m_lastWrite.reset();
+        }
+    }
+    if (!outcome)
+        setMessage(QStringLiteral("Could not save local changes. Keep brivane open and export important sessions. ")
+            + outcome.error().description());
+}
+
+void CloudAccount::forgetWrites()
+{
+    // The new owner's file is as it was read; writes of the previous owner have ended.
+    m_lastWrite.reset();
+    m_writeFailed = false;
+    m_lastEndedTicket = m_writeTicket;
 }
 
 } // namespace brivane

@@ -5,6 +5,7 @@
 #include "app/account/CloudCredential.h"
 #include "app/account/CloudService.h"
 #include "app/account/ModelPreferencesAPI.h"
+#include "app/account/ReplicaWriter.h"
 #include "app/journal/SessionJournal.h"
 #include "core/async/CancelToken.h"
 #include "core/async/SteadyClock.h"
@@ -18,6 +19,7 @@
 
 #include <QCoroTask>
 #include <QDateTime>
+#include <QFuture>
 #include <QList>
 #include <QObject>
 #include <QPointer>
@@ -133,9 +135,13 @@ public:
     // Failures are reported in message().
     QCoro::Task<void> signIn(QString email, QString password);
     QCoro::Task<void> signOut();
-    // Writes the replica when it differs from what is on disk for the owner. True when the
-    // replica is on disk (or nothing needs writing).
+    // Hands the replica to the writer's worker when it differs from what was last written
+    // for the owner, and returns at once. False when the storage is unusable or the last
+    // write failed (its text is in message()); the next call writes again.
     bool persist();
+    // persist(), then resumes once the replica is on disk: true when it is (or nothing
+    // needed writing), false when the write failed.
+    QCoro::Task<bool> persisted();
 
     // Editing entry points.
     void editKnowledge(const QList<KnowledgeItem> &items);
@@ -199,6 +205,11 @@ private:
     void takeJournalRecord(const CloudInterview &record);
     [[nodiscard]] static bool journalMayReplace(const SyncedInterview &entry);
     void removeReviews(const QSet<QUuid> &sessions);
+    // The write that covers the current replica, queued when needed; none when the replica
+    // is unchanged since it was read from disk.
+    [[nodiscard]] std::optional<QFuture<ReplicaWriter::Outcome>> queueWrite();
+    void writeEnded(qint64 ticket, const ReplicaWriter::Outcome &outcome);
+    void forgetWrites();
 
     static QCoro::Task<void> load(QPointer<CloudAccount> self);
     void takeStored(const std::expected<std::optional<CloudCredential>, AppError> &stored);
@@ -233,6 +244,9 @@ private:
     [[nodiscard]] static bool goesOn(const Pass &pass);
     template <class T> [[nodiscard]] static bool goesOn(const Pass &pass, const CloudResult<T> &result);
     void endAfterWriteFailure();
+    // Awaits the replica on disk; false when the pass is over (a failed write ends it
+    // with the pending status).
+    [[nodiscard]] QCoro::Task<bool> written(const Pass &pass);
     void complete(const Pass &pass);
 
     std::optional<CloudUser> m_user;
@@ -263,8 +277,15 @@ private:
     bool m_started = false;
     // The stored credential is being read at start-up.
     bool m_loading = false;
+    // The replica last read from or handed to the writer, and its owner.
     std::optional<AccountReplica> m_lastPersisted;
     std::optional<QUuid> m_lastPersistedOwner;
+    std::optional<QFuture<ReplicaWriter::Outcome>> m_lastWrite;
+    qint64 m_writeTicket = 0;
+    qint64 m_lastEndedTicket = 0;
+    bool m_writeFailed = false;
+    // Declared last: destroyed first, it writes what still waits.
+    std::unique_ptr<ReplicaWriter> m_writer;
 };
 
 } // namespace brivane

@@ -107,6 +107,19 @@ void CloudAccount::endAfterWriteFailure()
     setSyncing(false);
 }
 
+QCoro::Task<bool> CloudAccount::written(const Pass &pass)
+{
+    auto writing = persisted();
+    const bool done = co_await std::move(writing);
+    if (!pass.self)
+        co_return false;
+    if (!done) {
+        endAfterWriteFailure();
+        co_return false;
+    }
+    co_return goesOn(pass);
+}
+
 void CloudAccount::complete(const Pass &pass)
 {
     setLastSync(m_env.wallClock->now());
@@ -218,10 +231,9 @@ QCoro::Task<CloudAccount::Step> CloudAccount::syncKnowledge(Pass &pass)
     handKnowledge(m_replica.knowledge.active());
     if (!pass.self)
         co_return Step::ended;
-    if (!persist()) {
-        endAfterWriteFailure();
+    auto writing = written(pass);
+    if (!co_await std::move(writing))
         co_return Step::ended;
-    }
 
     // Knowledge upload, over the entries as they are now; edits made meanwhile keep their
     // entries dirty for the next pass.
@@ -234,10 +246,9 @@ QCoro::Task<CloudAccount::Step> CloudAccount::syncKnowledge(Pass &pass)
         if (!goesOn(pass, saved))
             co_return Step::ended;
         changeReplica([&](AccountReplica &replica) { replica.knowledge.acknowledge(entry.record, *saved); });
-        if (!persist()) {
-            endAfterWriteFailure();
+        auto writing = written(pass);
+        if (!co_await std::move(writing))
             co_return Step::ended;
-        }
     }
     co_return Step::goOn;
 }
@@ -283,10 +294,9 @@ QCoro::Task<CloudAccount::Step> CloudAccount::syncHistory(Pass &pass)
         SessionJournal::deleteJournal(pass.user, id);
     removeReviews(removed);
     changeReplica([&](AccountReplica &replica) { replica.reconcileHistory(*rows); });
-    if (!persist()) {
-        endAfterWriteFailure();
+    auto writing = written(pass);
+    if (!co_await std::move(writing))
         co_return Step::ended;
-    }
 
     // Deletions and uploads, over the history as it is now.
     const QList<SyncedInterview> history = m_replica.interviews;
@@ -310,10 +320,9 @@ QCoro::Task<CloudAccount::Step> CloudAccount::syncHistory(Pass &pass)
             if (sent == Upload::tooLarge)
                 continue; // stays local and is tried again by every later pass
         }
-        if (!persist()) {
-            endAfterWriteFailure();
+        auto writing = written(pass);
+        if (!co_await std::move(writing))
             co_return Step::ended;
-        }
     }
     co_return Step::goOn;
 }
@@ -435,7 +444,11 @@ QCoro::Task<CloudAccount::Step> CloudAccount::syncReviews(Pass &pass)
         replica.readReviews = std::move(stillUnread);
     });
     setReviewStatus(QString());
-    persist();
+    // Its outcome does not change the pass; a failure leaves its text in `message`.
+    auto writing = persisted();
+    (void)co_await std::move(writing);
+    if (!pass.self)
+        co_return Step::ended;
     co_return Step::goOn;
 }
 

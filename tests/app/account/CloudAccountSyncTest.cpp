@@ -164,7 +164,7 @@ TEST_F(CloudAccountSync, AFullPassReconcilesKnowledgeLibraryModelsHistoryJournal
         (QList<ReviewState> {reviewState(fromJournal, u"running"_qs, 2, kept),
             reviewState(progressed, u"running"_qs, 2), reviewState(notUploaded, u"local"_qs, 0, report(u"local"_qs))}));
     EXPECT_EQ(account->replica().readReviews, QSet<QUuid> {fromJournal});
-    EXPECT_EQ(storage->readReplica(alice).value(), account->replica());
+    EXPECT_EQ(onDisk(alice).value(), account->replica());
 
     // The next pass sends nothing twice but the outstanding read mark.
     clock->advance(std::chrono::seconds(20));
@@ -237,7 +237,7 @@ TEST_P(CloudAccountSyncFailure, EndsThePassWithItsTextAndKeepsLocalChanges)
     EXPECT_EQ(account->message(), c.message);
     EXPECT_EQ(account->requiresLogin(), c.requiresLogin);
     EXPECT_NE(account->lastSync(), clock->wallNow());
-    EXPECT_EQ(storage->readReplica(alice)->interviews, account->replica().interviews);
+    EXPECT_EQ(onDisk(alice)->interviews, account->replica().interviews);
     if (c.notAfter) {
         const auto &[method, path] = *c.notAfter;
         bool sent = false;
@@ -340,7 +340,7 @@ TEST_F(CloudAccountSync, ModelPreferencesFailuresAreIgnoredAndSavesWinOverDownlo
     settle();
     EXPECT_EQ(account->status(), u"Up to date"_qs);
     EXPECT_EQ(account->replica().modelPreferences, saved);
-    EXPECT_EQ(storage->readReplica(alice)->modelPreferences, saved);
+    EXPECT_EQ(onDisk(alice)->modelPreferences, saved);
     EXPECT_EQ(account->replica().libraryStructure, LibraryStructure::fromJson(backend.library(alice)).value());
     EXPECT_EQ(account->replica().libraryStructure->collections.size(), 1);
     processEventsFor(std::chrono::milliseconds(20));
@@ -526,5 +526,5 @@ TEST_F(CloudAccountSync, NoPassStartsWhileAnotherAccountSignsIn)
         "Bearer " + account->credential()->access_token.toUtf8());
     EXPECT_EQ(account->status(), u"Up to date"_qs);
     EXPECT_TRUE(account->replica().knowledge.entries.isEmpty());
-    EXPECT_TRUE(storage->readReplica(alice)->knowledge.entries.isEmpty());
+    EXPECT_TRUE(onDisk(alice)->knowledge.entries.isEmpty());
 }
