@@ -410,39 +410,7 @@ QCoro::Task<CloudAccount::Step> CloudAccount::syncReviews(Pass &pass)
     if (!goesOn(pass))
         co_return Step::ended;
 
-    const QList<ReviewState> stored = m_replica.reviews.value_or(QList<ReviewState>());
-    QList<ReviewState> next;
-    QSet<QUuid> listedIds;
-    QSet<QUuid> unreadOnService;
-    for (ReviewState state : *listed) {
-        listedIds.insert(state.session_id);
-        if (!state.read_at)
-            unreadOnService.insert(state.session_id);
-        // Only a report this side already holds for the same progress is kept.
-        const auto same = std::ranges::find_if(stored, [&](const ReviewState &candidate) {
-            return candidate.session_id == state.session_id && candidate.state == state.state
-                && candidate.completed == state.completed;
-        });
-        state.result = same != stored.end() ? same->result : std::nullopt;
-        next.append(std::move(state));
-    }
-    for (const ReviewState &state : stored) {
-        if (listedIds.contains(state.session_id))
-            continue;
-        const bool kept = std::ranges::any_of(m_replica.interviews,
-            [&](const SyncedInterview &entry) { return entry.id() == state.session_id && !entry.pendingDelete; });
-        if (kept)
-            next.append(state);
-    }
-    QSet<QUuid> stillUnread;
-    for (const QUuid &id : m_replica.readReviews.value_or(QSet<QUuid>())) {
-        if (unreadOnService.contains(id))
-            stillUnread.insert(id);
-    }
-    changeReplica([&](AccountReplica &replica) {
-        replica.reviews = std::move(next);
-        replica.readReviews = std::move(stillUnread);
-    });
+    changeReplica([&](AccountReplica &replica) { replica.reconcileReviews(*listed); });
     setReviewStatus(QString());
     // Its outcome does not change the pass; a failure leaves its text in `message`.
     auto writing = persisted();
