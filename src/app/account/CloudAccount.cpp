@@ -408,7 +408,6 @@ QCoro::Task<void> CloudAccount::signIn(QString email, QString password)
 
 QCoro::Task<void> CloudAccount::signOut()
 {
-    // The current owner's replica must be on disk before the owner changes.
     if (m_loading || m_authenticating || m_syncing || !maySwitch() || !m_storageOK)
         co_return;
     setAuthenticating(true);

@@ -1,8 +1,8 @@
 // The sync pass: brings the signed-in account's replica in line with the backend and the
 // service. One pass at a time (`syncing` is its lock), one request at a time, everything
-// on the GUI thread except the journal listing. After every wait the pass checks that the
-// account still exists and still holds the account it started with; otherwise it ends
-// without touching anything.
+// on the GUI thread except the journal listing and the replica writes, which it awaits.
+// After every wait the pass checks that the account still exists and still holds the
+// account it started with; otherwise it ends without touching anything.
 
 #include "app/account/CloudAccount.h"
 
