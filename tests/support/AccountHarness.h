@@ -11,8 +11,8 @@
 #include "support/FakeHttpServer.h"
 #include "support/FakeReviewService.h"
 
-#include <QCoroTask>
 #include <QCoreApplication>
+#include <QCoroTask>
 #include <QDir>
 #include <QFile>
 #include <QSemaphore>

@@ -87,7 +87,8 @@ QCoro::Task<CredentialStore::Result> SecretServiceCredentialStore::update(
     co_return co_await std::move(writing);
 }
 
-QCoro::Task<CredentialStore::Result> SecretServiceCredentialStore::add(QString service, QString account, QByteArray data)
+QCoro::Task<CredentialStore::Result> SecretServiceCredentialStore::add(
+    QString service, QString account, QByteArray data)
 {
     auto *job = new QKeychain::WritePasswordJob(service);
     job->setKey(account);
