@@ -470,6 +470,33 @@ TEST_F(CloudAccountSync, AConversationSavedAgainDuringItsUploadReachesTheBackend
     EXPECT_EQ(account->status(), u"Up to date"_qs);
 }
 
+TEST_F(CloudAccountSync, ANewerVersionThatCannotGoUpIsNotTakenBackByTheNextDownload)
+{
+    make().start();
+    signIn();
+    const CloudInterview first = conversation(numbered(62));
+    CloudInterview second = first;
+    second.content.screenText = QString(3'200'000, u'x');
+    const QString large = u"Synced · 0 knowledge drafts / 1 large interviews kept locally"_qs;
+
+    server.enqueue("POST", u"/rest/v1/interview_sessions"_qs,
+        FakeHttpReply::json(201, QJsonArray()).after(std::chrono::milliseconds(300)));
+    account->saveInterview(first);
+    ASSERT_TRUE(waitUntil([&] { return requestsTo("POST", u"/rest/v1/interview_sessions"_qs) == 1; }));
+    backend.addRow(u"interview_sessions"_qs, alice, first.toJson());
+    account->saveInterview(second); // grown past the row limit while the first went up
+    settle();
+    EXPECT_EQ(account->status(), large);
+
+    // The backend's older row does not replace the newer record, which stays local.
+    clock->advance(std::chrono::seconds(20));
+    syncNow();
+    ASSERT_NE(entry(first.id), nullptr);
+    EXPECT_FALSE(entry(first.id)->uploaded);
+    EXPECT_EQ(entry(first.id)->record, second);
+    EXPECT_EQ(account->status(), large);
+}
+
 TEST_F(CloudAccountSync, DeletingAConversationWhileItsJournalUploadsLeavesNoFolder)
 {
     make().start();
