@@ -11,12 +11,16 @@
 #include "support/FakeHttpServer.h"
 #include "support/FakeReviewService.h"
 
+#include <QCoreApplication>
 #include <QCoroTask>
 #include <QDir>
 #include <QFile>
+#include <QSemaphore>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <memory>
 #include <stdexcept>
 
@@ -39,14 +43,16 @@ public:
         : m_inner(std::move(keychain), QStringLiteral("test.brivane.account"))
     { }
 
-    std::expected<std::optional<CloudCredential>, AppError> readCredential() override
+    QCoro::Task<std::expected<std::optional<CloudCredential>, AppError>> readCredential() override
     {
-        return m_inner.readCredential();
+        auto reading = m_inner.readCredential();
+        co_return co_await std::move(reading);
     }
-    std::expected<void, AppError> saveCredential(const std::optional<CloudCredential> &credential) override
+    QCoro::Task<std::expected<void, AppError>> saveCredential(std::optional<CloudCredential> credential) override
     {
         ++credentialWrites;
-        return m_inner.saveCredential(credential);
+        auto saving = m_inner.saveCredential(std::move(credential));
+        co_return co_await std::move(saving);
     }
     std::expected<AccountReplica, AppError> readReplica(const std::optional<QUuid> &user) override
     {
@@ -54,21 +60,41 @@ public:
             return std::unexpected(AppError {QStringLiteral("The replica could not be read.")});
         return m_inner.readReplica(user);
     }
+    // May run on any thread; the flags and counters below are atomic for that.
     std::expected<void, AppError> saveReplica(const AccountReplica &replica, const std::optional<QUuid> &user) override
     {
+        const bool onGuiThread = QThread::currentThread() == QCoreApplication::instance()->thread();
+        if (onGuiThread)
+            wroteOnGuiThread = true;
+        ++writesStarted;
+        if (holdWrites && !onGuiThread)
+            (void)m_released.tryAcquire(1, 5000);
         if (failSaveReplica)
             return std::unexpected(AppError {QStringLiteral("The disk is full.")});
         ++replicaWrites;
         return m_inner.saveReplica(replica, user);
     }
 
-    bool failReadReplica = false;
-    bool failSaveReplica = false;
-    int replicaWrites = 0;
+    // Lets held writes go on.
+    void releaseWrites()
+    {
+        holdWrites = false;
+        m_released.release(1000);
+    }
+
+    std::atomic<bool> failReadReplica = false;
+    std::atomic<bool> failSaveReplica = false;
+    std::atomic<int> replicaWrites = 0;
     int credentialWrites = 0;
+    // Writes started, failed ones included, and whether one ran on the GUI thread.
+    std::atomic<int> writesStarted = 0;
+    std::atomic<bool> wroteOnGuiThread = false;
+    // While set, a write off the GUI thread waits (at most 5 s) for releaseWrites().
+    std::atomic<bool> holdWrites = false;
 
 private:
     CloudStorage m_inner;
+    QSemaphore m_released;
 };
 
 template <class T> T run(QCoro::Task<T> task)
@@ -145,9 +171,12 @@ protected:
 
     void storeCredential(const CloudCredential &credential)
     {
-        ASSERT_TRUE(storage->saveCredential(credential).has_value());
+        ASSERT_TRUE(run(storage->saveCredential(credential)).has_value());
         storage->credentialWrites = 0;
     }
+
+    // The credential as the keyring holds it now.
+    std::optional<CloudCredential> storedCredential() { return run(storage->readCredential()).value(); }
 
     void storeReplica(const AccountReplica &replica, const std::optional<QUuid> &owner)
     {
@@ -163,6 +192,22 @@ protected:
         run(account->signIn(email, password));
         ASSERT_EQ(account->user() ? account->user()->id : QUuid(), user) << account->message().toStdString();
         settle();
+    }
+
+    // Waits for the account's replica writes; then the file of the owner as it is.
+    std::expected<AccountReplica, AppError> onDisk(const std::optional<QUuid> &owner)
+    {
+        if (account)
+            (void)run(account->persisted());
+        return storage->readReplica(owner);
+    }
+
+    // The replica writes made so far, once the account's writes have ended.
+    int writtenCount()
+    {
+        if (account)
+            (void)run(account->persisted());
+        return storage->replicaWrites;
     }
 
     // Waits until no pass runs.

@@ -4,6 +4,7 @@
 #include "core/async/Sleep.h"
 
 #include <QCoroFuture>
+#include <QFuture>
 #include <QtConcurrent>
 
 #include <algorithm>
@@ -27,6 +28,7 @@ CloudAccount::CloudAccount(QList<KnowledgeItem> guest, bool enabled, std::shared
     , m_enabled(enabled)
     , m_env(std::move(environment))
     , m_epoch(m_env.makeId())
+    , m_writer(std::make_unique<ReplicaWriter>(m_storage))
 { }
 
 CloudAccount::~CloudAccount()
@@ -171,8 +173,24 @@ void CloudAccount::start()
     if (!m_enabled || m_started)
         return;
     m_started = true;
+    m_loading = true;
+    load(QPointer<CloudAccount>(this));
+}
 
-    auto stored = m_storage->readCredential();
+QCoro::Task<void> CloudAccount::load(QPointer<CloudAccount> self)
+{
+    auto storage = self->m_storage;
+    auto reading = storage->readCredential();
+    auto stored = co_await std::move(reading);
+    if (!self)
+        co_return;
+    self->m_loading = false;
+    self->takeStored(stored);
+    runTimer(self, self->m_lifetime, self->m_env.timerClock, self->m_env.syncInterval);
+}
+
+void CloudAccount::takeStored(const std::expected<std::optional<CloudCredential>, AppError> &stored)
+{
     std::expected<AccountReplica, AppError> loaded = stored
         ? m_storage->readReplica(*stored ? std::optional<QUuid>((*stored)->user.id) : std::nullopt)
         : std::unexpected(stored.error());
@@ -181,21 +199,20 @@ void CloudAccount::start()
         m_storageOK = false;
         setMessage(QStringLiteral("Account cache could not be loaded. Existing files are preserved. ")
             + (stored ? loaded.error() : stored.error()).description());
-    } else {
-        m_credential = *stored;
-        setUser(m_credential ? std::optional<CloudUser>(m_credential->user) : std::nullopt);
-        setReplica(*loaded);
-        setRestoringSession(m_credential && m_credential->expires_at <= nowSeconds());
-        m_lastPersisted = *loaded;
-        m_lastPersistedOwner = userId();
-        if (m_user) {
-            // Signed out, the application keeps its workspace knowledge.
-            handKnowledge(m_replica.knowledge.active());
-            runJournalPass(QPointer<CloudAccount>(this), m_user->id, m_epoch);
-        }
+        return;
     }
-
-    runTimer(QPointer<CloudAccount>(this), m_lifetime, m_env.timerClock, m_env.syncInterval);
+    m_credential = *stored;
+    setUser(m_credential ? std::optional<CloudUser>(m_credential->user) : std::nullopt);
+    setReplica(*loaded);
+    setRestoringSession(m_credential && m_credential->expires_at <= nowSeconds());
+    m_lastPersisted = *loaded;
+    m_lastPersistedOwner = userId();
+    forgetWrites();
+    if (m_user) {
+        // Signed out, the application keeps its workspace knowledge.
+        handKnowledge(m_replica.knowledge.active());
+        runJournalPass(QPointer<CloudAccount>(this), m_user->id, m_epoch);
+    }
 }
 
 void CloudAccount::takeJournalRecord(const CloudInterview &record)
@@ -273,6 +290,15 @@ QCoro::Task<void> CloudAccount::runTimer(
 
 void CloudAccount::requestSync()
 {
+    // While the owner is being read or switched no pass may start: it would act for an
+    // account that is on its way out (and could write its credential back).
+    if (m_loading || m_authenticating)
+        return;
+    beginSync();
+}
+
+void CloudAccount::beginSync()
+{
     if (!m_enabled || !m_user || m_syncing || m_requiresLogin || !m_storageOK)
         return;
     setSyncing(true);
@@ -305,7 +331,7 @@ QCoro::Task<CloudResult<ReplyBody>> CloudAccount::revoke(QString accessToken)
 
 QCoro::Task<void> CloudAccount::signIn(QString email, QString password)
 {
-    if (m_authenticating || m_syncing || !maySwitch() || !m_storageOK)
+    if (m_loading || m_authenticating || m_syncing || !maySwitch() || !m_storageOK)
         co_return;
     setAuthenticating(true);
     setMessage(QString());
@@ -316,12 +342,16 @@ QCoro::Task<void> CloudAccount::signIn(QString email, QString password)
         setAuthenticating(false);
         co_return;
     }
-    if (!persist()) {
+    QPointer<CloudAccount> self(this);
+    auto writing = persisted();
+    const bool written = co_await std::move(writing);
+    if (!self)
+        co_return;
+    if (!written) {
         setAuthenticating(false);
         co_return;
     }
 
-    QPointer<CloudAccount> self(this);
     auto api = m_api;
     auto call = api->signIn(trimmed, password, m_lifetime);
     const CloudResult<CloudCredential> signedIn = co_await std::move(call);
@@ -349,13 +379,19 @@ QCoro::Task<void> CloudAccount::signIn(QString email, QString password)
         setAuthenticating(false);
         co_return;
     }
-    if (auto saved = m_storage->saveCredential(credential); !saved) {
+    auto storage = m_storage;
+    auto saving = storage->saveCredential(credential);
+    const auto saved = co_await std::move(saving);
+    if (!self)
+        co_return;
+    if (!saved) {
         setMessage(saved.error().description());
         setAuthenticating(false);
         co_return;
     }
 
     m_epoch = m_env.makeId();
+    m_newerThanBackend.clear();
     m_credential = credential;
     setUser(credential.user);
     setReplica(*loaded);
@@ -364,18 +400,28 @@ QCoro::Task<void> CloudAccount::signIn(QString email, QString password)
     setLastSync(std::nullopt);
     m_lastPersisted = *loaded;
     m_lastPersistedOwner = credential.user.id;
+    forgetWrites();
     handKnowledge(m_replica.knowledge.active());
     setStatus(QStringLiteral("Signed in · syncing…"));
-    requestSync();
+    beginSync();
     setAuthenticating(false);
 }
 
 QCoro::Task<void> CloudAccount::signOut()
 {
-    // The current owner's replica must be on disk before the owner changes.
-    if (m_authenticating || m_syncing || !maySwitch() || !persist())
+    if (m_loading || m_authenticating || m_syncing || !maySwitch() || !m_storageOK)
         co_return;
     setAuthenticating(true);
+    QPointer<CloudAccount> self(this);
+    // The current owner's replica must be on disk before the owner changes.
+    auto writing = persisted();
+    const bool written = co_await std::move(writing);
+    if (!self)
+        co_return;
+    if (!written) {
+        setAuthenticating(false);
+        co_return;
+    }
 
     auto guest = m_storage->readReplica(std::nullopt);
     if (!guest) {
@@ -383,7 +429,12 @@ QCoro::Task<void> CloudAccount::signOut()
         setAuthenticating(false);
         co_return;
     }
-    if (auto removed = m_storage->saveCredential(std::nullopt); !removed) {
+    auto storage = m_storage;
+    auto removing = storage->saveCredential(std::nullopt);
+    const auto removed = co_await std::move(removing);
+    if (!self)
+        co_return;
+    if (!removed) {
         setMessage(removed.error().description());
         setAuthenticating(false);
         co_return;
@@ -392,6 +443,7 @@ QCoro::Task<void> CloudAccount::signOut()
     const std::optional<QString> accessToken
         = m_credential ? std::optional<QString>(m_credential->access_token) : std::nullopt;
     m_epoch = m_env.makeId();
+    m_newerThanBackend.clear();
     m_credential.reset();
     setUser(std::nullopt);
     setReplica(*guest);
@@ -400,12 +452,12 @@ QCoro::Task<void> CloudAccount::signOut()
     setLastSync(std::nullopt);
     m_lastPersisted = *guest;
     m_lastPersistedOwner.reset();
+    forgetWrites();
     handKnowledge(m_guestKnowledge);
     setStatus(QString::fromUtf16(localWorkspaceStatus));
 
     // The local switch stands whatever the backend answers.
     if (accessToken) {
-        QPointer<CloudAccount> self(this);
         auto revoking = revoke(*accessToken);
         const auto revoked = co_await std::move(revoking);
         if (!self)
@@ -424,17 +476,68 @@ bool CloudAccount::persist()
         return true;
     if (!m_storageOK)
         return false;
+    (void)queueWrite();
+    return !m_writeFailed;
+}
+
+QCoro::Task<bool> CloudAccount::persisted()
+{
+    if (!m_enabled)
+        co_return true;
+    if (!m_storageOK)
+        co_return false;
+    std::optional<QFuture<ReplicaWriter::Outcome>> pending = queueWrite();
+    if (!pending)
+        co_return true; // loaded from disk and unchanged since
+    const qint64 ticket = m_writeTicket;
+    QPointer<CloudAccount> self(this);
+    QFuture<ReplicaWriter::Outcome> future = std::move(*pending);
+    const ReplicaWriter::Outcome outcome = co_await future;
+    if (!self)
+        co_return false;
+    writeEnded(ticket, outcome);
+    co_return outcome.has_value();
+}
+
+std::optional<QFuture<ReplicaWriter::Outcome>> CloudAccount::queueWrite()
+{
     const std::optional<QUuid> owner = userId();
     if (m_lastPersistedOwner == owner && m_lastPersisted && *m_lastPersisted == m_replica)
-        return true;
-    if (auto saved = m_storage->saveReplica(m_replica, owner); !saved) {
-        setMessage(QStringLiteral("Could not save local changes. Keep brivane open and export important sessions. ")
-            + saved.error().description());
-        return false;
-    }
+        return m_lastWrite;
     m_lastPersisted = m_replica;
     m_lastPersistedOwner = owner;
-    return true;
+    const qint64 ticket = ++m_writeTicket;
+    QFuture<ReplicaWriter::Outcome> written = m_writer->write(m_replica, owner);
+    m_lastWrite = written;
+    (void)written.then(this, [this, ticket](const ReplicaWriter::Outcome &outcome) { writeEnded(ticket, outcome); });
+    return written;
+}
+
+void CloudAccount::writeEnded(qint64 ticket, const ReplicaWriter::Outcome &outcome)
+{
+    // Reached twice for a write that is awaited: by the waiter and by the continuation.
+    if (ticket <= m_lastEndedTicket)
+        return;
+    m_lastEndedTicket = ticket;
+    if (ticket == m_writeTicket) {
+        m_writeFailed = !outcome;
+        if (!outcome) {
+            // Nothing newer is on its way: the next persist() writes again.
+            m_lastPersisted.reset();
+            m_lastWrite.reset();
+        }
+    }
+    if (!outcome)
+        setMessage(QStringLiteral("Could not save local changes. Keep brivane open and export important sessions. ")
+            + outcome.error().description());
+}
+
+void CloudAccount::forgetWrites()
+{
+    // The new owner's file is as it was read; writes of the previous owner have ended.
+    m_lastWrite.reset();
+    m_writeFailed = false;
+    m_lastEndedTicket = m_writeTicket;
 }
 
 } // namespace brivane

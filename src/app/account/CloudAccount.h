@@ -5,6 +5,7 @@
 #include "app/account/CloudCredential.h"
 #include "app/account/CloudService.h"
 #include "app/account/ModelPreferencesAPI.h"
+#include "app/account/ReplicaWriter.h"
 #include "app/journal/SessionJournal.h"
 #include "core/async/CancelToken.h"
 #include "core/async/SteadyClock.h"
@@ -18,9 +19,11 @@
 
 #include <QCoroTask>
 #include <QDateTime>
+#include <QFuture>
 #include <QList>
 #include <QObject>
 #include <QPointer>
+#include <QSet>
 #include <QString>
 #include <QUuid>
 
@@ -123,17 +126,23 @@ public:
     [[nodiscard]] qint64 unreadReviews() const;
 
     // Reads the stored credential and replica, hands the journals of finished sessions to
-    // the history and starts the sync timer. Runs once.
+    // the history and starts the sync timer. Runs once; the credential is awaited, so the
+    // account may still be loading when this returns.
     void start();
-    // Starts one sync pass unless one runs, nobody is signed in, a new sign-in is needed,
-    // the start-up load failed or cloud features are off.
+    // Starts one sync pass unless one runs, the account is loading, signing in or out,
+    // nobody is signed in, a new sign-in is needed, the start-up load failed or cloud
+    // features are off.
     void requestSync();
     // Failures are reported in message().
     QCoro::Task<void> signIn(QString email, QString password);
     QCoro::Task<void> signOut();
-    // Writes the replica when it differs from what is on disk for the owner. True when the
-    // replica is on disk (or nothing needs writing).
+    // Hands the replica to the writer's worker when it differs from what was last written
+    // for the owner, and returns at once. False when the storage is unusable or the last
+    // write failed (its text is in message()); the next call writes again.
     bool persist();
+    // persist(), then resumes once the replica is on disk: true when it is (or nothing
+    // needed writing), false when the write failed.
+    QCoro::Task<bool> persisted();
 
     // Editing entry points.
     void editKnowledge(const QList<KnowledgeItem> &items);
@@ -168,6 +177,7 @@ Q_SIGNALS:
 private:
     struct Pass;
     enum class Step { goOn, ended };
+    enum class Upload { sent, tooLarge, ended };
 
     void setUser(const std::optional<CloudUser> &user);
     void setReplica(const AccountReplica &replica);
@@ -196,7 +206,16 @@ private:
     void takeJournalRecord(const CloudInterview &record);
     [[nodiscard]] static bool journalMayReplace(const SyncedInterview &entry);
     void removeReviews(const QSet<QUuid> &sessions);
+    // The write that covers the current replica, queued when needed; none when the replica
+    // is unchanged since it was read from disk.
+    [[nodiscard]] std::optional<QFuture<ReplicaWriter::Outcome>> queueWrite();
+    void writeEnded(qint64 ticket, const ReplicaWriter::Outcome &outcome);
+    void forgetWrites();
 
+    static QCoro::Task<void> load(QPointer<CloudAccount> self);
+    void takeStored(const std::expected<std::optional<CloudCredential>, AppError> &stored);
+    // requestSync() without the guard for a switch under way; sign-in ends with it.
+    void beginSync();
     static QCoro::Task<void> runTimer(QPointer<CloudAccount> self, CancelToken cancel,
         std::shared_ptr<SteadyClock> clock, SteadyClock::Duration interval);
     static QCoro::Task<void> runJournalPass(QPointer<CloudAccount> self, QUuid user, QUuid epoch);
@@ -215,6 +234,8 @@ private:
     QCoro::Task<Step> syncKnowledge(Pass &pass);
     QCoro::Task<Step> syncHistory(Pass &pass);
     QCoro::Task<Step> syncReviews(Pass &pass);
+    // Sends a conversation until the entry still holds what was sent, then marks it uploaded.
+    QCoro::Task<Upload> uploadInterview(Pass &pass, CloudInterview record);
     [[nodiscard]] bool switched(const Pass &pass) const;
     void endQuietly();
     void endWithFailure(const Pass &pass, bool sessionExpired, const QString &description);
@@ -224,6 +245,9 @@ private:
     [[nodiscard]] static bool goesOn(const Pass &pass);
     template <class T> [[nodiscard]] static bool goesOn(const Pass &pass, const CloudResult<T> &result);
     void endAfterWriteFailure();
+    // Awaits the replica on disk; false when the pass is over (a failed write ends it
+    // with the pending status).
+    [[nodiscard]] QCoro::Task<bool> written(const Pass &pass);
     void complete(const Pass &pass);
 
     std::optional<CloudUser> m_user;
@@ -237,6 +261,9 @@ private:
     QString m_message;
     QString m_reviewStatus;
     std::optional<QUuid> m_activeReviewSession;
+    // Conversations saved again after an older version went up, whose newer record could
+    // not be sent yet: the history download leaves them as they are. Not kept on disk.
+    QSet<QUuid> m_newerThanBackend;
     qint64 m_modelSaveGeneration = 0;
     qint64 m_librarySaveGeneration = 0;
     std::function<void(const QList<KnowledgeItem> &)> m_onKnowledge;
@@ -252,8 +279,17 @@ private:
     QUuid m_epoch;
     bool m_storageOK = true;
     bool m_started = false;
+    // The stored credential is being read at start-up.
+    bool m_loading = false;
+    // The replica last read from or handed to the writer, and its owner.
     std::optional<AccountReplica> m_lastPersisted;
     std::optional<QUuid> m_lastPersistedOwner;
+    std::optional<QFuture<ReplicaWriter::Outcome>> m_lastWrite;
+    qint64 m_writeTicket = 0;
+    qint64 m_lastEndedTicket = 0;
+    bool m_writeFailed = false;
+    // Declared last: destroyed first, it writes what still waits.
+    std::unique_ptr<ReplicaWriter> m_writer;
 };
 
 } // namespace brivane

@@ -193,7 +193,8 @@ QCoro::Task<void> CloudAccount::loadReview(QUuid id)
         co_return;
     }
     const auto state = decodeOptionalState(reply->body);
-    if (!state) {
+    // A state of another session is no answer to this request.
+    if (!state || (*state && (*state)->session_id != id)) {
         setReviewStatus(reportUnavailable);
         co_return;
     }

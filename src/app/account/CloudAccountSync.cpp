@@ -1,8 +1,8 @@
 // The sync pass: brings the signed-in account's replica in line with the backend and the
 // service. One pass at a time (`syncing` is its lock), one request at a time, everything
-// on the GUI thread except the journal listing. After every wait the pass checks that the
-// account still exists and still holds the account it started with; otherwise it ends
-// without touching anything.
+// on the GUI thread except the journal listing and the replica writes, which it awaits.
+// After every wait the pass checks that the account still exists and still holds the
+// account it started with; otherwise it ends without touching anything.
 
 #include "app/account/CloudAccount.h"
 
@@ -19,7 +19,6 @@ namespace {
 
 const QString syncPendingText = QStringLiteral("Sync pending · changes kept on this computer");
 const QString reviewPendingText = QStringLiteral("Report sync pending · evidence remains on this computer");
-const QString uploadedMarker = QStringLiteral("uploaded");
 
 QList<QUuid> sortedIds(const QSet<QUuid> &ids)
 {
@@ -108,6 +107,19 @@ void CloudAccount::endAfterWriteFailure()
     setSyncing(false);
 }
 
+QCoro::Task<bool> CloudAccount::written(const Pass &pass)
+{
+    auto writing = persisted();
+    const bool done = co_await std::move(writing);
+    if (!pass.self)
+        co_return false;
+    if (!done) {
+        endAfterWriteFailure();
+        co_return false;
+    }
+    co_return goesOn(pass);
+}
+
 void CloudAccount::complete(const Pass &pass)
 {
     setLastSync(m_env.wallClock->now());
@@ -138,6 +150,8 @@ QCoro::Task<void> CloudAccount::sync(CancelToken cancel)
     pass.api = m_api;
     pass.epoch = m_epoch;
     pass.user = m_credential->user.id;
+    // Kept across the keyring's answers, which arrive on later turns of the event loop.
+    const std::shared_ptr<AccountStorage> storage = m_storage;
     setStatus(QStringLiteral("Syncing…"));
 
     // Refresh a credential that is about to expire.
@@ -147,7 +161,11 @@ QCoro::Task<void> CloudAccount::sync(CancelToken cancel)
         if (!goesOn(pass, renewed))
             co_return;
         m_credential = *renewed;
-        if (auto saved = m_storage->saveCredential(m_credential); !saved) {
+        auto saving = storage->saveCredential(m_credential);
+        const auto saved = co_await std::move(saving);
+        if (!pass.self)
+            co_return;
+        if (!saved) {
             endWithFailure(pass, false, saved.error().description());
             co_return;
         }
@@ -158,10 +176,16 @@ QCoro::Task<void> CloudAccount::sync(CancelToken cancel)
         endQuietly();
         co_return;
     }
-    if (auto saved = m_storage->saveCredential(m_credential); !saved) {
-        endWithFailure(pass, false, saved.error().description());
+    auto confirming = storage->saveCredential(m_credential);
+    const auto confirmed = co_await std::move(confirming);
+    if (!pass.self)
+        co_return;
+    if (!confirmed) {
+        endWithFailure(pass, false, confirmed.error().description());
         co_return;
     }
+    if (!goesOn(pass))
+        co_return;
     setRestoringSession(false);
     pass.token = m_credential->access_token;
 
@@ -207,10 +231,9 @@ QCoro::Task<CloudAccount::Step> CloudAccount::syncKnowledge(Pass &pass)
     handKnowledge(m_replica.knowledge.active());
     if (!pass.self)
         co_return Step::ended;
-    if (!persist()) {
-        endAfterWriteFailure();
+    auto writing = written(pass);
+    if (!co_await std::move(writing))
         co_return Step::ended;
-    }
 
     // Knowledge upload, over the entries as they are now; edits made meanwhile keep their
     // entries dirty for the next pass.
@@ -223,10 +246,9 @@ QCoro::Task<CloudAccount::Step> CloudAccount::syncKnowledge(Pass &pass)
         if (!goesOn(pass, saved))
             co_return Step::ended;
         changeReplica([&](AccountReplica &replica) { replica.knowledge.acknowledge(entry.record, *saved); });
-        if (!persist()) {
-            endAfterWriteFailure();
+        auto writing = written(pass);
+        if (!co_await std::move(writing))
             co_return Step::ended;
-        }
     }
     co_return Step::goOn;
 }
@@ -271,11 +293,25 @@ QCoro::Task<CloudAccount::Step> CloudAccount::syncHistory(Pass &pass)
     for (const QUuid &id : std::as_const(removed))
         SessionJournal::deleteJournal(pass.user, id);
     removeReviews(removed);
-    changeReplica([&](AccountReplica &replica) { replica.reconcileHistory(*rows); });
-    if (!persist()) {
-        endAfterWriteFailure();
-        co_return Step::ended;
+    // Records saved again after an older version went up keep their place until sent.
+    QHash<QUuid, CloudInterview> newer;
+    for (const QUuid &id : std::as_const(m_newerThanBackend)) {
+        if (const SyncedInterview *entry = m_replica.findInterview(id); entry && !entry->uploaded)
+            newer.insert(id, entry->record);
     }
+    m_newerThanBackend = QSet<QUuid>(newer.keyBegin(), newer.keyEnd());
+    changeReplica([&](AccountReplica &replica) {
+        replica.reconcileHistory(*rows);
+        for (auto it = newer.cbegin(); it != newer.cend(); ++it) {
+            if (SyncedInterview *entry = replica.findInterview(it.key())) {
+                entry->record = it.value();
+                entry->uploaded = false;
+            }
+        }
+    });
+    auto writing = written(pass);
+    if (!co_await std::move(writing))
+        co_return Step::ended;
 
     // Deletions and uploads, over the history as it is now.
     const QList<SyncedInterview> history = m_replica.interviews;
@@ -292,27 +328,52 @@ QCoro::Task<CloudAccount::Step> CloudAccount::syncHistory(Pass &pass)
             SessionJournal::deleteJournal(pass.user, id);
             removeReviews({id});
         } else if (!entry.uploaded) {
-            auto saveCall = pass.api->saveInterview(entry.record, pass.token, pass.user, pass.cancel);
-            const CloudResult<void> saved = co_await std::move(saveCall);
-            const CloudError *error = saved ? nullptr : saved.error().as<CloudError>();
-            if (pass.self && error && error->kind == CloudError::Kind::tooLarge) {
-                // Stays local and is tried again by every later pass.
-                ++pass.largeInterviews;
-                continue;
-            }
-            if (!goesOn(pass, saved))
+            auto upload = uploadInterview(pass, entry.record);
+            const Upload sent = co_await std::move(upload);
+            if (sent == Upload::ended)
                 co_return Step::ended;
-            changeReplica([&](AccountReplica &replica) {
-                if (SyncedInterview *found = replica.findInterview(id))
-                    found->uploaded = true;
-            });
+            if (sent == Upload::tooLarge)
+                continue; // stays local and is tried again by every later pass
         }
-        if (!persist()) {
-            endAfterWriteFailure();
+        auto writing = written(pass);
+        if (!co_await std::move(writing))
             co_return Step::ended;
-        }
     }
     co_return Step::goOn;
+}
+
+QCoro::Task<CloudAccount::Upload> CloudAccount::uploadInterview(Pass &pass, CloudInterview record)
+{
+    const QUuid id = record.id;
+    bool olderSent = false;
+    for (;;) {
+        auto saveCall = pass.api->saveInterview(record, pass.token, pass.user, pass.cancel);
+        const CloudResult<void> saved = co_await std::move(saveCall);
+        if (!pass.self)
+            co_return Upload::ended;
+        // An older version is on the backend: its row must not come back over this one.
+        if (!saved && olderSent && !switched(pass))
+            m_newerThanBackend.insert(id);
+        const CloudError *error = saved ? nullptr : saved.error().as<CloudError>();
+        if (error && error->kind == CloudError::Kind::tooLarge) {
+            ++pass.largeInterviews;
+            co_return Upload::tooLarge;
+        }
+        if (!goesOn(pass, saved))
+            co_return Upload::ended;
+        SyncedInterview *found = m_replica.findInterview(id);
+        if (!found || found->uploaded)
+            co_return Upload::sent;
+        if (found->record == record) {
+            changeReplica([&](AccountReplica &replica) { replica.findInterview(id)->uploaded = true; });
+            m_newerThanBackend.remove(id);
+            co_return Upload::sent;
+        }
+        // Saved again while its upload was under way: the newer record goes up now, since
+        // the next pass's download would otherwise bring the older row back over it.
+        record = found->record;
+        olderSent = true;
+    }
 }
 
 QCoro::Task<CloudAccount::Step> CloudAccount::syncReviews(Pass &pass)
@@ -342,7 +403,11 @@ QCoro::Task<CloudAccount::Step> CloudAccount::syncReviews(Pass &pass)
             co_return failReviews();
         if (!goesOn(pass))
             co_return Step::ended;
-        if (!SessionJournal::write(QJsonValue(true), journal.directory + u'/' + uploadedMarker))
+        // Deleted during the upload: its folder is gone and stays gone.
+        const SyncedInterview *now = m_replica.findInterview(id);
+        if (!now || now->pendingDelete)
+            continue;
+        if (!SessionJournal::markUploaded(journal.directory))
             co_return failReviews();
     }
 
@@ -368,41 +433,13 @@ QCoro::Task<CloudAccount::Step> CloudAccount::syncReviews(Pass &pass)
     if (!goesOn(pass))
         co_return Step::ended;
 
-    const QList<ReviewState> stored = m_replica.reviews.value_or(QList<ReviewState>());
-    QList<ReviewState> next;
-    QSet<QUuid> listedIds;
-    QSet<QUuid> unreadOnService;
-    for (ReviewState state : *listed) {
-        listedIds.insert(state.session_id);
-        if (!state.read_at)
-            unreadOnService.insert(state.session_id);
-        // Only a report this side already holds for the same progress is kept.
-        const auto same = std::ranges::find_if(stored, [&](const ReviewState &candidate) {
-            return candidate.session_id == state.session_id && candidate.state == state.state
-                && candidate.completed == state.completed;
-        });
-        state.result = same != stored.end() ? same->result : std::nullopt;
-        next.append(std::move(state));
-    }
-    for (const ReviewState &state : stored) {
-        if (listedIds.contains(state.session_id))
-            continue;
-        const bool kept = std::ranges::any_of(m_replica.interviews,
-            [&](const SyncedInterview &entry) { return entry.id() == state.session_id && !entry.pendingDelete; });
-        if (kept)
-            next.append(state);
-    }
-    QSet<QUuid> stillUnread;
-    for (const QUuid &id : m_replica.readReviews.value_or(QSet<QUuid>())) {
-        if (unreadOnService.contains(id))
-            stillUnread.insert(id);
-    }
-    changeReplica([&](AccountReplica &replica) {
-        replica.reviews = std::move(next);
-        replica.readReviews = std::move(stillUnread);
-    });
+    changeReplica([&](AccountReplica &replica) { replica.reconcileReviews(*listed); });
     setReviewStatus(QString());
-    persist();
+    // Its outcome does not change the pass; a failure leaves its text in `message`.
+    auto writing = persisted();
+    (void)co_await std::move(writing);
+    if (!pass.self)
+        co_return Step::ended;
     co_return Step::goOn;
 }
 

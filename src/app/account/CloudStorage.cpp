@@ -40,47 +40,55 @@ QString CloudStorage::replicaPath(const std::optional<QUuid> &user)
     return applicationDataRoot() + QStringLiteral("/accounts/") + owner + QStringLiteral("/replica.json");
 }
 
-std::expected<std::optional<CloudCredential>, AppError> CloudStorage::readCredential()
+QCoro::Task<std::expected<std::optional<CloudCredential>, AppError>> CloudStorage::readCredential()
 {
-    const CredentialStore::Lookup lookup = m_store->read(m_service, QString::fromUtf16(credentialAccount));
+    // Both stay alive across the wait, whatever happens to this object meanwhile.
+    const std::shared_ptr<CredentialStore> store = m_store;
+    auto reading = store->read(m_service, QString::fromUtf16(credentialAccount));
+    const CredentialStore::Lookup lookup = co_await std::move(reading);
     if (lookup.outcome == CredentialStore::Outcome::missing)
-        return std::optional<CloudCredential> {};
+        co_return std::optional<CloudCredential> {};
     if (lookup.outcome == CredentialStore::Outcome::failed || lookup.data.isEmpty()) {
         const int code = lookup.outcome == CredentialStore::Outcome::failed ? lookup.code : 0;
-        return std::unexpected(
+        co_return std::unexpected(
             keychainError("Could not read your sign-in from the keyring (%1). Unlock your computer and retry.", code));
     }
     auto json = parseJson(lookup.data);
     if (!json)
-        return std::unexpected(AppError {json.error().description()});
+        co_return std::unexpected(AppError {json.error().description()});
     auto credential = CloudCredential::fromJson(*json);
     if (!credential)
-        return std::unexpected(AppError {credential.error().description()});
-    return std::optional<CloudCredential>(std::move(*credential));
+        co_return std::unexpected(AppError {credential.error().description()});
+    co_return std::optional<CloudCredential>(std::move(*credential));
 }
 
-std::expected<void, AppError> CloudStorage::saveCredential(const std::optional<CloudCredential> &credential)
+QCoro::Task<std::expected<void, AppError>> CloudStorage::saveCredential(std::optional<CloudCredential> credential)
 {
+    const std::shared_ptr<CredentialStore> store = m_store;
+    const QString service = m_service;
     const QString account = QString::fromUtf16(credentialAccount);
     if (!credential) {
-        const CredentialStore::Result removed = m_store->remove(m_service, account);
+        auto removing = store->remove(service, account);
+        const CredentialStore::Result removed = co_await std::move(removing);
         if (removed.outcome == CredentialStore::Outcome::failed)
-            return std::unexpected(keychainError("The keyring could not remove your sign-in (%1).", removed.code));
-        return {};
+            co_return std::unexpected(keychainError("The keyring could not remove your sign-in (%1).", removed.code));
+        co_return std::expected<void, AppError> {};
     }
 
     const auto data = encodeJson(credential->toJson());
     if (!data)
-        return std::unexpected(AppError {data.error().description()});
-    const CredentialStore::Result updated = m_store->update(m_service, account, *data);
+        co_return std::unexpected(AppError {data.error().description()});
+    auto updating = store->update(service, account, *data);
+    const CredentialStore::Result updated = co_await std::move(updating);
     if (updated.outcome == CredentialStore::Outcome::ok)
-        return {};
+        co_return std::expected<void, AppError> {};
     if (updated.outcome == CredentialStore::Outcome::failed)
-        return std::unexpected(keychainError("The keyring could not update your sign-in (%1).", updated.code));
-    const CredentialStore::Result added = m_store->add(m_service, account, *data);
+        co_return std::unexpected(keychainError("The keyring could not update your sign-in (%1).", updated.code));
+    auto adding = store->add(service, account, *data);
+    const CredentialStore::Result added = co_await std::move(adding);
     if (added.outcome != CredentialStore::Outcome::ok)
-        return std::unexpected(keychainError("The keyring could not save your sign-in (%1).", added.code));
-    return {};
+        co_return std::unexpected(keychainError("The keyring could not save your sign-in (%1).", added.code));
+    co_return std::expected<void, AppError> {};
 }
 
 std::expected<AccountReplica, AppError> CloudStorage::readReplica(const std::optional<QUuid> &user)

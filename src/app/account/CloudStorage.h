@@ -20,9 +20,9 @@ public:
     // application's reverse-domain prefix followed by ".account".
     explicit CloudStorage(std::shared_ptr<CredentialStore> store = defaultStore(), QString service = defaultService());
 
-    [[nodiscard]] std::expected<std::optional<CloudCredential>, AppError> readCredential() override;
-    [[nodiscard]] std::expected<void, AppError> saveCredential(
-        const std::optional<CloudCredential> &credential) override;
+    [[nodiscard]] QCoro::Task<std::expected<std::optional<CloudCredential>, AppError>> readCredential() override;
+    [[nodiscard]] QCoro::Task<std::expected<void, AppError>> saveCredential(
+        std::optional<CloudCredential> credential) override;
     [[nodiscard]] std::expected<AccountReplica, AppError> readReplica(const std::optional<QUuid> &user) override;
     [[nodiscard]] std::expected<void, AppError> saveReplica(
         const AccountReplica &replica, const std::optional<QUuid> &user) override;

@@ -334,6 +334,33 @@ std::expected<void, JournalError> SessionJournal::write(const QJsonValue &value,
     return {};
 }
 
+std::expected<void, JournalError> SessionJournal::markUploaded(const QString &directory)
+{
+    const QString path = directory + u'/' + uploadedFile;
+    const auto failure = [&](int error) {
+        return std::unexpected(JournalError {systemErrorText(QStringLiteral("Could not write %1").arg(path), error)});
+    };
+    struct stat info {
+    };
+    if (::lstat(QFile::encodeName(directory).constData(), &info) != 0)
+        return failure(errno);
+    if (!S_ISDIR(info.st_mode))
+        return failure(ENOTDIR);
+    // The temporary file goes beside the marker: a folder removed meanwhile makes this
+    // fail instead of bringing the folder back.
+    const auto temporary = writeTemporaryBeside(path, "true", ".tmp-");
+    if (!temporary)
+        return failure(temporary.error());
+    const QByteArray target = QFile::encodeName(path);
+    if (::rename(temporary->constData(), target.constData()) != 0) {
+        const int error = errno;
+        ::unlink(temporary->constData());
+        return failure(error);
+    }
+    ::chmod(target.constData(), 0600);
+    return {};
+}
+
 std::expected<SessionJournal::Pending, JournalError> SessionJournal::load(const QString &directory)
 {
     auto recordData = readFile(directory + u'/' + sessionFile);

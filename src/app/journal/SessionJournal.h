@@ -108,6 +108,9 @@ public:
     static void deleteJournal(const QUuid &owner, const QUuid &session);
     // Writes a JSON value atomically with mode 0600.
     [[nodiscard]] static std::expected<void, JournalError> write(const QJsonValue &value, const QString &path);
+    // Writes the "uploaded" marker into an existing journal folder; never creates the folder,
+    // so a journal deleted meanwhile stays deleted.
+    [[nodiscard]] static std::expected<void, JournalError> markUploaded(const QString &directory);
     // Reads one journal folder; an interrupted journal gets its record rebuilt from events.
     // A record that carries the session's analysis is the completed one (finish() writes it
     // before "finished.json"): it is neither rebuilt nor reported interrupted.

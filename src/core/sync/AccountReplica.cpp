@@ -1,5 +1,7 @@
 #include "core/sync/AccountReplica.h"
 
+#include <algorithm>
+
 namespace brivane {
 
 namespace {
@@ -58,6 +60,41 @@ void AccountReplica::reconcileHistory(const QList<CloudInterview> &rows)
             interviews.append(SyncedInterview {row, true, false});
         }
     }
+}
+
+void AccountReplica::reconcileReviews(const QList<ReviewState> &listed)
+{
+    const QList<ReviewState> stored = reviews.value_or(QList<ReviewState>());
+    QList<ReviewState> next;
+    QSet<QUuid> listedIds;
+    QSet<QUuid> unreadOnService;
+    for (ReviewState state : listed) {
+        listedIds.insert(state.session_id);
+        if (!state.read_at)
+            unreadOnService.insert(state.session_id);
+        // The service's own result is never kept.
+        const auto same = std::ranges::find_if(stored, [&](const ReviewState &candidate) {
+            return candidate.session_id == state.session_id && candidate.state == state.state
+                && candidate.completed == state.completed;
+        });
+        state.result = same != stored.end() ? same->result : std::nullopt;
+        next.append(std::move(state));
+    }
+    for (const ReviewState &state : stored) {
+        if (listedIds.contains(state.session_id))
+            continue;
+        const bool kept = std::ranges::any_of(interviews,
+            [&](const SyncedInterview &entry) { return entry.id() == state.session_id && !entry.pendingDelete; });
+        if (kept)
+            next.append(state);
+    }
+    QSet<QUuid> stillUnread;
+    for (const QUuid &id : readReviews.value_or(QSet<QUuid>())) {
+        if (unreadOnService.contains(id))
+            stillUnread.insert(id);
+    }
+    reviews = std::move(next);
+    readReviews = std::move(stillUnread);
 }
 
 QJsonObject AccountReplica::toJson() const

@@ -33,6 +33,12 @@ struct AccountReplica {
 
     // Merges the complete list of the account's conversation rows; the backend's copy wins.
     void reconcileHistory(const QList<CloudInterview> &rows);
+    // Merges the review states the service listed: the listed states first, in their order,
+    // each keeping a stored report only when the stored state has the same progress (state
+    // text and completed count); then the stored states the list lacks whose conversation
+    // is still in the history and not marked for deletion. A read mark stays only while the
+    // list shows that review unread. Both lists are present afterwards.
+    void reconcileReviews(const QList<ReviewState> &listed);
 
     bool operator==(const AccountReplica &) const = default;
 

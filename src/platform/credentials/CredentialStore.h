@@ -1,13 +1,15 @@
 #pragma once
 
 #include <QByteArray>
+#include <QCoroTask>
 #include <QString>
 
 namespace brivane {
 
 // The system's store of secrets: one item per (service, account) pair. Every call is
-// synchronous and reports the store's own error code on failure, so callers can put it
-// into the text they show.
+// asynchronous: the store answers over inter-process calls, and waiting for them must
+// never run a nested event loop on the GUI thread. Failures carry the store's own error
+// code, so callers can put it into the text they show.
 class CredentialStore
 {
 public:
@@ -27,13 +29,13 @@ public:
     virtual ~CredentialStore() = default;
 
     // `missing` when no item exists.
-    [[nodiscard]] virtual Lookup read(const QString &service, const QString &account) = 0;
+    [[nodiscard]] virtual QCoro::Task<Lookup> read(QString service, QString account) = 0;
     // Replaces the value of an existing item; `missing` when there is none.
-    [[nodiscard]] virtual Result update(const QString &service, const QString &account, const QByteArray &data) = 0;
+    [[nodiscard]] virtual QCoro::Task<Result> update(QString service, QString account, QByteArray data) = 0;
     // Creates the item.
-    [[nodiscard]] virtual Result add(const QString &service, const QString &account, const QByteArray &data) = 0;
+    [[nodiscard]] virtual QCoro::Task<Result> add(QString service, QString account, QByteArray data) = 0;
     // Deletes the item; `missing` (or `ok`, as the store reports it) when there was none.
-    [[nodiscard]] virtual Result remove(const QString &service, const QString &account) = 0;
+    [[nodiscard]] virtual QCoro::Task<Result> remove(QString service, QString account) = 0;
 };
 
 } // namespace brivane

@@ -6,6 +6,7 @@
 #include <QPair>
 #include <QStringList>
 
+#include <chrono>
 #include <optional>
 
 namespace brivane {
@@ -15,10 +16,10 @@ namespace brivane {
 class FakeCredentialStore final : public CredentialStore
 {
 public:
-    [[nodiscard]] Lookup read(const QString &service, const QString &account) override;
-    [[nodiscard]] Result update(const QString &service, const QString &account, const QByteArray &data) override;
-    [[nodiscard]] Result add(const QString &service, const QString &account, const QByteArray &data) override;
-    [[nodiscard]] Result remove(const QString &service, const QString &account) override;
+    [[nodiscard]] QCoro::Task<Lookup> read(QString service, QString account) override;
+    [[nodiscard]] QCoro::Task<Result> update(QString service, QString account, QByteArray data) override;
+    [[nodiscard]] QCoro::Task<Result> add(QString service, QString account, QByteArray data) override;
+    [[nodiscard]] QCoro::Task<Result> remove(QString service, QString account) override;
 
     [[nodiscard]] std::optional<QByteArray> item(const QString &service, const QString &account) const;
     void setItem(const QString &service, const QString &account, const QByteArray &data);
@@ -29,9 +30,16 @@ public:
     std::optional<int> failAdd;
     std::optional<int> failRemove;
 
+    // Like a store reached over D-Bus: each operation takes effect when it is called and
+    // its answer arrives this much later, on the caller's event loop. Zero answers at once.
+    std::chrono::milliseconds answerDelay {0};
+
     QStringList calls;
 
 private:
+    // Resumes after answerDelay (at once when it is zero).
+    QCoro::Task<void> answerLater() const;
+
     QHash<QPair<QString, QString>, QByteArray> m_items;
 };
 

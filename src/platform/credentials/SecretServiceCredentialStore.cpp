@@ -1,115 +1,112 @@
 #include "platform/credentials/SecretServiceCredentialStore.h"
 
-#include <QEventLoop>
+#include "core/async/OneShot.h"
+
+#include <QObject>
 #include <QTimer>
 
 #include <qt6keychain/keychain.h>
+
+#include <memory>
 
 namespace brivane {
 
 namespace {
 
-// Runs a QtKeychain job to its end. The store's interface is synchronous, so the job's
-// D-Bus exchange is awaited in a local event loop that takes no user input.
-// Returns false when the guard time ran out; the job then deletes itself when it ends.
-bool runToEnd(QKeychain::Job *job)
+// What a finished job reported, copied out before the job goes.
+struct JobEnd {
+    bool finished = false; // false: the guard time ran out
+    QKeychain::Error error = QKeychain::OtherError;
+    QByteArray data;
+};
+
+// Starts a QtKeychain job and resumes once it has ended or the guard time ran out. The
+// job deletes itself after it ended, also when it outlives the guard. The waiting
+// coroutine is resumed on a later turn of the event loop, never inside the job's signal.
+QCoro::Task<JobEnd> runToEnd(QKeychain::Job *job)
 {
-    job->setAutoDelete(false);
+    job->setAutoDelete(true);
     job->setInsecureFallback(false);
-    bool finished = false;
-    QEventLoop loop;
-    QObject::connect(job, &QKeychain::Job::finished, &loop, [&] {
-        finished = true;
-        loop.quit();
+    // Owns the posted resumptions: gone with this frame, they never run.
+    const auto anchor = std::make_unique<QObject>();
+    QObject *context = anchor.get();
+    OneShot<JobEnd> ended;
+    const auto deliver = [context, ended](JobEnd end) {
+        QTimer::singleShot(0, context, [ended, end = std::move(end)] { ended.set(end); });
+    };
+    QObject::connect(job, &QKeychain::Job::finished, context, [deliver](QKeychain::Job *done) {
+        JobEnd end {true, done->error(), {}};
+        if (auto *read = qobject_cast<QKeychain::ReadPasswordJob *>(done))
+            end.data = read->binaryData();
+        deliver(std::move(end));
     });
-    QTimer guard;
-    guard.setSingleShot(true);
-    QObject::connect(&guard, &QTimer::timeout, &loop, &QEventLoop::quit);
+    QTimer::singleShot(SecretServiceCredentialStore::guardTimeoutMs, context, [deliver] { deliver(JobEnd {}); });
     job->start();
-    if (!finished) {
-        guard.start(SecretServiceCredentialStore::guardTimeoutMs);
-        loop.exec(QEventLoop::ExcludeUserInputEvents);
-    }
-    if (!finished) {
-        QObject::disconnect(job, nullptr, &loop, nullptr);
-        job->setAutoDelete(true);
-    }
-    return finished;
+    co_return co_await ended;
 }
 
-CredentialStore::Result resultOf(QKeychain::Job *job, bool finished)
+CredentialStore::Result resultOf(const JobEnd &end)
 {
-    if (!finished)
+    if (!end.finished)
         return {CredentialStore::Outcome::failed, QKeychain::OtherError};
-    switch (job->error()) {
+    switch (end.error) {
     case QKeychain::NoError:
         return {CredentialStore::Outcome::ok, 0};
     case QKeychain::EntryNotFound:
         return {CredentialStore::Outcome::missing, 0};
     default:
-        return {CredentialStore::Outcome::failed, static_cast<int>(job->error())};
+        return {CredentialStore::Outcome::failed, static_cast<int>(end.error)};
     }
 }
-
-template <class Job> struct OwnedJob {
-    explicit OwnedJob(const QString &service, const QString &account)
-        : job(new Job(service))
-    {
-        job->setKey(account);
-    }
-    ~OwnedJob()
-    {
-        if (!job->autoDelete())
-            delete job;
-    }
-    OwnedJob(const OwnedJob &) = delete;
-    OwnedJob &operator=(const OwnedJob &) = delete;
-
-    Job *job;
-};
 
 } // namespace
 
-CredentialStore::Lookup SecretServiceCredentialStore::read(const QString &service, const QString &account)
+QCoro::Task<CredentialStore::Lookup> SecretServiceCredentialStore::read(QString service, QString account)
 {
-    OwnedJob<QKeychain::ReadPasswordJob> read(service, account);
-    const bool finished = runToEnd(read.job);
-    const Result result = resultOf(read.job, finished);
+    auto *job = new QKeychain::ReadPasswordJob(service);
+    job->setKey(account);
+    auto running = runToEnd(job);
+    const JobEnd end = co_await std::move(running);
+    const Result result = resultOf(end);
     Lookup lookup {result.outcome, {}, result.code};
     if (result.outcome == Outcome::ok)
-        lookup.data = read.job->binaryData();
-    return lookup;
+        lookup.data = end.data;
+    co_return lookup;
 }
 
-CredentialStore::Result SecretServiceCredentialStore::update(
-    const QString &service, const QString &account, const QByteArray &data)
+QCoro::Task<CredentialStore::Result> SecretServiceCredentialStore::update(
+    QString service, QString account, QByteArray data)
 {
     // The Secret Service has no "update only": look the item up first so a missing item
     // is reported as such and the caller decides to create it.
-    const Lookup existing = read(service, account);
+    auto reading = read(service, account);
+    const Lookup existing = co_await std::move(reading);
     if (existing.outcome != Outcome::ok)
-        return {existing.outcome, existing.code};
-    return add(service, account, data);
+        co_return Result {existing.outcome, existing.code};
+    auto writing = add(std::move(service), std::move(account), std::move(data));
+    co_return co_await std::move(writing);
 }
 
-CredentialStore::Result SecretServiceCredentialStore::add(
-    const QString &service, const QString &account, const QByteArray &data)
+QCoro::Task<CredentialStore::Result> SecretServiceCredentialStore::add(
+    QString service, QString account, QByteArray data)
 {
-    OwnedJob<QKeychain::WritePasswordJob> write(service, account);
-    write.job->setBinaryData(data);
-    const bool finished = runToEnd(write.job);
-    const Result result = resultOf(write.job, finished);
+    auto *job = new QKeychain::WritePasswordJob(service);
+    job->setKey(account);
+    job->setBinaryData(data);
+    auto running = runToEnd(job);
+    const Result result = resultOf(co_await std::move(running));
     // Writing never reports a missing item; treat anything but success as a failure.
     if (result.outcome == Outcome::missing)
-        return {Outcome::failed, QKeychain::EntryNotFound};
-    return result;
+        co_return Result {Outcome::failed, QKeychain::EntryNotFound};
+    co_return result;
 }
 
-CredentialStore::Result SecretServiceCredentialStore::remove(const QString &service, const QString &account)
+QCoro::Task<CredentialStore::Result> SecretServiceCredentialStore::remove(QString service, QString account)
 {
-    OwnedJob<QKeychain::DeletePasswordJob> remove(service, account);
-    const bool finished = runToEnd(remove.job);
-    return resultOf(remove.job, finished);
+    auto *job = new QKeychain::DeletePasswordJob(service);
+    job->setKey(account);
+    auto running = runToEnd(job);
+    co_return resultOf(co_await std::move(running));
 }
 
 } // namespace brivane

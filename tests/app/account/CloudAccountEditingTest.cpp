@@ -40,16 +40,16 @@ protected:
 TEST_F(CloudAccountEditing, KnowledgeEditsMergeAndWriteOnlyOnChange)
 {
     account->editKnowledge({item(1), item(2)});
-    EXPECT_EQ(storage->replicaWrites, 1);
+    EXPECT_EQ(writtenCount(), 1);
     EXPECT_FALSE(passRequested()); // the timer carries knowledge edits
     ASSERT_EQ(account->replica().knowledge.entries.size(), 2);
     EXPECT_TRUE(account->replica().knowledge.entries.at(0).dirty);
 
     account->editKnowledge({item(1), item(2)}); // nothing changed
-    EXPECT_EQ(storage->replicaWrites, 1);
+    EXPECT_EQ(writtenCount(), 1);
 
     account->editKnowledge({item(2)}); // item 1 is archived
-    EXPECT_EQ(storage->replicaWrites, 2);
+    EXPECT_EQ(writtenCount(), 2);
     ASSERT_EQ(account->replica().knowledge.active().size(), 1);
     EXPECT_EQ(account->replica().knowledge.active().at(0).id, numbered(2));
     EXPECT_TRUE(account->replica().knowledge.entries.at(0).record.archived_at.has_value());
@@ -64,10 +64,10 @@ TEST_F(CloudAccountEditing, KnowledgeEditsMergeAndWriteOnlyOnChange)
 
     // Signed out, edits only replace the local workspace's list.
     run(account->signOut());
-    const int writes = storage->replicaWrites;
+    const int writes = writtenCount();
     account->editKnowledge({item(9)});
     EXPECT_EQ(account->guestKnowledge(), (QList<KnowledgeItem> {item(9)}));
-    EXPECT_EQ(storage->replicaWrites, writes);
+    EXPECT_EQ(writtenCount(), writes);
 }
 
 TEST_F(CloudAccountEditing, SaveInterviewStoresOnlyRecordsWorthKeeping)
@@ -81,7 +81,7 @@ TEST_F(CloudAccountEditing, SaveInterviewStoresOnlyRecordsWorthKeeping)
     account->saveInterview(empty);
     account->saveInterview(emptyWithoutRuns);
     EXPECT_TRUE(account->replica().interviews.isEmpty());
-    EXPECT_EQ(storage->replicaWrites, 0);
+    EXPECT_EQ(writtenCount(), 0);
     EXPECT_FALSE(passRequested());
 
     account->saveInterview(emptyWithRun);
@@ -90,10 +90,10 @@ TEST_F(CloudAccountEditing, SaveInterviewStoresOnlyRecordsWorthKeeping)
     // Uploaded by that pass: a later save of the same id changes nothing and syncs nothing.
     ASSERT_TRUE(account->replica().interviews.at(0).uploaded);
     CloudInterview changed = conversation(numbered(2), u"Changed"_qs);
-    const int writes = storage->replicaWrites;
+    const int writes = writtenCount();
     account->saveInterview(changed);
     EXPECT_EQ(account->replica().interviews.at(0).record.content, emptyWithRun.content);
-    EXPECT_EQ(storage->replicaWrites, writes);
+    EXPECT_EQ(writtenCount(), writes);
     EXPECT_FALSE(passRequested());
 }
 
@@ -131,9 +131,9 @@ TEST_F(CloudAccountEditing, DeleteInterviewMarksSignedInAndRemovesSignedOut)
     account->saveLocalReview(ReviewState::uploading(removed));
 
     // An unknown id writes nothing and syncs nothing.
-    const int writes = storage->replicaWrites;
+    const int writes = writtenCount();
     account->deleteInterview(numbered(99));
-    EXPECT_EQ(storage->replicaWrites, writes);
+    EXPECT_EQ(writtenCount(), writes);
     EXPECT_FALSE(account->syncing());
 
     // Signed in: marked, its journal and review states gone, a pass deletes the row.
@@ -157,7 +157,7 @@ TEST_F(CloudAccountEditing, DeleteInterviewMarksSignedInAndRemovesSignedOut)
     EXPECT_TRUE(account->replica().interviews.isEmpty());
     EXPECT_TRUE(account->replica().reviews->isEmpty());
     EXPECT_TRUE(exists(aliceJournal));
-    EXPECT_EQ(storage->readReplica(std::nullopt)->interviews.size(), 0);
+    EXPECT_EQ(onDisk(std::nullopt)->interviews.size(), 0);
 }
 
 TEST_F(CloudAccountEditing, ImportGuestKnowledgeCopiesEachEntryOnce)
@@ -205,7 +205,7 @@ TEST_F(CloudAccountEditing, ImportGuestKnowledgeWithNothingToCopyStillRecordsThe
     ASSERT_FALSE(account->replica().importedGuestIDs.has_value());
     account->importGuestKnowledge();
     EXPECT_EQ(account->replica().importedGuestIDs, QSet<QUuid>());
-    EXPECT_TRUE(storage->readReplica(alice)->importedGuestIDs.has_value());
+    EXPECT_TRUE(onDisk(alice)->importedGuestIDs.has_value());
     passRequested();
 }
 
@@ -214,7 +214,7 @@ TEST_F(CloudAccountEditing, ImportGuestHistoryCopiesUnderNewIdsOnce)
     // No guest file: nothing to copy, nothing written.
     account->importGuestHistory();
     EXPECT_TRUE(account->replica().interviews.isEmpty());
-    EXPECT_EQ(storage->replicaWrites, 0);
+    EXPECT_EQ(writtenCount(), 0);
     passRequested();
 
     AccountReplica guest;
@@ -227,7 +227,7 @@ TEST_F(CloudAccountEditing, ImportGuestHistoryCopiesUnderNewIdsOnce)
     EXPECT_EQ(account->replica().interviews.at(1).record.content, conversation(numbered(21), u"Other"_qs).content);
     EXPECT_EQ(account->replica().importedGuestHistoryIDs, (QSet<QUuid> {numbered(20), numbered(21)}));
     EXPECT_TRUE(passRequested());
-    EXPECT_EQ(storage->readReplica(std::nullopt).value(), guest); // the guest file is untouched
+    EXPECT_EQ(onDisk(std::nullopt).value(), guest); // the guest file is untouched
 
     account->importGuestHistory();
     EXPECT_EQ(account->replica().interviews.size(), 2);
@@ -294,6 +294,22 @@ TEST_F(CloudAccountEditing, LoadReviewStoresTheFetchedState)
     EXPECT_EQ(server.requests().size(), asked);
 }
 
+TEST_F(CloudAccountEditing, LoadReviewWorksOnTheSessionItAskedFor)
+{
+    const QUuid asked = numbered(42), other = numbered(43);
+    account->saveLocalReview(ReviewState::uploading(asked));
+    account->saveLocalReview(ReviewState::uploading(other));
+    reviews.serve(asked);
+
+    // A reply naming another session is not a report of this one.
+    const ReviewState foreign {other, u"ready"_qs, 3, 3, std::nullopt, std::nullopt, std::nullopt};
+    reviews.setState(asked, foreign.toJson());
+    run(account->loadReview(asked));
+    EXPECT_EQ(account->reviewStatus(), u"Report is temporarily unavailable."_qs);
+    EXPECT_EQ(*account->replica().reviews,
+        (QList<ReviewState> {ReviewState::uploading(asked), ReviewState::uploading(other)}));
+}
+
 TEST_F(CloudAccountEditing, RetryReviewSyncsOnSuccessAndReportsFailure)
 {
     const QUuid id = numbered(41);
@@ -323,7 +339,7 @@ TEST_F(CloudAccountEditing, SaveModelsKeepsWhatTheServiceStored)
     ASSERT_TRUE(saved.has_value()) << saved.error().description().toStdString();
     EXPECT_EQ(account->replica().modelPreferences, stored);
     EXPECT_EQ(account->modelSaveGeneration(), generation + 2);
-    EXPECT_EQ(storage->readReplica(alice)->modelPreferences, stored);
+    EXPECT_EQ(onDisk(alice)->modelPreferences, stored);
     EXPECT_EQ(server.requestsTo("PUT", u"/api/settings/models"_qs).at(0).jsonBody(), wanted.toJson());
     EXPECT_FALSE(passRequested());
 
@@ -361,7 +377,7 @@ TEST_F(CloudAccountEditing, SavesAnsweredAfterAnAccountSwitchAreDropped)
     EXPECT_EQ(library->error(), CloudFailure(CloudError::conflict()));
     EXPECT_FALSE(account->replica().modelPreferences.has_value());
     EXPECT_FALSE(account->replica().libraryStructure.has_value());
-    EXPECT_FALSE(storage->readReplica(std::nullopt)->libraryStructure.has_value());
+    EXPECT_FALSE(onDisk(std::nullopt)->libraryStructure.has_value());
 
     // Signed out, nothing is sent at all.
     EXPECT_EQ(run(account->saveModels(ModelPreferences {})).error(), CloudFailure(CloudError::conflict()));
@@ -379,7 +395,7 @@ TEST_F(CloudAccountEditing, LibraryEditsStoreTheBackendsStructure)
     EXPECT_EQ(account->librarySaveGeneration(), generation + 2);
     const LibraryStructure afterEdit = *account->replica().libraryStructure;
     EXPECT_EQ(LibraryStructure::fromJson(backend.library(alice)).value(), afterEdit);
-    EXPECT_EQ(storage->readReplica(alice)->libraryStructure, afterEdit);
+    EXPECT_EQ(onDisk(alice)->libraryStructure, afterEdit);
 
     const CloudResult<void> created2
         = run(account->editLibrary(u"collection"_qs, numbered(62), u"Projects"_qs, std::nullopt, std::nullopt));

@@ -3,6 +3,7 @@
 #include "FileChecks.h"
 
 #include <QSignalSpy>
+#include <QTimer>
 
 using namespace brivane;
 using namespace brivane::test;
@@ -74,7 +75,7 @@ TEST_F(CloudAccountSession, StartUpWithAnExpiredTokenRestoresThroughTheFirstPass
     EXPECT_GT(a.sharedCredential()->expires_at, nowSeconds());
     // The refreshed credential is written, then written again when confirmed.
     EXPECT_EQ(storage->credentialWrites, 2);
-    EXPECT_EQ(storage->readCredential().value(), a.credential());
+    EXPECT_EQ(storedCredential(), a.credential());
 }
 
 TEST_F(CloudAccountSession, AnUnreadableCacheBlocksEverythingAndLeavesTheFileAlone)
@@ -115,7 +116,7 @@ TEST_F(CloudAccountSession, DisabledAccountReadsWritesAndRequestsNothing)
     EXPECT_TRUE(a.persist());
     processEventsFor(std::chrono::milliseconds(30));
     EXPECT_TRUE(keychain->calls.isEmpty());
-    EXPECT_EQ(storage->replicaWrites, 0);
+    EXPECT_EQ(writtenCount(), 0);
     EXPECT_EQ(server.requests().size(), before);
     EXPECT_FALSE(a.user().has_value());
     // The replica still changes in memory.
@@ -141,7 +142,7 @@ TEST_F(CloudAccountSession, SignInTrimsTheAddressAndSwitchesToTheAccount)
     EXPECT_EQ(statuses.value(0), u"Signed in · syncing…"_qs);
     EXPECT_TRUE(a.syncing());
     EXPECT_FALSE(a.authenticating());
-    EXPECT_EQ(storage->readCredential().value(), a.credential());
+    EXPECT_EQ(storedCredential(), a.credential());
     ASSERT_EQ(shown.size(), 1);
     EXPECT_EQ(shown.at(0).at(0).id, numbered(3));
 
@@ -239,6 +240,30 @@ TEST_F(CloudAccountSession, SignOutSwitchesLocallyThenRevokes)
     EXPECT_FALSE(account->syncing());
 }
 
+TEST_F(CloudAccountSession, SignOutSticksWhenTheSyncTimerTicksDuringTheKeyringCall)
+{
+    make().start();
+    signInAndSettle(alice);
+    const qsizetype passes = requestsTo("GET", u"/api/settings/models"_qs);
+
+    // The keyring answers only after a while, as over D-Bus; the sync timer ticks meanwhile.
+    keychain->answerDelay = std::chrono::milliseconds(150);
+    QTimer::singleShot(30, account.get(), [this] { clock->advance(std::chrono::seconds(20)); });
+    run(account->signOut());
+    settle();
+    processEventsFor(std::chrono::milliseconds(200));
+
+    EXPECT_FALSE(account->user().has_value());
+    EXPECT_FALSE(keychain->item(u"test.brivane.account"_qs, u"supabase-session"_qs).has_value());
+    // No pass started for the account being signed out.
+    EXPECT_EQ(requestsTo("GET", u"/api/settings/models"_qs), passes);
+
+    // The next launch starts signed out.
+    keychain->answerDelay = std::chrono::milliseconds(0);
+    make().start();
+    EXPECT_FALSE(account->user().has_value());
+}
+
 TEST_F(CloudAccountSession, SignOutWithoutNetworkStillSignsOutLocally)
 {
     make();
@@ -258,11 +283,15 @@ TEST_F(CloudAccountSession, SignOutNeedsTheReplicaOnDiskAndAReadableGuestFile)
     make();
     signInAndSettle(alice);
     account->saveLocalReview(ReviewState::uploading(numbered(4))); // written
+    ASSERT_EQ(onDisk(alice)->reviews->size(), 1);
     storage->failSaveReplica = true;
     account->saveLocalReview(ReviewState::uploading(numbered(5))); // kept in memory only
     const QString writeFailure
         = u"Could not save local changes. Keep brivane open and export important sessions. The disk is full."_qs;
+    // The write fails on the worker; its text follows.
+    ASSERT_TRUE(waitUntil([&] { return !account->message().isEmpty(); }));
     EXPECT_EQ(account->message(), writeFailure);
+    EXPECT_FALSE(account->persist());
 
     run(account->signOut());
     EXPECT_EQ(account->user()->id, alice);
@@ -276,7 +305,7 @@ TEST_F(CloudAccountSession, SignOutNeedsTheReplicaOnDiskAndAReadableGuestFile)
     EXPECT_EQ(account->user()->id, alice);
     EXPECT_EQ(account->message(), u"The replica could not be read."_qs);
     storage->failReadReplica = false;
-    EXPECT_EQ(storage->readReplica(alice)->reviews->size(), 2);
+    EXPECT_EQ(onDisk(alice)->reviews->size(), 2);
     EXPECT_FALSE(account->authenticating());
 }
 
@@ -285,14 +314,33 @@ TEST_F(CloudAccountSession, PersistWritesOnlyChangesAndEachOwnersFile)
     CloudAccount &a = make();
     a.start();
     EXPECT_TRUE(a.persist());
-    EXPECT_EQ(storage->replicaWrites, 0); // the loaded guest replica is on disk already
+    EXPECT_EQ(writtenCount(), 0); // the loaded guest replica is on disk already
 
     a.saveLocalReview(ReviewState::uploading(numbered(1)));
-    EXPECT_EQ(storage->replicaWrites, 1);
+    EXPECT_EQ(writtenCount(), 1);
     EXPECT_TRUE(exists(CloudStorage::replicaPath(std::nullopt)));
     EXPECT_EQ(modeOf(CloudStorage::replicaPath(std::nullopt)), 0600);
     a.saveLocalReview(ReviewState::uploading(numbered(1))); // equal replica: no write
-    EXPECT_EQ(storage->replicaWrites, 1);
+    EXPECT_EQ(writtenCount(), 1);
+}
+
+TEST_F(CloudAccountSession, ReplicaWritesRunOnAWorkerAndTheLatestStateWins)
+{
+    CloudAccount &a = make();
+    a.start();
+    storage->holdWrites = true;
+    a.saveLocalReview(ReviewState::uploading(numbered(1)));
+    ASSERT_TRUE(waitUntil([&] { return storage->writesStarted == 1; }));
+    // While the first write is under way the state changes twice: only the last is written.
+    a.saveLocalReview(ReviewState::uploading(numbered(2)));
+    a.saveLocalReview(ReviewState::uploading(numbered(3)));
+    EXPECT_EQ(storage->writesStarted, 1);
+    storage->releaseWrites();
+    ASSERT_TRUE(waitUntil([&] { return storage->replicaWrites == 2; }));
+    processEventsFor(std::chrono::milliseconds(20));
+    EXPECT_EQ(writtenCount(), 2);
+    EXPECT_FALSE(storage->wroteOnGuiThread);
+    EXPECT_EQ(onDisk(std::nullopt)->reviews, a.replica().reviews);
 }
 
 TEST_F(CloudAccountSession, StartUpJournalPassTakesFinishedSessionsIntoTheHistory)
@@ -344,9 +392,9 @@ TEST_F(CloudAccountSession, StartUpJournalPassTakesFinishedSessionsIntoTheHistor
     EXPECT_EQ(uploading, (QSet<QUuid> {reviewed, recovered, fresh}));
     // The active session's journal is left on disk.
     EXPECT_TRUE(exists(SessionJournal::root(alice) + u'/' + uuidLower(active)));
-    const AccountReplica onDisk = storage->readReplica(alice).value();
-    EXPECT_EQ(onDisk.interviews, a.replica().interviews);
-    EXPECT_EQ(onDisk.reviews, a.replica().reviews);
+    const AccountReplica written = onDisk(alice).value();
+    EXPECT_EQ(written.interviews, a.replica().interviews);
+    EXPECT_EQ(written.reviews, a.replica().reviews);
 }
 
 TEST_F(CloudAccountSession, TimerTicksDoNothingWhileANewSignInIsRequired)

@@ -164,7 +164,7 @@ TEST_F(CloudAccountSync, AFullPassReconcilesKnowledgeLibraryModelsHistoryJournal
         (QList<ReviewState> {reviewState(fromJournal, u"running"_qs, 2, kept),
             reviewState(progressed, u"running"_qs, 2), reviewState(notUploaded, u"local"_qs, 0, report(u"local"_qs))}));
     EXPECT_EQ(account->replica().readReviews, QSet<QUuid> {fromJournal});
-    EXPECT_EQ(storage->readReplica(alice).value(), account->replica());
+    EXPECT_EQ(onDisk(alice).value(), account->replica());
 
     // The next pass sends nothing twice but the outstanding read mark.
     clock->advance(std::chrono::seconds(20));
@@ -189,7 +189,7 @@ TEST_F(CloudAccountSync, RefreshesACredentialExpiringWithinNinetySeconds)
         EXPECT_EQ(refreshed, ahead == 89) << ahead;
         // Written once when confirmed, and once more before that after a refresh.
         EXPECT_EQ(storage->credentialWrites, ahead == 89 ? 2 : 1) << ahead;
-        EXPECT_EQ(storage->readCredential().value(), account->credential());
+        EXPECT_EQ(storedCredential(), account->credential());
         EXPECT_EQ(account->status(), u"Up to date"_qs);
     }
 }
@@ -237,7 +237,7 @@ TEST_P(CloudAccountSyncFailure, EndsThePassWithItsTextAndKeepsLocalChanges)
     EXPECT_EQ(account->message(), c.message);
     EXPECT_EQ(account->requiresLogin(), c.requiresLogin);
     EXPECT_NE(account->lastSync(), clock->wallNow());
-    EXPECT_EQ(storage->readReplica(alice)->interviews, account->replica().interviews);
+    EXPECT_EQ(onDisk(alice)->interviews, account->replica().interviews);
     if (c.notAfter) {
         const auto &[method, path] = *c.notAfter;
         bool sent = false;
@@ -340,7 +340,7 @@ TEST_F(CloudAccountSync, ModelPreferencesFailuresAreIgnoredAndSavesWinOverDownlo
     settle();
     EXPECT_EQ(account->status(), u"Up to date"_qs);
     EXPECT_EQ(account->replica().modelPreferences, saved);
-    EXPECT_EQ(storage->readReplica(alice)->modelPreferences, saved);
+    EXPECT_EQ(onDisk(alice)->modelPreferences, saved);
     EXPECT_EQ(account->replica().libraryStructure, LibraryStructure::fromJson(backend.library(alice)).value());
     EXPECT_EQ(account->replica().libraryStructure->collections.size(), 1);
     processEventsFor(std::chrono::milliseconds(20));
@@ -441,67 +441,117 @@ TEST_F(CloudAccountSync, AFailedJournalUploadLeavesAReviewTextAndCompletes)
     EXPECT_EQ(reviews.manifests(id).size(), 1);
 }
 
-namespace {
-
-struct SwitchCase {
-    const char *name;
-    int knowledgeStatus; // the old account's knowledge download, answered after the switch
-};
-
-void PrintTo(const SwitchCase &c, std::ostream *out)
+TEST_F(CloudAccountSync, AConversationSavedAgainDuringItsUploadReachesTheBackend)
 {
-    *out << c.name;
+    make().start();
+    signIn();
+    const CloudInterview first = conversation(numbered(60));
+    CloudInterview second = first;
+    second.analysis = analysisWithRun();
+
+    // The first version's insert is answered late; the analysis arrives meanwhile.
+    server.enqueue("POST", u"/rest/v1/interview_sessions"_qs,
+        FakeHttpReply::json(201, QJsonArray()).after(std::chrono::milliseconds(300)));
+    account->saveInterview(first);
+    ASSERT_TRUE(account->syncing());
+    ASSERT_TRUE(waitUntil([&] { return requestsTo("POST", u"/rest/v1/interview_sessions"_qs) == 1; }));
+    backend.addRow(u"interview_sessions"_qs, alice, first.toJson());
+    account->saveInterview(second);
+    settle();
+
+    // Whichever pass sends it, the newer version is what ends up on both sides.
+    clock->advance(std::chrono::seconds(20));
+    syncNow();
+    EXPECT_EQ(requestsTo("POST", u"/rest/v1/rpc/save_session_analysis"_qs), 1);
+    EXPECT_EQ(backend.rows(u"session_analysis"_qs, alice).size(), 1);
+    ASSERT_NE(entry(first.id), nullptr);
+    EXPECT_TRUE(entry(first.id)->uploaded);
+    EXPECT_EQ(entry(first.id)->record.analysis, analysisWithRun());
+    EXPECT_EQ(account->status(), u"Up to date"_qs);
 }
 
-class CloudAccountSyncSwitch : public CloudAccountSync, public ::testing::WithParamInterface<SwitchCase>
+TEST_F(CloudAccountSync, ANewerVersionThatCannotGoUpIsNotTakenBackByTheNextDownload)
 {
-};
+    make().start();
+    signIn();
+    const CloudInterview first = conversation(numbered(62));
+    CloudInterview second = first;
+    second.content.screenText = QString(3'200'000, u'x');
+    const QString large = u"Synced · 0 knowledge drafts / 1 large interviews kept locally"_qs;
 
-} // namespace
+    server.enqueue("POST", u"/rest/v1/interview_sessions"_qs,
+        FakeHttpReply::json(201, QJsonArray()).after(std::chrono::milliseconds(300)));
+    account->saveInterview(first);
+    ASSERT_TRUE(waitUntil([&] { return requestsTo("POST", u"/rest/v1/interview_sessions"_qs) == 1; }));
+    backend.addRow(u"interview_sessions"_qs, alice, first.toJson());
+    account->saveInterview(second); // grown past the row limit while the first went up
+    settle();
+    EXPECT_EQ(account->status(), large);
 
-TEST_P(CloudAccountSyncSwitch, APassOfThePreviousAccountTouchesNothingOfTheNext)
+    // The backend's older row does not replace the newer record, which stays local.
+    clock->advance(std::chrono::seconds(20));
+    syncNow();
+    ASSERT_NE(entry(first.id), nullptr);
+    EXPECT_FALSE(entry(first.id)->uploaded);
+    EXPECT_EQ(entry(first.id)->record, second);
+    EXPECT_EQ(account->status(), large);
+}
+
+TEST_F(CloudAccountSync, DeletingAConversationWhileItsJournalUploadsLeavesNoFolder)
+{
+    make().start();
+    signIn();
+    const QUuid id = numbered(61);
+    writeJournal(alice, conversation(id));
+    reviews.serve(id);
+    // The journal's manifest is answered late; the conversation is deleted meanwhile.
+    reviews.fail("POST", id, FakeHttpReply::json(200, QJsonObject()).after(std::chrono::milliseconds(300)));
+    clock->advance(std::chrono::seconds(20));
+    account->requestSync();
+    ASSERT_TRUE(waitUntil([&] { return !reviews.manifests(id).isEmpty(); }));
+    ASSERT_TRUE(account->syncing());
+    account->deleteInterview(id);
+    EXPECT_FALSE(exists(journalFolder(id)));
+    settle();
+
+    EXPECT_FALSE(exists(journalFolder(id)));
+    // The next pass deletes the row; nothing of the conversation is left here.
+    syncNow();
+    EXPECT_FALSE(exists(journalFolder(id)));
+    EXPECT_EQ(entry(id), nullptr);
+    EXPECT_TRUE(backend.rows(u"interview_sessions"_qs, alice).isEmpty());
+}
+
+TEST_F(CloudAccountSync, NoPassStartsWhileAnotherAccountSignsIn)
 {
     make().start();
     signIn();
     backend.addRow(u"knowledge_items"_qs, alice, knowledgeRow(7));
+    const qsizetype aliceDownloads = requestsTo("GET", u"/rest/v1/knowledge_items"_qs);
 
-    // Bob's sign-in is answered while Alice's pass waits for her knowledge.
+    // Bob's sign-in is answered late; the timer ticks and a view asks for a pass meanwhile.
     server.enqueue("POST", u"/auth/v1/token"_qs,
         FakeHttpReply::json(200,
             QJsonObject {{u"access_token"_qs, backend.issueAccessToken(bob)}, {u"refresh_token"_qs, u"bob-refresh"_qs},
                 {u"expires_in"_qs, 3600}, {u"expires_at"_qs, 1'900'000'000},
                 {u"user"_qs, QJsonObject {{u"id"_qs, uuidLower(bob)}, {u"email"_qs, u"bob@example.com"_qs}}}})
             .after(std::chrono::milliseconds(100)));
-    const QJsonValue rows = GetParam().knowledgeStatus == 200
-        ? QJsonValue(QJsonArray {knowledgeRow(7)})
-        : QJsonValue(QJsonObject {{u"message"_qs, u"JWT expired"_qs}});
-    server.enqueue("GET", u"/rest/v1/knowledge_items"_qs,
-        FakeHttpReply::json(GetParam().knowledgeStatus, rows).after(std::chrono::milliseconds(400)));
-
     auto signingIn = account->signIn(u"bob@example.com"_qs, u"bob-pass"_qs);
+    ASSERT_TRUE(account->authenticating());
     account->requestSync();
-    ASSERT_TRUE(account->syncing());
-    ASSERT_TRUE(waitUntil([&] { return account->user() && account->user()->id == bob; }));
-    const QUuid epoch = account->epoch();
-    settle();
+    EXPECT_FALSE(account->syncing());
+    clock->advance(std::chrono::seconds(20));
+    processEventsFor(std::chrono::milliseconds(20));
+    EXPECT_FALSE(account->syncing());
     run(std::move(signingIn));
 
-    EXPECT_EQ(account->epoch(), epoch);
-    EXPECT_EQ(account->user()->id, bob);
-    EXPECT_TRUE(account->replica().knowledge.entries.isEmpty());
-    EXPECT_EQ(account->status(), u"Signed in · syncing…"_qs);
-    EXPECT_FALSE(account->requiresLogin());
-    EXPECT_TRUE(account->message().isEmpty());
-    EXPECT_FALSE(account->lastSync().has_value());
-    EXPECT_TRUE(storage->readReplica(bob)->knowledge.entries.isEmpty());
-    EXPECT_TRUE(storage->readReplica(alice)->knowledge.entries.isEmpty());
-
-    // Bob's own pass runs normally afterwards.
-    syncNow();
+    // The only pass is the one sign-in starts, for Bob.
+    ASSERT_EQ(account->user()->id, bob);
+    settle();
+    EXPECT_EQ(requestsTo("GET", u"/rest/v1/knowledge_items"_qs), aliceDownloads + 1);
+    EXPECT_EQ(server.requestsTo("GET", u"/rest/v1/knowledge_items"_qs).constLast().header("Authorization"),
+        "Bearer " + account->credential()->access_token.toUtf8());
     EXPECT_EQ(account->status(), u"Up to date"_qs);
     EXPECT_TRUE(account->replica().knowledge.entries.isEmpty());
+    EXPECT_TRUE(onDisk(alice)->knowledge.entries.isEmpty());
 }
-
-INSTANTIATE_TEST_SUITE_P(Cases, CloudAccountSyncSwitch,
-    ::testing::Values(SwitchCase {"answered", 200}, SwitchCase {"sessionExpired", 401}),
-    [](const ::testing::TestParamInfo<SwitchCase> &info) { return std::string(info.param.name); });

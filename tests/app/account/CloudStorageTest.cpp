@@ -5,6 +5,7 @@
 #include "platform/credentials/SecretServiceCredentialStore.h"
 
 #include "FileChecks.h"
+#include "support/AsyncTest.h"
 #include "support/TestServices.h"
 
 #include <QCoreApplication>
@@ -29,6 +30,12 @@ CloudCredential credential()
     return CloudCredential {u"access"_qs, u"refresh"_qs, 1'700'000'000.5, CloudUser {user, u"a@example.com"_qs}};
 }
 
+// Runs a storage call to its end.
+template <class T> T wait(QCoro::Task<T> task)
+{
+    return runTask(std::move(task)).value();
+}
+
 QString text(const std::expected<void, AppError> &result)
 {
     return result ? u"ok"_qs : result.error().description();
@@ -41,13 +48,13 @@ TEST(CloudStorage, CredentialIsOneItemUpdatedOrAdded)
     auto store = std::make_shared<FakeCredentialStore>();
     CloudStorage storage(store, service);
 
-    auto read = storage.readCredential();
+    auto read = wait(storage.readCredential());
     ASSERT_TRUE(read.has_value());
     EXPECT_FALSE(read->has_value());
-    EXPECT_EQ(text(storage.saveCredential(std::nullopt)), u"ok"_qs); // removing nothing succeeds
+    EXPECT_EQ(text(wait(storage.saveCredential(std::nullopt))), u"ok"_qs); // removing nothing succeeds
 
     store->calls.clear();
-    ASSERT_EQ(text(storage.saveCredential(credential())), u"ok"_qs);
+    ASSERT_EQ(text(wait(storage.saveCredential(credential()))), u"ok"_qs);
     EXPECT_EQ(store->calls, (QStringList {u"update"_qs, u"add"_qs}));
     const auto stored = CloudCredential::fromJson(parseJson(store->item(service, account).value()).value());
     EXPECT_EQ(stored.value(), credential());
@@ -55,11 +62,11 @@ TEST(CloudStorage, CredentialIsOneItemUpdatedOrAdded)
     store->calls.clear();
     CloudCredential renewed = credential();
     renewed.access_token = u"access-2"_qs;
-    ASSERT_EQ(text(storage.saveCredential(renewed)), u"ok"_qs);
+    ASSERT_EQ(text(wait(storage.saveCredential(renewed))), u"ok"_qs);
     EXPECT_EQ(store->calls, QStringList {u"update"_qs});
-    EXPECT_EQ(storage.readCredential().value(), renewed);
+    EXPECT_EQ(wait(storage.readCredential()).value(), renewed);
 
-    ASSERT_EQ(text(storage.saveCredential(std::nullopt)), u"ok"_qs);
+    ASSERT_EQ(text(wait(storage.saveCredential(std::nullopt))), u"ok"_qs);
     EXPECT_FALSE(store->item(service, account).has_value());
 
     // Built with its defaults, the storage reads the item where the build's prefix puts it.
@@ -73,28 +80,28 @@ TEST(CloudStorage, CredentialStoreFailuresCarryTheirCode)
     CloudStorage storage(store, service);
 
     store->failRead = -25300;
-    EXPECT_EQ(storage.readCredential().error().description(),
+    EXPECT_EQ(wait(storage.readCredential()).error().description(),
         u"Could not read your sign-in from the keyring (-25300). Unlock your computer and retry."_qs);
     store->failRead.reset();
     store->setItem(service, account, QByteArray());
-    EXPECT_EQ(storage.readCredential().error().description(),
+    EXPECT_EQ(wait(storage.readCredential()).error().description(),
         u"Could not read your sign-in from the keyring (0). Unlock your computer and retry."_qs);
 
     store->failUpdate = 7;
-    EXPECT_EQ(text(storage.saveCredential(credential())), u"The keyring could not update your sign-in (7)."_qs);
+    EXPECT_EQ(text(wait(storage.saveCredential(credential()))), u"The keyring could not update your sign-in (7)."_qs);
     store->failUpdate.reset();
     store->failRemove = 3;
-    EXPECT_EQ(text(storage.saveCredential(std::nullopt)), u"The keyring could not remove your sign-in (3)."_qs);
+    EXPECT_EQ(text(wait(storage.saveCredential(std::nullopt))), u"The keyring could not remove your sign-in (3)."_qs);
     ASSERT_TRUE(store->item(service, account).has_value()); // still there after the failed removal
     store->failRemove.reset();
-    ASSERT_EQ(text(storage.saveCredential(std::nullopt)), u"ok"_qs);
+    ASSERT_EQ(text(wait(storage.saveCredential(std::nullopt))), u"ok"_qs);
     store->failAdd = 5;
-    EXPECT_EQ(text(storage.saveCredential(credential())), u"The keyring could not save your sign-in (5)."_qs);
+    EXPECT_EQ(text(wait(storage.saveCredential(credential()))), u"The keyring could not save your sign-in (5)."_qs);
 
     // A stored value that does not decode reports the decoder's failure and stays.
     store->failAdd.reset();
     store->setItem(service, account, "{\"access_token\":1}");
-    const auto broken = storage.readCredential();
+    const auto broken = wait(storage.readCredential());
     ASSERT_FALSE(broken.has_value());
     EXPECT_FALSE(broken.error().description().contains(u"keyring"_qs));
     EXPECT_EQ(store->item(service, account), QByteArray("{\"access_token\":1}"));
@@ -135,16 +142,16 @@ TEST(CloudStorage, CredentialInTheRealSecretService)
     BRIVANE_REQUIRE_SERVICE(secretServiceUnavailable());
     const QString realService = u"org.brivane.test.%1.account"_qs.arg(QCoreApplication::applicationPid());
     CloudStorage storage(std::make_shared<SecretServiceCredentialStore>(), realService);
-    ASSERT_EQ(text(storage.saveCredential(std::nullopt)), u"ok"_qs);
-    EXPECT_FALSE(storage.readCredential().value().has_value());
+    ASSERT_EQ(text(wait(storage.saveCredential(std::nullopt))), u"ok"_qs);
+    EXPECT_FALSE(wait(storage.readCredential()).value().has_value());
 
-    ASSERT_EQ(text(storage.saveCredential(credential())), u"ok"_qs);
-    EXPECT_EQ(storage.readCredential().value(), credential());
+    ASSERT_EQ(text(wait(storage.saveCredential(credential()))), u"ok"_qs);
+    EXPECT_EQ(wait(storage.readCredential()).value(), credential());
     CloudCredential renewed = credential();
     renewed.user.email.reset();
-    ASSERT_EQ(text(storage.saveCredential(renewed)), u"ok"_qs);
-    EXPECT_EQ(storage.readCredential().value(), renewed);
+    ASSERT_EQ(text(wait(storage.saveCredential(renewed))), u"ok"_qs);
+    EXPECT_EQ(wait(storage.readCredential()).value(), renewed);
 
-    ASSERT_EQ(text(storage.saveCredential(std::nullopt)), u"ok"_qs);
-    EXPECT_FALSE(storage.readCredential().value().has_value());
+    ASSERT_EQ(text(wait(storage.saveCredential(std::nullopt))), u"ok"_qs);
+    EXPECT_FALSE(wait(storage.readCredential()).value().has_value());
 }

@@ -96,3 +96,75 @@ TEST(AccountReplica, ReconcileHistoryLetsTheBackendWin)
     replica.reconcileHistory({});
     EXPECT_EQ(ids(replica), QList<QUuid> {id(2)});
 }
+
+namespace {
+
+SessionReview report(const QString &made)
+{
+    SessionReview review;
+    review.rubric_version = u"v1"_qs;
+    review.created_at = made;
+    return review;
+}
+
+ReviewState review(int n, const QString &state, qint64 completed, std::optional<SessionReview> result = std::nullopt,
+    std::optional<QString> readAt = std::nullopt)
+{
+    return ReviewState {id(n), state, completed, 3, std::nullopt, std::move(readAt), std::move(result)};
+}
+
+SyncedInterview kept(int n, bool pendingDelete = false)
+{
+    return SyncedInterview {record(n), true, pendingDelete};
+}
+
+struct ReviewMergeCase {
+    const char *name;
+    std::optional<QList<ReviewState>> stored;
+    QList<SyncedInterview> history;
+    std::optional<QSet<QUuid>> read;
+    QList<ReviewState> listed;
+    QList<ReviewState> reviews;
+    QSet<QUuid> readAfter;
+};
+
+} // namespace
+
+TEST(AccountReplica, ReconcileReviewsTakesTheServiceListAndKeepsWhatItCannotKnow)
+{
+    const SessionReview mine = report(u"mine"_qs), theirs = report(u"theirs"_qs);
+    const QList<ReviewMergeCase> cases {
+        {"nothing stored", std::nullopt, {}, std::nullopt, {review(1, u"running"_qs, 2)},
+            {review(1, u"running"_qs, 2)}, {}},
+        {"same progress keeps the stored report", QList {review(1, u"running"_qs, 2, mine)}, {}, std::nullopt,
+            {review(1, u"running"_qs, 2, theirs)}, {review(1, u"running"_qs, 2, mine)}, {}},
+        {"another state drops it", QList {review(1, u"running"_qs, 3, mine)}, {}, std::nullopt,
+            {review(1, u"ready"_qs, 3)}, {review(1, u"ready"_qs, 3)}, {}},
+        {"another count drops it", QList {review(1, u"running"_qs, 1, mine)}, {}, std::nullopt,
+            {review(1, u"running"_qs, 2)}, {review(1, u"running"_qs, 2)}, {}},
+        {"the service's result is never kept", std::nullopt, {}, std::nullopt, {review(1, u"ready"_qs, 3, theirs)},
+            {review(1, u"ready"_qs, 3)}, {}},
+        {"unlisted states follow in stored order while their conversation stays",
+            QList {review(4, u"local"_qs, 0, mine), review(1, u"running"_qs, 1), review(5, u"uploading"_qs, 0)},
+            {kept(5), kept(4)}, std::nullopt, {review(1, u"ready"_qs, 3)},
+            {review(1, u"ready"_qs, 3), review(4, u"local"_qs, 0, mine), review(5, u"uploading"_qs, 0)}, {}},
+        {"unlisted states of deleted or unknown conversations go",
+            QList {review(2, u"local"_qs, 0, mine), review(3, u"local"_qs, 0)}, {kept(2, true)}, std::nullopt, {},
+            {}, {}},
+        {"read marks stay only while listed unread", std::nullopt, {}, QSet<QUuid> {id(1), id(2), id(3)},
+            {review(1, u"ready"_qs, 3), review(2, u"ready"_qs, 3, std::nullopt, u"2025-01-02T00:00:00Z"_qs)},
+            {review(1, u"ready"_qs, 3), review(2, u"ready"_qs, 3, std::nullopt, u"2025-01-02T00:00:00Z"_qs)},
+            {id(1)}},
+    };
+    for (const ReviewMergeCase &c : cases) {
+        AccountReplica replica;
+        replica.reviews = c.stored;
+        replica.interviews = c.history;
+        replica.readReviews = c.read;
+        const QList<SyncedInterview> history = replica.interviews;
+        replica.reconcileReviews(c.listed);
+        EXPECT_EQ(replica.reviews, std::optional(c.reviews)) << c.name;
+        EXPECT_EQ(replica.readReviews, std::optional(c.readAfter)) << c.name;
+        EXPECT_EQ(replica.interviews, history) << c.name;
+    }
+}

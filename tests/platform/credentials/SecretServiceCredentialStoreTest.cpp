@@ -1,5 +1,6 @@
 #include "platform/credentials/SecretServiceCredentialStore.h"
 
+#include "support/AsyncTest.h"
 #include "support/TemporaryHome.h"
 #include "support/TestServices.h"
 
@@ -23,6 +24,12 @@ QString testService()
 
 const QString account = QStringLiteral("supabase-session");
 
+// Runs a store call to its end on this thread's event loop.
+template <class T> T wait(QCoro::Task<T> task)
+{
+    return test::runTask(std::move(task), std::chrono::seconds(90)).value();
+}
+
 QStringList filesUnder(const QString &root)
 {
     QStringList files;
@@ -38,26 +45,26 @@ TEST(SecretServiceCredentialStore, WritesReadsUpdatesAndDeletesAnItem)
 {
     BRIVANE_REQUIRE_SERVICE(test::secretServiceUnavailable());
     SecretServiceCredentialStore store;
-    (void)store.remove(testService(), account);
+    (void)wait(store.remove(testService(), account));
 
-    EXPECT_EQ(store.read(testService(), account).outcome, CredentialStore::Outcome::missing);
-    EXPECT_EQ(store.update(testService(), account, "x").outcome, CredentialStore::Outcome::missing);
-    EXPECT_NE(store.remove(testService(), account).outcome, CredentialStore::Outcome::failed);
+    EXPECT_EQ(wait(store.read(testService(), account)).outcome, CredentialStore::Outcome::missing);
+    EXPECT_EQ(wait(store.update(testService(), account, "x")).outcome, CredentialStore::Outcome::missing);
+    EXPECT_NE(wait(store.remove(testService(), account)).outcome, CredentialStore::Outcome::failed);
 
     const QByteArray first = R"({"access_token":"a","user":{"id":"6F9619FF-8B86-D011-B42D-00C04FC964FF"}})";
-    ASSERT_EQ(store.add(testService(), account, first).outcome, CredentialStore::Outcome::ok);
-    CredentialStore::Lookup read = store.read(testService(), account);
+    ASSERT_EQ(wait(store.add(testService(), account, first)).outcome, CredentialStore::Outcome::ok);
+    CredentialStore::Lookup read = wait(store.read(testService(), account));
     ASSERT_EQ(read.outcome, CredentialStore::Outcome::ok) << read.code;
     EXPECT_EQ(read.data, first);
 
     const QByteArray second = "{\"access_token\":\"b\"}";
-    EXPECT_EQ(store.update(testService(), account, second).outcome, CredentialStore::Outcome::ok);
-    EXPECT_EQ(store.read(testService(), account).data, second);
+    EXPECT_EQ(wait(store.update(testService(), account, second)).outcome, CredentialStore::Outcome::ok);
+    EXPECT_EQ(wait(store.read(testService(), account)).data, second);
     // Another account of the same service is a different item.
-    EXPECT_EQ(store.read(testService(), QStringLiteral("other")).outcome, CredentialStore::Outcome::missing);
+    EXPECT_EQ(wait(store.read(testService(), QStringLiteral("other"))).outcome, CredentialStore::Outcome::missing);
 
-    EXPECT_EQ(store.remove(testService(), account).outcome, CredentialStore::Outcome::ok);
-    EXPECT_EQ(store.read(testService(), account).outcome, CredentialStore::Outcome::missing);
+    EXPECT_EQ(wait(store.remove(testService(), account)).outcome, CredentialStore::Outcome::ok);
+    EXPECT_EQ(wait(store.read(testService(), account)).outcome, CredentialStore::Outcome::missing);
 }
 
 // Without a session bus every call fails with QtKeychain's code and nothing is written
@@ -66,14 +73,14 @@ TEST(SecretServiceCredentialStore, WithoutSecretServiceEveryCallFailsAndNothingI
 {
     if (qEnvironmentVariableIsSet("BRIVANE_TEST_NO_BUS_CHILD")) {
         SecretServiceCredentialStore store;
-        const CredentialStore::Lookup read = store.read(testService(), account);
+        const CredentialStore::Lookup read = wait(store.read(testService(), account));
         EXPECT_EQ(read.outcome, CredentialStore::Outcome::failed);
         EXPECT_NE(read.code, 0);
-        const CredentialStore::Result add = store.add(testService(), account, "secret");
+        const CredentialStore::Result add = wait(store.add(testService(), account, "secret"));
         EXPECT_EQ(add.outcome, CredentialStore::Outcome::failed);
         EXPECT_NE(add.code, 0);
-        EXPECT_EQ(store.update(testService(), account, "secret").outcome, CredentialStore::Outcome::failed);
-        EXPECT_EQ(store.remove(testService(), account).outcome, CredentialStore::Outcome::failed);
+        EXPECT_EQ(wait(store.update(testService(), account, "secret")).outcome, CredentialStore::Outcome::failed);
+        EXPECT_EQ(wait(store.remove(testService(), account)).outcome, CredentialStore::Outcome::failed);
         EXPECT_EQ(filesUnder(test::TemporaryHome::home()), QStringList {});
         return;
     }
