@@ -458,3 +458,73 @@ TEST_F(InsightFixture, Admission)
     EXPECT_TRUE(coordinator->running());
     coordinator->cancel(InsightOutcome::cancelled, u"Cancelled"_qs);
 }
+
+TEST_F(InsightFixture, UsageReportsAddUpAndIncompleteCostsAreDropped)
+{
+    struct Case {
+        const char *name;
+        QList<QJsonObject> usages;
+        std::optional<double> cost;
+        qint64 inputTokens;
+        double synthesisMs; // phase times add up; a report without one adds 0
+    };
+    const auto priced = [](double cost, const QString &version, qint64 tokens) {
+        return QJsonObject {{u"estimatedCostUSD"_qs, cost}, {u"pricingVersion"_qs, version}, {u"inputTokens"_qs, tokens},
+            {u"phaseMs"_qs, 100}};
+    };
+    const Case cases[] = {
+        {"one price list", {priced(0.5, u"p1"_qs, 100), priced(0.25, u"p1"_qs, 50)}, 0.75, 150, 200},
+        {"a second price list", {priced(0.5, u"p1"_qs, 100), priced(0.25, u"p2"_qs, 50)}, std::nullopt, 150, 200},
+        {"a report without cost", {priced(0.5, u"p1"_qs, 100), QJsonObject {{u"inputTokens"_qs, 1.5}}}, std::nullopt, 100,
+            100},
+        {"a cache hit without cost", {priced(0.5, u"p1"_qs, 100), QJsonObject {{u"cacheHit"_qs, true}}}, 0.5, 100, 100},
+    };
+    int n = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        service.onStream(u"insights"_qs, [&c](const RecordedRequest &r) {
+            const QString op = FakeInsightService::operationOf(r);
+            const auto rev = FakeInsightService::revisionOf(r);
+            const QString a = uuidUpper(newUuid());
+            QList<QByteArray> lines {FakeInsightService::line(FakeInsightService::event(op, a, 0, u"accepted"_qs, rev))};
+            qint64 sequence = 1;
+            for (const QJsonObject &usage : c.usages)
+                lines.append(FakeInsightService::line(FakeInsightService::event(op, a, sequence++, u"usage"_qs, rev, usage)));
+            lines.append(FakeInsightService::line(
+                FakeInsightService::event(op, a, sequence, u"completed"_qs, rev, {{u"body"_qs, u"Done"_qs}})));
+            return FakeHttpReply::stream(lines, 2ms);
+        });
+        ask(u"Cost question %1?"_qs.arg(++n));
+        startManual();
+        ASSERT_TRUE(waitIdle());
+        const InsightRun &run = lastRun();
+        EXPECT_EQ(run.outcome, InsightOutcome::displayed);
+        EXPECT_EQ(run.estimatedCostUSD, c.cost);
+        EXPECT_EQ(run.inputTokens, c.inputTokens);
+        EXPECT_EQ(run.usageComplete, false); // two reports for one stream
+        EXPECT_EQ(run.synthesisMs, c.synthesisMs);
+    }
+}
+
+TEST_F(InsightFixture, RunsAreSavedOnlyWhenAskedTo)
+{
+    service.onStream(u"insights"_qs, [](const RecordedRequest &r) {
+        return FakeHttpReply::stream(FakeInsightService::answerLines(r, {u"x"_qs}, {}), 60s);
+    });
+    const QString file = InsightJournal::folder(dataRoot, owner) + u'/' + uuidUpper(session) + u".json"_qs;
+    ask(u"Saved?"_qs);
+    startManual();
+    coordinator->journal().waitUntilIdle();
+    ASSERT_TRUE(QFileInfo::exists(file)); // saved at the start of the run
+    coordinator->cancel(InsightOutcome::cancelled, u"Cancelled"_qs);
+
+    const QString otherRoot = dataRoot + u"/unsaved"_qs;
+    InsightCoordinator unsaved({nullptr, false, server.baseUrl(), otherRoot, clock, clock->wallClock()});
+    unsaved.reset(owner, session);
+    unsaved.observe(moment(u"Not saved?"_qs), settings, credential, true, 0);
+    ASSERT_TRUE(unsaved.running());
+    clock->advance(2s);
+    unsaved.cancel(InsightOutcome::cancelled, u"Cancelled"_qs);
+    unsaved.journal().waitUntilIdle();
+    EXPECT_FALSE(QFileInfo::exists(otherRoot));
+}

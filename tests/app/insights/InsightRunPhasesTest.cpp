@@ -236,3 +236,21 @@ TEST_F(InsightFixture, TheNextRunWaitsForTheCancelRequest)
     EXPECT_EQ(lastRun().outcome, InsightOutcome::displayed);
     EXPECT_EQ(service.requestsTo(u"operations"_qs).size(), registrationsBefore + 1);
 }
+
+TEST_F(InsightFixture, APythonRunWhoseQuestionWasRevisedIsStale)
+{
+    const PythonRequest request = PythonRequest::make(u"print(1)"_qs, {});
+    ask(u"Sum a list"_qs);
+    service.onStream(u"python"_qs, [&](const RecordedRequest &r) {
+        QTimer::singleShot(20ms, coordinator.get(), [&] {
+            coordinator->observe(moment(u"Sum a list of floats"_qs, u"follow_up"_qs), settings, credential, false, 5);
+        });
+        return FakeInsightService::answer(r, {}, QJsonObject {{u"python"_qs, executionFor(request)}}, 40ms);
+    });
+    coordinator->start(settings, credential, true, std::nullopt, std::nullopt, 0, request, std::nullopt, 3);
+    EXPECT_EQ(lastRun().question, u"Sum a list"_qs); // no Python question: the tracked one
+    ASSERT_TRUE(waitIdle());
+    EXPECT_EQ(lastRun().outcome, InsightOutcome::stale);
+    EXPECT_EQ(lastRun().reason, u"STALE"_qs);
+    EXPECT_TRUE(coordinator->entries().isEmpty());
+}

@@ -10,6 +10,9 @@
 #include "support/QtPrinters.h"
 #include "support/TemporaryHome.h"
 
+#include <QFileInfo>
+#include <QTimer>
+
 #include <gtest/gtest.h>
 
 namespace brivane::test {
