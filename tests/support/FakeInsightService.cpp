@@ -27,6 +27,18 @@ void FakeInsightService::enqueueRouting(FakeHttpReply reply)
     m_server.enqueue("POST", path(QStringLiteral("route")), std::move(reply));
 }
 
+void FakeInsightService::serveOperation(const QUuid &id, int patchStatus, std::chrono::milliseconds cancelDelay)
+{
+    const QString operation = path(QStringLiteral("operations/") + uuidUpper(id));
+    m_server.setHandler("GET", operation, [](const RecordedRequest &) {
+        return FakeHttpReply::json(200, QJsonObject {{QStringLiteral("state"), QStringLiteral("failed")}});
+    });
+    m_server.setHandler("PATCH", operation,
+        [patchStatus](const RecordedRequest &) { return FakeHttpReply::json(patchStatus, QJsonObject {}); });
+    m_server.setHandler("POST", operation + QStringLiteral("/cancel"),
+        [cancelDelay](const RecordedRequest &) { return FakeHttpReply::json(200, QJsonObject {}).after(cancelDelay); });
+}
+
 void FakeInsightService::onStream(const QString &kind, StreamScript script)
 {
     m_server.setHandler("POST", path(kind), std::move(script));

@@ -36,6 +36,9 @@ public:
     void setRegistration(FakeHttpReply reply);
     // Replies to "route", consumed in order.
     void enqueueRouting(FakeHttpReply reply);
+    // The routes of one operation: its status (GET), the web-search switch-off (PATCH,
+    // answered with `patchStatus`) and its cancel request. Unscripted, they answer 404.
+    void serveOperation(const QUuid &id, int patchStatus = 200, std::chrono::milliseconds cancelDelay = {});
     // Answers every request of the stream `kind` with what `script` builds.
     void onStream(const QString &kind, StreamScript script);
 

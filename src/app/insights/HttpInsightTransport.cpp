@@ -92,8 +92,10 @@ public:
         m_reply->disconnect();
         for (QObject *child : m_reply->children())
             child->disconnect();
+        // The reader may let go of the stream inside one of the reply's own signals: abort
+        // and delete on a later turn, never under Qt's feet.
         if (!m_reply->isFinished())
-            m_reply->abort();
+            QMetaObject::invokeMethod(m_reply.data(), &QNetworkReply::abort, Qt::QueuedConnection);
         m_reply->deleteLater();
     }
 

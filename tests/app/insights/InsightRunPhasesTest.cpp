@@ -197,8 +197,7 @@ TEST_F(InsightFixture, ResearchFailureOrSwitchOffContinuesWithoutEvidence)
     });
     askWithResearch(u"What is a quorum?"_qs);
     const QUuid runId = lastRun().id;
-    server.setHandler("PATCH", FakeInsightService::path(u"operations/"_qs + uuidUpper(runId)),
-        [](const RecordedRequest &) { return FakeHttpReply::json(200, QJsonObject {}); });
+    service.serveOperation(runId);
     ASSERT_TRUE(waitUntil([&] { return !service.requestsTo(u"research"_qs).isEmpty() && coordinator->draft() == u"a"_qs; }));
     coordinator->disableWebSearch();
     ASSERT_TRUE(waitIdle());
@@ -209,7 +208,8 @@ TEST_F(InsightFixture, ResearchFailureOrSwitchOffContinuesWithoutEvidence)
     // Unconfirmed switch-off cancels the run.
     askWithResearch(u"What is a lease?"_qs);
     ASSERT_TRUE(waitUntil([&] { return coordinator->draft() == u"a"_qs; }));
-    coordinator->disableWebSearch(); // PATCH unscripted: 404
+    service.serveOperation(lastRun().id, 500);
+    coordinator->disableWebSearch();
     ASSERT_TRUE(waitIdle());
     EXPECT_EQ(lastRun().outcome, InsightOutcome::cancelled);
     EXPECT_EQ(lastRun().reason, u"Web search disabled"_qs);
@@ -223,8 +223,7 @@ TEST_F(InsightFixture, TheNextRunWaitsForTheCancelRequest)
     ask(u"First?"_qs);
     startManual();
     const QUuid first = lastRun().id;
-    server.setHandler("POST", FakeInsightService::path(u"operations/"_qs + uuidUpper(first) + u"/cancel"_qs),
-        [](const RecordedRequest &) { return FakeHttpReply::json(200, QJsonObject {}).after(300ms); });
+    service.serveOperation(first, 200, 300ms);
     ASSERT_TRUE(waitUntil([&] { return coordinator->draft() == u"x"_qs; }));
     coordinator->cancel(InsightOutcome::cancelled, u"Paused"_qs);
     startManual();
