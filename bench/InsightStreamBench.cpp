@@ -144,8 +144,8 @@ void readerOnly(benchmark::State &state)
     benchmark::DoNotOptimize(accepted);
     state.SetItemsProcessed(state.iterations() * stream.size());
     state.counters["pieces"] = double(stream.size());
-    state.counters["us_per_piece"] = benchmark::Counter(double(stream.size()) * 1e-6,
-        benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    state.counters["per_piece"] = benchmark::Counter(
+        double(state.iterations() * stream.size()), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
 void throughCoordinator(benchmark::State &state)
@@ -186,8 +186,8 @@ void throughCoordinator(benchmark::State &state)
     }
     state.SetItemsProcessed(state.iterations() * streamed);
     state.counters["pieces"] = double(streamed);
-    state.counters["us_per_piece"] = benchmark::Counter(double(streamed) * 1e-6,
-        benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    state.counters["per_piece"] = benchmark::Counter(
+        double(state.iterations() * streamed), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
 } // namespace
