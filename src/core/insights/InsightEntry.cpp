@@ -2,6 +2,23 @@
 
 namespace brivane {
 
+InsightEntry InsightEntry::make(const QUuid &id, const QUuid &questionID, qint64 questionRevision, const QString &title,
+    const QString &body, const QStringList &bullets, const QList<InsightSource> &sources,
+    const std::optional<QList<AnswerSection>> &sections, double time)
+{
+    InsightEntry entry;
+    entry.id = id;
+    entry.questionID = questionID;
+    entry.questionRevision = questionRevision;
+    entry.title = title;
+    entry.body = body;
+    entry.bullets = bullets;
+    entry.sections = sections;
+    entry.sources = sources;
+    entry.time = time;
+    return entry;
+}
+
 QJsonObject InsightEntry::toJson() const
 {
     QJsonObject o {

@@ -27,6 +27,11 @@ struct InsightEntry {
     QList<InsightSource> sources;
     double time = 0; // session clock, seconds
 
+    // A card without a Python record; `sources` comes before `sections` here.
+    [[nodiscard]] static InsightEntry make(const QUuid &id, const QUuid &questionID, qint64 questionRevision,
+        const QString &title, const QString &body, const QStringList &bullets, const QList<InsightSource> &sources,
+        const std::optional<QList<AnswerSection>> &sections, double time);
+
     bool operator==(const InsightEntry &) const = default;
 
     [[nodiscard]] QJsonObject toJson() const;

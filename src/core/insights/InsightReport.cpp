@@ -1,6 +1,49 @@
 #include "core/insights/InsightReport.h"
 
+#include <algorithm>
+
 namespace brivane {
+
+namespace {
+
+// Display times of the displayed runs that pass `include`, in run order.
+template <class Include>
+LatencySummary displayTimes(const QList<InsightRun> &runs, Include &&include)
+{
+    QList<double> values;
+    for (const InsightRun &run : runs) {
+        if (run.outcome == InsightOutcome::displayed && run.displayedMs && include(run))
+            values.append(*run.displayedMs);
+    }
+    return LatencySummary::of(values);
+}
+
+} // namespace
+
+InsightReport InsightReport::of(const QList<InsightRun> &runs)
+{
+    InsightReport report;
+    report.total = runs.size();
+    for (const InsightRun &run : runs) {
+        QString key;
+        if (run.reason == QStringLiteral("NO_NEW_VALUE"))
+            key = QStringLiteral("not_needed");
+        else
+            key = rawValue(run.outcome.value_or(InsightOutcome::interrupted));
+        ++report.outcomes[key];
+    }
+    report.latency = displayTimes(runs, [](const InsightRun &) { return true; });
+    report.analysisOnly = displayTimes(runs, [](const InsightRun &run) {
+        return !run.searchExecuted && !run.cacheHit && !run.pythonRequested.value_or(false);
+    });
+    report.searched = displayTimes(runs, [](const InsightRun &run) { return run.searchExecuted && !run.cacheHit; });
+    report.cached = displayTimes(runs, [](const InsightRun &run) { return run.cacheHit; });
+    const bool anyPython
+        = std::any_of(runs.cbegin(), runs.cend(), [](const InsightRun &run) { return run.pythonRequested == true; });
+    if (anyPython)
+        report.python = displayTimes(runs, [](const InsightRun &run) { return run.pythonRequested == true; });
+    return report;
+}
 
 QJsonObject InsightReport::toJson() const
 {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/foundation/Json.h"
+#include "core/insights/InsightRun.h"
 #include "core/insights/LatencySummary.h"
 
 #include <QMap>
@@ -20,6 +21,9 @@ struct InsightReport {
     LatencySummary searched;
     LatencySummary cached;
     std::optional<LatencySummary> python;
+
+    // The report of a list of runs, computed in full.
+    [[nodiscard]] static InsightReport of(const QList<InsightRun> &runs);
 
     bool operator==(const InsightReport &) const = default;
 

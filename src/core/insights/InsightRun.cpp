@@ -2,6 +2,19 @@
 
 namespace brivane {
 
+InsightRun InsightRun::make(const QUuid &id, const QUuid &questionID, qint64 questionRevision, const QString &question,
+    bool searchRequested, const QDateTime &now)
+{
+    InsightRun run;
+    run.id = id;
+    run.questionID = questionID;
+    run.questionRevision = questionRevision;
+    run.question = question;
+    run.searchRequested = searchRequested;
+    run.startedAt = now.toUTC().toString(Qt::ISODate);
+    return run;
+}
+
 QJsonObject InsightRun::toJson() const
 {
     QJsonObject o {

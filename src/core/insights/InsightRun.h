@@ -4,6 +4,7 @@
 #include "core/insights/InsightOutcome.h"
 #include "core/insights/InsightPhaseTiming.h"
 
+#include <QDateTime>
 #include <QList>
 #include <QString>
 #include <QUuid>
@@ -47,6 +48,11 @@ struct InsightRun {
     std::optional<double> estimatedCostUSD;
     std::optional<QString> pricingVersion;
     QList<QUuid> quickPromptIDs;
+
+    // A run as it starts: the given fields, every other field at its initial value, and
+    // `startedAt` taken from `now`.
+    [[nodiscard]] static InsightRun make(const QUuid &id, const QUuid &questionID, qint64 questionRevision,
+        const QString &question, bool searchRequested, const QDateTime &now = QDateTime::currentDateTimeUtc());
 
     bool operator==(const InsightRun &) const = default;
 

@@ -1,5 +1,7 @@
 #include "core/insights/PythonExecution.h"
 
+#include "core/modelservice/ContextTokens.h"
+
 namespace brivane {
 
 QJsonObject PythonToolCall::toJson() const
@@ -25,6 +27,12 @@ JsonResult<PythonToolCall> PythonToolCall::fromJson(const QJsonValue &value)
     c.matchesSnapshot = r.boolean(QStringLiteral("matchesSnapshot"));
     c.truncated = r.boolean(QStringLiteral("truncated"));
     return r.finish(std::move(c));
+}
+
+bool PythonExecution::matches(const PythonRequest &request) const
+{
+    return language == QStringLiteral("python") && code == request.code && checks == request.checks
+        && codeHash == ContextTokens::digest(QStringView(request.code)) && calls.size() <= 1;
 }
 
 QJsonObject PythonExecution::toJson() const

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/foundation/Json.h"
+#include "core/insights/PythonRequest.h"
 
 #include <QList>
 #include <QString>
@@ -31,6 +32,10 @@ struct PythonExecution {
     QString status;
     QString limitation;
     QList<PythonToolCall> calls;
+
+    // The record belongs to exactly this request: language "python", the same code and
+    // checks, the lower-case SHA-256 of that code, and at most one call.
+    [[nodiscard]] bool matches(const PythonRequest &request) const;
 
     bool operator==(const PythonExecution &) const = default;
 

@@ -2,6 +2,16 @@
 
 namespace brivane {
 
+SessionAnalysis SessionAnalysis::make(const QList<InsightEntry> &insights, const QList<InsightRun> &runs)
+{
+    SessionAnalysis analysis;
+    analysis.schema_version = 1;
+    analysis.insights = insights;
+    analysis.runs = runs;
+    analysis.performance_report = InsightReport::of(runs);
+    return analysis;
+}
+
 QJsonObject SessionAnalysis::toJson() const
 {
     return QJsonObject {

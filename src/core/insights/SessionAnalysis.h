@@ -17,6 +17,9 @@ struct SessionAnalysis {
     QList<InsightRun> runs;
     InsightReport performance_report;
 
+    // Version 1 with a freshly computed report of the runs.
+    [[nodiscard]] static SessionAnalysis make(const QList<InsightEntry> &insights, const QList<InsightRun> &runs);
+
     bool operator==(const SessionAnalysis &) const = default;
 
     [[nodiscard]] QJsonObject toJson() const;
