@@ -307,10 +307,9 @@ public:
 
     // One line to `diagnostics` (the last 150 are kept) and a "Session event" record.
     void log(const QString &message);
-    // The decision-record writer: to the journal when one is open, to the debug trace while
-    // Debug is on; `detail` is built only when one of them exists.
-    void debug(const QString &title, const QString &status, const std::function<QString()> &detail,
-        const std::optional<QUuid> &groupID = std::nullopt, const std::optional<QString> &coalescingKey = std::nullopt);
+    // Runs the given Python code and checks in the cloud as an insight of the running,
+    // unpaused live session; ignored otherwise.
+    void requestPythonTests(const QString &code, const QString &checks, const QString &question);
 
     // Clears the debug window: stops a history load, empties the trace, installs the hook again.
     void clearDebugView();
@@ -378,6 +377,11 @@ private:
     // for the current session id, then the trace hook and the environment record.
     void openJournal();
 
+    // The decision-record writer: to the journal when one is open, to the debug trace while
+    // Debug is on; `detail` is built only when one of them exists.
+    void debug(const QString &title, const QString &status, const std::function<QString()> &detail,
+        const std::optional<QUuid> &groupID = std::nullopt, const std::optional<QString> &coalescingKey = std::nullopt);
+
     // Construction steps.
     void loadWorkspace();
     void installCallbacks();
@@ -427,6 +431,7 @@ private:
     void disableInsightWebSearch();
     void setInsightTraceHook(const std::function<void(const ModelTraceEvent &)> &hook);
     [[nodiscard]] SessionAnalysis insightAnalysis() const;
+    void startPythonInsight(const QString &code, const QString &checks, const QString &question);
 
     [[nodiscard]] QString accessToken() const;
     [[nodiscard]] std::optional<QUuid> userId() const;

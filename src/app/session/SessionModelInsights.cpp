@@ -24,6 +24,11 @@ void SessionModel::disableInsightWebSearch() { }
 
 void SessionModel::setInsightTraceHook(const std::function<void(const ModelTraceEvent &)> &) { }
 
+// Wired: InsightCoordinator::start with the current settings, the account's shared
+// credential, manual true, no intent, no routing context, routing revision 0, a Python
+// request (language "python", code, checks), the question and `elapsed` as session time.
+void SessionModel::startPythonInsight(const QString &, const QString &, const QString &) { }
+
 SessionAnalysis SessionModel::insightAnalysis() const
 {
     return SessionAnalysis {};

@@ -113,4 +113,11 @@ void SessionModel::importKnowledge(const QString &path)
     scheduleSave();
 }
 
+void SessionModel::requestPythonTests(const QString &code, const QString &checks, const QString &question)
+{
+    if (!m_active || m_paused || m_demo)
+        return;
+    startPythonInsight(code, checks, question);
+}
+
 } // namespace brivane

@@ -30,6 +30,12 @@ struct SessionModelProbe {
     {
         model.insightStep(title, detail, group);
     }
+    static void debug(SessionModel &model, const QString &title, const QString &status,
+        const std::function<QString()> &detail, const std::optional<QUuid> &groupID = std::nullopt,
+        const std::optional<QString> &coalescingKey = std::nullopt)
+    {
+        model.debug(title, status, detail, groupID, coalescingKey);
+    }
     static const SessionContextStore &context(const SessionModel &model) { return model.m_context; }
 };
 

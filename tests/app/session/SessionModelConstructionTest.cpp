@@ -1,6 +1,7 @@
 #include "SessionHarness.h"
 
 #include "app/capture/SpeechChannel.h"
+#include "core/library/LibraryStructure.h"
 
 #include <QSignalSpy>
 
@@ -238,7 +239,7 @@ TEST_F(SessionModelConstruction, TheAccountIsWiredBothWays)
     // The user change clears the per-account state.
     m.setConfirmedPriorityIDs({numbered(1)});
     m.setDebugEnabled(true);
-    m.debug(u"T"_qs, u"S"_qs, [] { return u"D"_qs; });
+    SessionModelProbe::debug(m, u"T"_qs, u"S"_qs, [] { return u"D"_qs; });
     ASSERT_EQ(m.debugTrace().entries().size(), 1);
     run(sharedAccount->signOut());
     EXPECT_FALSE(sharedAccount->user().has_value());
@@ -300,6 +301,21 @@ TEST_F(SessionModelConstruction, ComputedValues)
     for (const KnowledgeItem &resume : m.resumes())
         ids.append(resume.id);
     EXPECT_EQ(ids, (QList<QUuid> {r2.id, r2b.id, r10.id}));
+
+    // The knowledge of the conversation: selected items, only the chosen resume, with paths.
+    KnowledgeItem note = item(6, u"Note"_qs);
+    KnowledgeItem unselected = item(7, u"Draft"_qs);
+    unselected.selected = false;
+    r10.selected = true;
+    r2.selected = true;
+    m.setKnowledge({note, unselected, r10, r2});
+    m.selectResume(r2.id);
+    QList<QUuid> conversation;
+    for (const KnowledgeItem &used : m.conversationKnowledge()) {
+        conversation.append(used.id);
+        EXPECT_EQ(used.directoryPath, LibraryStructure {}.path(std::nullopt));
+    }
+    EXPECT_EQ(conversation, (QList<QUuid> {note.id, r2.id}));
 
     m.setSystemSpeechStatus(u""_qs);
     m.setMicrophoneSpeechStatus(u""_qs);

@@ -31,7 +31,7 @@ TEST_F(SessionModelRecords, WithoutDebugOrJournalNoDetailIsBuilt)
 {
     SessionModel &m = makeModel();
     int built = 0;
-    m.debug(u"Prompt request"_qs, u"Skipped"_qs, [&built] {
+    SessionModelProbe::debug(m, u"Prompt request"_qs, u"Skipped"_qs, [&built] {
         ++built;
         return u"Session is paused or ended."_qs;
     });
@@ -40,7 +40,7 @@ TEST_F(SessionModelRecords, WithoutDebugOrJournalNoDetailIsBuilt)
 
     // Debug on, no journal: the trace only.
     m.setDebugEnabled(true);
-    m.debug(u"Prompt request"_qs, u"Skipped"_qs, [&built] {
+    SessionModelProbe::debug(m, u"Prompt request"_qs, u"Skipped"_qs, [&built] {
         ++built;
         return u"Session is paused or ended."_qs;
     });
@@ -161,15 +161,15 @@ TEST_F(SessionModelRecords, DecisionRecordsAreMaskedAndCoalescedOnlyInTheTrace)
     processEventsFor(std::chrono::milliseconds(50)); // the history load of the switch
 
     const QUuid run = numbered(20);
-    m.debug(u"Prompt pipeline"_qs, u"Failed"_qs, [&token] { return u"Bearer "_qs + token + u" rejected"_qs; }, run);
+    SessionModelProbe::debug(m, u"Prompt pipeline"_qs, u"Failed"_qs, [&token] { return u"Bearer "_qs + token + u" rejected"_qs; }, run);
     for (int n = 0; n < 3; ++n) {
-        m.debug(u"Local filter"_qs, u"Skipped"_qs, [] { return u"Excerpt is too short or is an acknowledgment."_qs; },
+        SessionModelProbe::debug(m, u"Local filter"_qs, u"Skipped"_qs, [] { return u"Excerpt is too short or is an acknowledgment."_qs; },
             std::nullopt, u"local-filter"_qs);
     }
     // While the history loads, nothing is merged.
     m.setDebugHistoryLoading(true);
     for (int n = 0; n < 2; ++n)
-        m.debug(u"Automatic prompt"_qs, u"Queued"_qs, [] { return u"queued"_qs; }, std::nullopt, u"queued"_qs);
+        SessionModelProbe::debug(m, u"Automatic prompt"_qs, u"Queued"_qs, [] { return u"queued"_qs; }, std::nullopt, u"queued"_qs);
     m.setDebugHistoryLoading(false);
     m.log(u"Screen capture enabled"_qs);
 
