@@ -49,8 +49,7 @@ public:
     // Chunks 0 to 255 at most.
     static constexpr qint64 lastChunk = 255;
 
-    static inline const QString chunkLimitText
-        = QStringLiteral("Evidence chunk limit reached; export is partial.");
+    static inline const QString chunkLimitText = QStringLiteral("Evidence chunk limit reached; export is partial.");
     static inline const QString cloudUnavailableText = QStringLiteral(
         "Cloud evidence unavailable or partially downloaded. Existing conversation is included; retry export while "
         "online.");

@@ -78,8 +78,8 @@ SessionModel::SessionModel(bool loadWorkspace, std::optional<QList<LiveInputLoop
     workspace.settings.unifyLanguage();
     m_settings = workspace.settings;
     m_knowledge = workspace.knowledge;
-    m_account = cloudAccount ? std::move(cloudAccount)
-                             : std::make_shared<CloudAccount>(workspace.knowledge, loadWorkspace);
+    m_account
+        = cloudAccount ? std::move(cloudAccount) : std::make_shared<CloudAccount>(workspace.knowledge, loadWorkspace);
     if (loadFailure)
         m_errorMessage = *loadFailure;
 
@@ -263,7 +263,6 @@ void SessionModel::settingsChangedFrom(const Settings &previous)
 }
 
 // Generated plain setters.
-
 
 void SessionModel::setEndingSession(bool value)
 {
@@ -512,9 +511,8 @@ QList<KnowledgeItem> SessionModel::resumes() const
     QCollator collator(locale);
     collator.setNumericMode(true);
     collator.setCaseSensitivity(Qt::CaseInsensitive);
-    std::stable_sort(items.begin(), items.end(), [&collator](const KnowledgeItem &a, const KnowledgeItem &b) {
-        return collator.compare(a.title, b.title) < 0;
-    });
+    std::stable_sort(items.begin(), items.end(),
+        [&collator](const KnowledgeItem &a, const KnowledgeItem &b) { return collator.compare(a.title, b.title) < 0; });
     return items;
 }
 

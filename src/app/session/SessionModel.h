@@ -1,7 +1,9 @@
 #pragma once
 
+#include "app/account/AppError.h"
 #include "app/capture/AudioCapture.h"
 #include "app/capture/ScreenReader.h"
+#include "app/prompting/Interpretation.h"
 #include "core/async/CancelToken.h"
 #include "core/async/SteadyClock.h"
 #include "core/async/WallClock.h"
@@ -31,8 +33,6 @@
 #include "core/policy/PromptAdmission.h"
 #include "core/policy/QuickPromptPolicy.h"
 #include "core/sync/CloudInterview.h"
-#include "app/account/AppError.h"
-#include "app/prompting/Interpretation.h"
 
 #include <QCoroTask>
 #include <QDateTime>
@@ -106,32 +106,40 @@ class SessionModel : public QObject
     Q_PROPERTY(QString setupProgress READ setupProgress WRITE setSetupProgress NOTIFY setupProgressChanged)
     Q_PROPERTY(QString status READ status WRITE setStatus NOTIFY statusChanged)
     Q_PROPERTY(QString errorMessage READ errorMessage WRITE setErrorMessage NOTIFY errorMessageChanged)
-    Q_PROPERTY(QString screenPermissionHelp READ screenPermissionHelp WRITE setScreenPermissionHelp NOTIFY screenPermissionHelpChanged)
+    Q_PROPERTY(QString screenPermissionHelp READ screenPermissionHelp WRITE setScreenPermissionHelp NOTIFY
+            screenPermissionHelpChanged)
     Q_PROPERTY(QStringList diagnostics READ diagnostics WRITE setDiagnostics NOTIFY diagnosticsChanged)
     Q_PROPERTY(bool alwaysOnTop READ alwaysOnTop WRITE setAlwaysOnTop NOTIFY alwaysOnTopChanged)
     Q_PROPERTY(bool debugEnabled READ debugEnabled WRITE setDebugEnabled NOTIFY debugEnabledChanged)
     Q_PROPERTY(DebugTraceStore debugTrace READ debugTrace WRITE setDebugTrace NOTIFY debugTraceChanged)
-    Q_PROPERTY(bool debugHistoryLoading READ debugHistoryLoading WRITE setDebugHistoryLoading NOTIFY debugHistoryLoadingChanged)
-    Q_PROPERTY(QString debugHistoryStatus READ debugHistoryStatus WRITE setDebugHistoryStatus NOTIFY debugHistoryStatusChanged)
+    Q_PROPERTY(bool debugHistoryLoading READ debugHistoryLoading WRITE setDebugHistoryLoading NOTIFY
+            debugHistoryLoadingChanged)
+    Q_PROPERTY(
+        QString debugHistoryStatus READ debugHistoryStatus WRITE setDebugHistoryStatus NOTIFY debugHistoryStatusChanged)
     Q_PROPERTY(float micLevel READ micLevel WRITE setMicLevel NOTIFY micLevelChanged)
     Q_PROPERTY(float meetingLevel READ meetingLevel WRITE setMeetingLevel NOTIFY meetingLevelChanged)
     Q_PROPERTY(QString microphoneStatus READ microphoneStatus WRITE setMicrophoneStatus NOTIFY microphoneStatusChanged)
     Q_PROPERTY(QString meetingStatus READ meetingStatus WRITE setMeetingStatus NOTIFY meetingStatusChanged)
-    Q_PROPERTY(QString systemSpeechStatus READ systemSpeechStatus WRITE setSystemSpeechStatus NOTIFY systemSpeechStatusChanged)
-    Q_PROPERTY(QString microphoneSpeechStatus READ microphoneSpeechStatus WRITE setMicrophoneSpeechStatus NOTIFY microphoneSpeechStatusChanged)
+    Q_PROPERTY(
+        QString systemSpeechStatus READ systemSpeechStatus WRITE setSystemSpeechStatus NOTIFY systemSpeechStatusChanged)
+    Q_PROPERTY(QString microphoneSpeechStatus READ microphoneSpeechStatus WRITE setMicrophoneSpeechStatus NOTIFY
+            microphoneSpeechStatusChanged)
     Q_PROPERTY(QString screenStatus READ screenStatus WRITE setScreenStatus NOTIFY screenStatusChanged)
-    Q_PROPERTY(InputSignalHealth microphoneHealth READ microphoneHealth WRITE setMicrophoneHealth NOTIFY microphoneHealthChanged)
+    Q_PROPERTY(InputSignalHealth microphoneHealth READ microphoneHealth WRITE setMicrophoneHealth NOTIFY
+            microphoneHealthChanged)
     Q_PROPERTY(InputSignalHealth meetingHealth READ meetingHealth WRITE setMeetingHealth NOTIFY meetingHealthChanged)
     Q_PROPERTY(double elapsed READ elapsed WRITE setElapsed NOTIFY elapsedChanged)
     Q_PROPERTY(QString latestScreen READ latestScreen WRITE setLatestScreen NOTIFY latestScreenChanged)
     Q_PROPERTY(qint64 screenVersion READ screenVersion WRITE setScreenVersion NOTIFY screenVersionChanged)
     Q_PROPERTY(QString connectionStatus READ connectionStatus WRITE setConnectionStatus NOTIFY connectionStatusChanged)
-    Q_PROPERTY(qint64 automaticPromptCount READ automaticPromptCount WRITE setAutomaticPromptCount NOTIFY automaticPromptCountChanged)
+    Q_PROPERTY(qint64 automaticPromptCount READ automaticPromptCount WRITE setAutomaticPromptCount NOTIFY
+            automaticPromptCountChanged)
     Q_PROPERTY(QString modelLatency READ modelLatency WRITE setModelLatency NOTIFY modelLatencyChanged)
     Q_PROPERTY(bool testingConnection READ testingConnection WRITE setTestingConnection NOTIFY testingConnectionChanged)
     Q_PROPERTY(QString contextStatus READ contextStatus WRITE setContextStatus NOTIFY contextStatusChanged)
     Q_PROPERTY(QString contextUsage READ contextUsage WRITE setContextUsage NOTIFY contextUsageChanged)
-    Q_PROPERTY(ScreenAccessCheck screenAccessCheck READ screenAccessCheck WRITE setScreenAccessCheck NOTIFY screenAccessCheckChanged)
+    Q_PROPERTY(ScreenAccessCheck screenAccessCheck READ screenAccessCheck WRITE setScreenAccessCheck NOTIFY
+            screenAccessCheckChanged)
     Q_PROPERTY(bool takingScreenshot READ takingScreenshot WRITE setTakingScreenshot NOTIFY takingScreenshotChanged)
 
 public:
@@ -181,44 +189,44 @@ public:
     SessionModel &operator=(const SessionModel &) = delete;
 
     // Published state.
-    [[nodiscard]] const Settings & settings() const { return m_settings; }
-    [[nodiscard]] const QList<KnowledgeItem> & knowledge() const { return m_knowledge; }
-    [[nodiscard]] const QList<Transcript> & transcripts() const { return m_transcripts; }
-    [[nodiscard]] const QList<PromptEntry> & prompts() const { return m_prompts; }
+    [[nodiscard]] const Settings &settings() const { return m_settings; }
+    [[nodiscard]] const QList<KnowledgeItem> &knowledge() const { return m_knowledge; }
+    [[nodiscard]] const QList<Transcript> &transcripts() const { return m_transcripts; }
+    [[nodiscard]] const QList<PromptEntry> &prompts() const { return m_prompts; }
     [[nodiscard]] bool endingSession() const { return m_endingSession; }
     [[nodiscard]] bool active() const { return m_active; }
     [[nodiscard]] bool paused() const { return m_paused; }
     [[nodiscard]] bool demo() const { return m_demo; }
     [[nodiscard]] bool busy() const { return m_busy; }
-    [[nodiscard]] const QString & setupProgress() const { return m_setupProgress; }
-    [[nodiscard]] const QString & status() const { return m_status; }
-    [[nodiscard]] const QString & errorMessage() const { return m_errorMessage; }
-    [[nodiscard]] const QString & screenPermissionHelp() const { return m_screenPermissionHelp; }
-    [[nodiscard]] const QStringList & diagnostics() const { return m_diagnostics; }
+    [[nodiscard]] const QString &setupProgress() const { return m_setupProgress; }
+    [[nodiscard]] const QString &status() const { return m_status; }
+    [[nodiscard]] const QString &errorMessage() const { return m_errorMessage; }
+    [[nodiscard]] const QString &screenPermissionHelp() const { return m_screenPermissionHelp; }
+    [[nodiscard]] const QStringList &diagnostics() const { return m_diagnostics; }
     [[nodiscard]] bool alwaysOnTop() const { return m_alwaysOnTop; }
     [[nodiscard]] bool debugEnabled() const { return m_debugEnabled; }
-    [[nodiscard]] const DebugTraceStore & debugTrace() const { return m_debugTrace; }
+    [[nodiscard]] const DebugTraceStore &debugTrace() const { return m_debugTrace; }
     [[nodiscard]] bool debugHistoryLoading() const { return m_debugHistoryLoading; }
-    [[nodiscard]] const QString & debugHistoryStatus() const { return m_debugHistoryStatus; }
+    [[nodiscard]] const QString &debugHistoryStatus() const { return m_debugHistoryStatus; }
     [[nodiscard]] float micLevel() const { return m_micLevel; }
     [[nodiscard]] float meetingLevel() const { return m_meetingLevel; }
-    [[nodiscard]] const QString & microphoneStatus() const { return m_microphoneStatus; }
-    [[nodiscard]] const QString & meetingStatus() const { return m_meetingStatus; }
-    [[nodiscard]] const QString & systemSpeechStatus() const { return m_systemSpeechStatus; }
-    [[nodiscard]] const QString & microphoneSpeechStatus() const { return m_microphoneSpeechStatus; }
-    [[nodiscard]] const QString & screenStatus() const { return m_screenStatus; }
-    [[nodiscard]] const InputSignalHealth & microphoneHealth() const { return m_microphoneHealth; }
-    [[nodiscard]] const InputSignalHealth & meetingHealth() const { return m_meetingHealth; }
+    [[nodiscard]] const QString &microphoneStatus() const { return m_microphoneStatus; }
+    [[nodiscard]] const QString &meetingStatus() const { return m_meetingStatus; }
+    [[nodiscard]] const QString &systemSpeechStatus() const { return m_systemSpeechStatus; }
+    [[nodiscard]] const QString &microphoneSpeechStatus() const { return m_microphoneSpeechStatus; }
+    [[nodiscard]] const QString &screenStatus() const { return m_screenStatus; }
+    [[nodiscard]] const InputSignalHealth &microphoneHealth() const { return m_microphoneHealth; }
+    [[nodiscard]] const InputSignalHealth &meetingHealth() const { return m_meetingHealth; }
     [[nodiscard]] double elapsed() const { return m_elapsed; }
-    [[nodiscard]] const QString & latestScreen() const { return m_latestScreen; }
+    [[nodiscard]] const QString &latestScreen() const { return m_latestScreen; }
     [[nodiscard]] qint64 screenVersion() const { return m_screenVersion; }
-    [[nodiscard]] const QString & connectionStatus() const { return m_connectionStatus; }
+    [[nodiscard]] const QString &connectionStatus() const { return m_connectionStatus; }
     [[nodiscard]] qint64 automaticPromptCount() const { return m_automaticPromptCount; }
-    [[nodiscard]] const QString & modelLatency() const { return m_modelLatency; }
+    [[nodiscard]] const QString &modelLatency() const { return m_modelLatency; }
     [[nodiscard]] bool testingConnection() const { return m_testingConnection; }
-    [[nodiscard]] const QString & contextStatus() const { return m_contextStatus; }
-    [[nodiscard]] const QString & contextUsage() const { return m_contextUsage; }
-    [[nodiscard]] const ScreenAccessCheck & screenAccessCheck() const { return m_screenAccessCheck; }
+    [[nodiscard]] const QString &contextStatus() const { return m_contextStatus; }
+    [[nodiscard]] const QString &contextUsage() const { return m_contextUsage; }
+    [[nodiscard]] const ScreenAccessCheck &screenAccessCheck() const { return m_screenAccessCheck; }
     [[nodiscard]] bool takingScreenshot() const { return m_takingScreenshot; }
 
     void setSettings(const Settings &value);
@@ -419,7 +427,8 @@ private:
     // The knowledge the workspace file keeps: the guest's list while signed in.
     [[nodiscard]] QList<KnowledgeItem> knowledgeToSave() const;
     void saveWorkspaceNow();
-    static QCoro::Task<void> runSave(QPointer<SessionModel> self, CancelToken cancel, std::shared_ptr<SteadyClock> clock);
+    static QCoro::Task<void> runSave(
+        QPointer<SessionModel> self, CancelToken cancel, std::shared_ptr<SteadyClock> clock);
     // A main-thread task ending the session after a forced sign-out.
     void loginRequired();
 

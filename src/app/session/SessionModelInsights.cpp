@@ -12,22 +12,29 @@ namespace brivane {
 // its change signals re-announced as insightsChanged(), and its snapshot, onDisplay
 // (insightDisplayed), onTrace (recordTrace, then the debug trace while Debug is on) and
 // onEvent (insightStep) callbacks.
-void SessionModel::installInsightHooks() { }
+void SessionModel::installInsightHooks()
+{ }
 
-void SessionModel::resetInsights(const std::optional<QUuid> &, const QUuid &) { }
+void SessionModel::resetInsights(const std::optional<QUuid> &, const QUuid &)
+{ }
 
-void SessionModel::recoverInsightHistory() { }
+void SessionModel::recoverInsightHistory()
+{ }
 
-void SessionModel::cancelInsight(const QString &) { }
+void SessionModel::cancelInsight(const QString &)
+{ }
 
-void SessionModel::disableInsightWebSearch() { }
+void SessionModel::disableInsightWebSearch()
+{ }
 
-void SessionModel::setInsightTraceHook(const std::function<void(const ModelTraceEvent &)> &) { }
+void SessionModel::setInsightTraceHook(const std::function<void(const ModelTraceEvent &)> &)
+{ }
 
 // Wired: InsightCoordinator::start with the current settings, the account's shared
 // credential, manual true, no intent, no routing context, routing revision 0, a Python
 // request (language "python", code, checks), the question and `elapsed` as session time.
-void SessionModel::startPythonInsight(const QString &, const QString &, const QString &) { }
+void SessionModel::startPythonInsight(const QString &, const QString &, const QString &)
+{ }
 
 SessionAnalysis SessionModel::insightAnalysis() const
 {

@@ -51,7 +51,8 @@ void SessionModel::debug(const QString &title, const QString &status, const std:
     if (m_debugEnabled) {
         const std::optional<QString> key = m_debugHistoryLoading ? std::nullopt : coalescingKey;
         const QDateTime now = m_env.wallClock->now();
-        changeDebugTrace([&](DebugTraceStore &trace) { trace.record(title, status, text, groupID, key, eventID, now); });
+        changeDebugTrace(
+            [&](DebugTraceStore &trace) { trace.record(title, status, text, groupID, key, eventID, now); });
     }
 }
 
@@ -155,15 +156,16 @@ void SessionModel::insightDisplayed(const InsightEntry &entry)
     event.id = QStringLiteral("insight:") + uuidUpper(entry.id);
     event.kind = ContextEvent::Kind::ai;
     event.time = m_elapsed;
-    event.text = entry.title + QLatin1Char('\n') + entry.body + QLatin1Char('\n') + entry.bullets.join(QLatin1Char('\n'))
-        + QLatin1Char('\n') + sections.join(QLatin1Char('\n'));
+    event.text = entry.title + QLatin1Char('\n') + entry.body + QLatin1Char('\n')
+        + entry.bullets.join(QLatin1Char('\n')) + QLatin1Char('\n') + sections.join(QLatin1Char('\n'));
     event.finalized = true;
     m_context.upsert(event);
 }
 
 void SessionModel::insightStep(const QString &title, const QString &detail, const QUuid &group)
 {
-    debug(title, QStringLiteral("Observed"), [&detail] { return detail; }, group);
+    debug(
+        title, QStringLiteral("Observed"), [&detail] { return detail; }, group);
 }
 
 CloudInterview SessionModel::historyRecord(const CloudSessionContent &content) const

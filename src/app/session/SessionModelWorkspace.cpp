@@ -37,7 +37,8 @@ void SessionModel::scheduleSave()
     runSave(QPointer<SessionModel>(this), token, m_env.clock);
 }
 
-QCoro::Task<void> SessionModel::runSave(QPointer<SessionModel> self, CancelToken cancel, std::shared_ptr<SteadyClock> clock)
+QCoro::Task<void> SessionModel::runSave(
+    QPointer<SessionModel> self, CancelToken cancel, std::shared_ptr<SteadyClock> clock)
 {
     auto sleeping = sleepFor(saveDelay, cancel, std::move(clock));
     const auto slept = co_await std::move(sleeping);
@@ -63,9 +64,8 @@ void SessionModel::selectResume(const std::optional<QUuid> &id)
     if (m_active || m_busy || m_endingSession)
         return;
     if (id) {
-        const auto found = std::find_if(m_knowledge.cbegin(), m_knowledge.cend(), [&id](const KnowledgeItem &item) {
-            return item.id == *id && item.kind == QStringLiteral("resume");
-        });
+        const auto found = std::find_if(m_knowledge.cbegin(), m_knowledge.cend(),
+            [&id](const KnowledgeItem &item) { return item.id == *id && item.kind == QStringLiteral("resume"); });
         if (found == m_knowledge.cend())
             return;
         if (!found->selected) {

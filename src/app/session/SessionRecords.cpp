@@ -7,7 +7,8 @@
 
 namespace brivane {
 
-QList<Transcript> SessionRecords::changedTranscripts(const QList<Transcript> &previous, const QList<Transcript> &current)
+QList<Transcript> SessionRecords::changedTranscripts(
+    const QList<Transcript> &previous, const QList<Transcript> &current)
 {
     QHash<QString, const Transcript *> before;
     before.reserve(previous.size());

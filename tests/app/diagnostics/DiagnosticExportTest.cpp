@@ -158,8 +158,9 @@ TEST_F(DiagnosticExportTest, ALocalJournalIsExportedFieldByField)
     EXPECT_EQ(diagnostics["images_included"], false);
     EXPECT_EQ(diagnostics["exported_at"], u"2025-03-01T12:30:15Z"_qs);
     const QJsonObject metrics = diagnostics["request_metrics"].toObject();
-    EXPECT_EQ(metrics.keys(), (QStringList {"failed_responses", "model_requests", "quick_waits", "successful_responses",
-                                  "unresolved_requests"}));
+    EXPECT_EQ(metrics.keys(),
+        (QStringList {
+            "failed_responses", "model_requests", "quick_waits", "successful_responses", "unresolved_requests"}));
     EXPECT_EQ(metrics["model_requests"], 1);
     EXPECT_EQ(metrics["successful_responses"], 1);
     const QJsonObject manifest = diagnostics["manifest"].toObject();
@@ -247,8 +248,8 @@ TEST_F(DiagnosticExportTest, SigningOutDuringTheDownloadCancelsTheExport)
     const QUuid id = numbered(40);
     reviews.serve(id);
     server.enqueue("GET", FakeReviewService::reviewPath(id),
-        FakeHttpReply::json(200, page({ReviewEvent(0, 0, u"x"_qs, u"y"_qs, u"z"_qs)})).after(
-            std::chrono::milliseconds(200)));
+        FakeHttpReply::json(200, page({ReviewEvent(0, 0, u"x"_qs, u"y"_qs, u"z"_qs)}))
+            .after(std::chrono::milliseconds(200)));
     const qsizetype before = server.requests().size();
 
     auto exporting = DiagnosticExport::data(conversation(id), account.get(), options());

@@ -75,8 +75,8 @@ protected:
         env.speech = speech;
         env.audio = AudioCapture::Services {std::make_shared<FakeSystemAudioSource>(),
             std::make_shared<FakeMicrophoneSource>(), std::make_shared<FakeMediaPermissions>(), clock};
-        env.screen = ScreenReader::Services {std::make_shared<FakeScreenSource>(), std::make_shared<FakeTextRecognizer>(),
-            clock, clock};
+        env.screen = ScreenReader::Services {
+            std::make_shared<FakeScreenSource>(), std::make_shared<FakeTextRecognizer>(), clock, clock};
         env.serviceBaseUrl = server.baseUrl();
         return env;
     }
@@ -97,9 +97,8 @@ protected:
         BudgetedResponsesClient::Options options;
         options.baseUrl = server.baseUrl();
         client = std::make_shared<ModelClient>(options);
-        model = std::make_unique<SessionModel>(
-            loadWorkspace, std::nullopt, SessionModel::CaptureSourceCheck {}, client, injected,
-            SessionModel::ManualScreenCapture {}, sessionEnvironment());
+        model = std::make_unique<SessionModel>(loadWorkspace, std::nullopt, SessionModel::CaptureSourceCheck {}, client,
+            injected, SessionModel::ManualScreenCapture {}, sessionEnvironment());
         return *model;
     }
 

@@ -11,7 +11,8 @@ using namespace brivane::test;
 namespace {
 
 class SessionModelConstruction : public SessionHarness
-{ };
+{
+};
 
 void writeWorkspace(const Settings &settings, const QList<KnowledgeItem> &knowledge = {})
 {
@@ -32,8 +33,8 @@ TEST_F(SessionModelConstruction, StartsIdleWithEveryPublishedStartValue)
     EXPECT_TRUE(m.knowledge().isEmpty());
     EXPECT_TRUE(m.transcripts().isEmpty());
     EXPECT_TRUE(m.prompts().isEmpty());
-    for (bool flag : {m.endingSession(), m.active(), m.paused(), m.demo(), m.busy(), m.alwaysOnTop(),
-             m.debugEnabled(), m.debugHistoryLoading(), m.testingConnection(), m.takingScreenshot()})
+    for (bool flag : {m.endingSession(), m.active(), m.paused(), m.demo(), m.busy(), m.alwaysOnTop(), m.debugEnabled(),
+             m.debugHistoryLoading(), m.testingConnection(), m.takingScreenshot()})
         EXPECT_FALSE(flag);
     EXPECT_EQ(m.setupProgress(), u""_qs);
     EXPECT_EQ(m.status(), u"Ready"_qs);
@@ -66,7 +67,8 @@ TEST_F(SessionModelConstruction, StartsIdleWithEveryPublishedStartValue)
 
     // One log line and nothing started.
     ASSERT_EQ(m.diagnostics().size(), 1);
-    EXPECT_TRUE(m.diagnostics().at(0).endsWith(u" · Native validation build · no capture until Start live interview"_qs));
+    EXPECT_TRUE(
+        m.diagnostics().at(0).endsWith(u" · Native validation build · no capture until Start live interview"_qs));
     EXPECT_EQ(m.journal(), nullptr);
     EXPECT_FALSE(m.inputLoop().running());
     EXPECT_FALSE(m.interviewerSpeech().active());
@@ -253,7 +255,8 @@ TEST_F(SessionModelConstruction, TransportCallbacksReportUsageAndBudgetNotes)
     SessionModel &m = makeModel();
     BudgetedResponsesClient &transport = *client->transport();
     transport.onUsage(ModelUsage {ContextWorkload::generate, 1200, std::nullopt, 1100, 80, 1024});
-    EXPECT_EQ(m.contextUsage(), u"generate · estimated 1200 · counted — · actual input 1100 / output 80 · cached 1024"_qs);
+    EXPECT_EQ(
+        m.contextUsage(), u"generate · estimated 1200 · counted — · actual input 1100 / output 80 · cached 1024"_qs);
     EXPECT_TRUE(m.diagnostics().last().endsWith(m.contextUsage()));
     transport.onUsage(ModelUsage {ContextWorkload::interpret, 10, 12, 11, 2, 0});
     EXPECT_EQ(m.contextUsage(), u"interpret · estimated 10 · counted 12 · actual input 11 / output 2 · cached 0"_qs);
@@ -320,4 +323,21 @@ TEST_F(SessionModelConstruction, ComputedValues)
     m.setSystemSpeechStatus(u""_qs);
     m.setMicrophoneSpeechStatus(u""_qs);
     EXPECT_EQ(m.speechStatus(), u"System:  · You: "_qs);
+}
+
+TEST_F(SessionModelConstruction, TheSelfTestModelWithEveryDefaultWritesNothing)
+{
+    // As the application builds it for the self-test: no argument but the switch.
+    {
+        SessionModel m(false);
+        EXPECT_FALSE(m.account().enabled());
+        Settings settings = m.settings();
+        settings.company = u"Umbrella"_qs;
+        m.setSettings(settings);
+        m.setKnowledge({item(1)});
+        m.scheduleSave();
+        m.flushWorkspace();
+        processEventsFor(std::chrono::milliseconds(500));
+    }
+    EXPECT_EQ(filesUnder(TemporaryHome::dataHome()), QStringList());
 }

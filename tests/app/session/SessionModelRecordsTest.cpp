@@ -82,7 +82,8 @@ TEST_F(SessionModelRecords, StateChangesAreJournaled)
     m.setTranscripts({segment(u"a"_qs, u"Tell"_qs, false)});
     m.setTranscripts({segment(u"a"_qs, u"Tell me"_qs, false)});
     m.setTranscripts({segment(u"a"_qs, u"Tell me about"_qs, false)});
-    m.setTranscripts({segment(u"a"_qs, u"Tell me about it"_qs, true), segment(u"b"_qs, u"Sure"_qs, false, Speaker::candidate)});
+    m.setTranscripts(
+        {segment(u"a"_qs, u"Tell me about it"_qs, true), segment(u"b"_qs, u"Sure"_qs, false, Speaker::candidate)});
     m.setTranscripts(m.transcripts());
 
     PromptEntry card;
@@ -92,7 +93,7 @@ TEST_F(SessionModelRecords, StateChangesAreJournaled)
     PromptEntry revised = card;
     revised.title = u"Revised"_qs;
     m.setPrompts({revised}); // same id: not again
-    m.setPrompts({});        // removal: nothing
+    m.setPrompts({}); // removal: nothing
 
     m.setLatestScreen(u"def solve():"_qs);
     m.setLatestScreen(u"def solve():"_qs);
@@ -102,9 +103,10 @@ TEST_F(SessionModelRecords, StateChangesAreJournaled)
     QStringList lines;
     for (const ReviewEvent &event : events)
         lines.append(event.kind + u'|' + event.title);
-    EXPECT_EQ(lines, (QStringList {u"transcript|Interviewer"_qs, u"transcript|Interviewer"_qs,
-                         u"transcript|Interviewer"_qs, u"transcript|Interviewer"_qs, u"transcript|You"_qs,
-                         u"prompt|Answer"_qs, u"screen|Screen text"_qs, u"screen|Screen text"_qs}));
+    EXPECT_EQ(lines,
+        (QStringList {u"transcript|Interviewer"_qs, u"transcript|Interviewer"_qs, u"transcript|Interviewer"_qs,
+            u"transcript|Interviewer"_qs, u"transcript|You"_qs, u"prompt|Answer"_qs, u"screen|Screen text"_qs,
+            u"screen|Screen text"_qs}));
     ASSERT_EQ(events.size(), 8);
     EXPECT_EQ(Transcript::fromJson(parseJson(events.at(3).body.toUtf8()).value()).value().text, u"Tell me about it"_qs);
     EXPECT_EQ(PromptEntry::fromJson(parseJson(events.at(5).body.toUtf8()).value()).value(), card);
@@ -161,15 +163,18 @@ TEST_F(SessionModelRecords, DecisionRecordsAreMaskedAndCoalescedOnlyInTheTrace)
     processEventsFor(std::chrono::milliseconds(50)); // the history load of the switch
 
     const QUuid run = numbered(20);
-    SessionModelProbe::debug(m, u"Prompt pipeline"_qs, u"Failed"_qs, [&token] { return u"Bearer "_qs + token + u" rejected"_qs; }, run);
+    SessionModelProbe::debug(
+        m, u"Prompt pipeline"_qs, u"Failed"_qs, [&token] { return u"Bearer "_qs + token + u" rejected"_qs; }, run);
     for (int n = 0; n < 3; ++n) {
-        SessionModelProbe::debug(m, u"Local filter"_qs, u"Skipped"_qs, [] { return u"Excerpt is too short or is an acknowledgment."_qs; },
+        SessionModelProbe::debug(
+            m, u"Local filter"_qs, u"Skipped"_qs, [] { return u"Excerpt is too short or is an acknowledgment."_qs; },
             std::nullopt, u"local-filter"_qs);
     }
     // While the history loads, nothing is merged.
     m.setDebugHistoryLoading(true);
     for (int n = 0; n < 2; ++n)
-        SessionModelProbe::debug(m, u"Automatic prompt"_qs, u"Queued"_qs, [] { return u"queued"_qs; }, std::nullopt, u"queued"_qs);
+        SessionModelProbe::debug(
+            m, u"Automatic prompt"_qs, u"Queued"_qs, [] { return u"queued"_qs; }, std::nullopt, u"queued"_qs);
     m.setDebugHistoryLoading(false);
     m.log(u"Screen capture enabled"_qs);
 
@@ -181,9 +186,10 @@ TEST_F(SessionModelRecords, DecisionRecordsAreMaskedAndCoalescedOnlyInTheTrace)
     QStringList titles;
     for (const ReviewEvent &event : decisions)
         titles.append(event.title);
-    EXPECT_EQ(titles, (QStringList {u"Prompt pipeline · Failed"_qs, u"Local filter · Skipped"_qs,
-                          u"Local filter · Skipped"_qs, u"Local filter · Skipped"_qs, u"Automatic prompt · Queued"_qs,
-                          u"Automatic prompt · Queued"_qs, u"Session event · Info"_qs}));
+    EXPECT_EQ(titles,
+        (QStringList {u"Prompt pipeline · Failed"_qs, u"Local filter · Skipped"_qs, u"Local filter · Skipped"_qs,
+            u"Local filter · Skipped"_qs, u"Automatic prompt · Queued"_qs, u"Automatic prompt · Queued"_qs,
+            u"Session event · Info"_qs}));
     ASSERT_EQ(decisions.size(), 7);
     EXPECT_EQ(decisions.at(0).body, u"Bearer [REDACTED] rejected"_qs);
     EXPECT_EQ(decisions.at(0).groupID, uuidUpper(run));
@@ -251,9 +257,10 @@ TEST_F(SessionModelRecords, TheConversationRecord)
         QString title;
     };
     const QString long200(200, u'x');
-    for (const Case &c : QList<Case> {{u"Acme"_qs, u"Technical"_qs, u"Acme · Technical"_qs}, {u"Acme"_qs, u""_qs, u"Acme"_qs},
-             {u""_qs, u"Technical"_qs, u"Technical"_qs}, {u""_qs, u""_qs, u"Conversation"_qs},
-             {u"  "_qs, u""_qs, u"  "_qs}, {long200, u""_qs, QString(160, u'x')}}) {
+    for (const Case &c :
+        QList<Case> {{u"Acme"_qs, u"Technical"_qs, u"Acme · Technical"_qs}, {u"Acme"_qs, u""_qs, u"Acme"_qs},
+            {u""_qs, u"Technical"_qs, u"Technical"_qs}, {u""_qs, u""_qs, u"Conversation"_qs},
+            {u"  "_qs, u""_qs, u"  "_qs}, {long200, u""_qs, QString(160, u'x')}}) {
         Settings settings = m.settings();
         settings.company = c.company;
         settings.interviewType = c.type;
