@@ -43,6 +43,7 @@ SessionModel::SessionModel(bool loadWorkspace, std::optional<QList<LiveInputLoop
     , m_env(std::move(environment))
 {
     // 1. Fixed start values and the built-in collaborators.
+    createInsights();
     m_debugEpoch = m_env.makeId();
     m_compaction = new CompactionCoordinator(SteadyClock::continuous(), this);
     m_audio = m_env.audio ? new AudioCapture(*m_env.audio) : new AudioCapture();

@@ -57,6 +57,7 @@ namespace brivane {
 class AppInfo;
 class CloudAccount;
 class CompactionCoordinator;
+class InsightCoordinator;
 class ModelClient;
 class SessionJournal;
 class SharedKnowledgeClient;
@@ -433,6 +434,7 @@ private:
     void loginRequired();
 
     // Insight coordinator seam (see SessionModelInsights.cpp).
+    void createInsights();
     void installInsightHooks();
     void resetInsights(const std::optional<QUuid> &owner, const QUuid &session);
     void recoverInsightHistory();
@@ -489,6 +491,8 @@ private:
     bool m_takingScreenshot = false;
 
     // Collaborators.
+    // Null until the insight coordinator is wired (SessionModelInsights.cpp).
+    InsightCoordinator *m_insights = nullptr;
     std::shared_ptr<CloudAccount> m_account;
     LiveInputLoop m_inputLoop;
     CompactionCoordinator *m_compaction = nullptr;
