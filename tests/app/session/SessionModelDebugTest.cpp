@@ -159,3 +159,27 @@ TEST_F(SessionModelDebug, AFailedWriteIsReportedAndLogsNothing)
     EXPECT_FALSE(QFileInfo::exists(path));
     EXPECT_EQ(m.diagnostics().size(), lines);
 }
+
+TEST_F(SessionModelDebug, AnExportWhoseDocumentFailsWritesAndLogsNothing)
+{
+    // Signed in without a journal of this session: the evidence is downloaded, and the
+    // sign-out during the download cancels the export.
+    storeCredential(credentialFor(alice));
+    SessionModel &m = makeModel();
+    settleAccount();
+    reviews.serve(m.sessionID());
+    server.enqueue("GET", FakeReviewService::reviewPath(m.sessionID()),
+        FakeHttpReply::json(200, QJsonObject {{"payload", QJsonArray()}}).after(std::chrono::milliseconds(200)));
+    const qsizetype before = server.requests().size();
+    const qsizetype lines = m.diagnostics().size();
+    const QString path = TemporaryHome::home() + u"/interview-session.json"_qs;
+
+    auto exporting = m.exportSession(path);
+    ASSERT_TRUE(server.waitForRequests(before + 1));
+    run(sharedAccount->signOut());
+    run(std::move(exporting));
+
+    EXPECT_EQ(m.errorMessage(), u"Export failed: Cancelled."_qs);
+    EXPECT_FALSE(QFileInfo::exists(path));
+    EXPECT_EQ(m.diagnostics().size(), lines);
+}
