@@ -71,7 +71,8 @@ TEST(CloudStorage, CredentialIsOneItemUpdatedOrAdded)
 
     // Built with its defaults, the storage reads the item where the build's prefix puts it.
     store->setItem(BuildConfig::domainPrefix() + u".account"_qs, account, encodeJson(credential().toJson()).value());
-    EXPECT_EQ(CloudStorage(store).readCredential().value(), credential());
+    CloudStorage defaults(store);
+    EXPECT_EQ(wait(defaults.readCredential()).value(), credential());
 }
 
 TEST(CloudStorage, CredentialStoreFailuresCarryTheirCode)
