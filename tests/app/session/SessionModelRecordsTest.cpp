@@ -241,11 +241,11 @@ TEST_F(SessionModelRecords, InsightCardsAndStepsAreRecorded)
     EXPECT_EQ(events.at(1).groupID, uuidUpper(numbered(41)));
 
     const SessionContextStore &context = SessionModelProbe::context(m);
-    ASSERT_EQ(context.events.size(), 1);
-    EXPECT_EQ(context.events.at(0).id, u"insight:"_qs + uuidUpper(entry.id));
-    EXPECT_EQ(context.events.at(0).kind, ContextEvent::Kind::ai);
-    EXPECT_EQ(context.events.at(0).text, u"Trade-offs\nBody\none\ntwo\nPlan\nSteps"_qs);
-    EXPECT_EQ(context.events.at(0).time, 30.0);
+    ASSERT_EQ(context.events().size(), 1);
+    EXPECT_EQ(context.events().at(0).id, u"insight:"_qs + uuidUpper(entry.id));
+    EXPECT_EQ(context.events().at(0).kind, ContextEvent::Kind::ai);
+    EXPECT_EQ(context.events().at(0).text, u"Trade-offs\nBody\none\ntwo\nPlan\nSteps"_qs);
+    EXPECT_EQ(context.events().at(0).time, 30.0);
 }
 
 TEST_F(SessionModelRecords, TheConversationRecord)
