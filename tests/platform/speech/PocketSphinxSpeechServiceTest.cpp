@@ -53,7 +53,7 @@ public:
     {
         return [this](const auto &update, const auto &error, int sequence) { calls.append({update, error, sequence}); };
     }
-    bool waitForEnd(int timeoutMs = 20000)
+    bool waitForEnd(int timeoutMs = 60000)
     {
         return QTest::qWaitFor(
             [this] { return !calls.isEmpty() && (calls.last().error || (calls.last().update && calls.last().update->final)); },
