@@ -5,6 +5,7 @@
 
 #include <QFile>
 #include <QIcon>
+#include <QFocusEvent>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -88,7 +89,7 @@ void InterviewToolbarLabel::paintEvent(QPaintEvent *)
         background.addRoundedRect(QRectF(rect()), cornerRadius, cornerRadius);
         painter.fillPath(background, fill);
     }
-    if (hasFocus()) {
+    if (hasFocus() && m_keyboardFocus) {
         painter.setPen(QPen(Brand::jade(), 1, Qt::DotLine));
         painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), cornerRadius, cornerRadius);
     }
@@ -108,6 +109,18 @@ void InterviewToolbarLabel::paintEvent(QPaintEvent *)
     painter.setPen(colour);
     const QString title = metrics.elidedText(text(), Qt::ElideRight, labelWidth);
     painter.drawText(QRect(0, top + 24, labelWidth, metrics.height()), Qt::AlignHCenter | Qt::AlignTop, title);
+}
+
+void InterviewToolbarLabel::focusInEvent(QFocusEvent *event)
+{
+    m_keyboardFocus = event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason;
+    QAbstractButton::focusInEvent(event);
+}
+
+void InterviewToolbarLabel::focusOutEvent(QFocusEvent *event)
+{
+    m_keyboardFocus = false;
+    QAbstractButton::focusOutEvent(event);
 }
 
 } // namespace brivane

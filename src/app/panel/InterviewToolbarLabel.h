@@ -35,8 +35,12 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+    void focusInEvent(QFocusEvent *event) override;
+    void focusOutEvent(QFocusEvent *event) override;
 
 private:
+    // The focus ring shows only when the keyboard brought the focus here.
+    bool m_keyboardFocus = false;
     QString m_symbol;
     bool m_selected = false;
 };

@@ -22,6 +22,8 @@ NativeStreamView::NativeStreamView(QWidget *parent)
     m_text->setAcceptRichText(false);
     m_text->setUndoRedoEnabled(false);
     m_text->setFrameShape(QFrame::NoFrame);
+    // Selectable but not editable: no caret.
+    m_text->setCursorWidth(0);
     m_text->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_text->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     m_text->setLineWrapMode(QTextEdit::WidgetWidth);

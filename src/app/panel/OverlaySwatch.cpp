@@ -3,6 +3,7 @@
 #include "app/panel/Brand.h"
 #include "app/panel/InterviewGlass.h"
 
+#include <QFocusEvent>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -70,7 +71,7 @@ void OverlaySwatch::paintEvent(QPaintEvent *)
         painter.setPen(QPen(InterviewGlass::ink(), 1.9, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
         painter.drawPath(check);
     }
-    if (hasFocus()) {
+    if (hasFocus() && m_keyboardFocus) {
         painter.setBrush(Qt::NoBrush);
         painter.setPen(QPen(Brand::jade(), 1, Qt::DotLine));
         painter.drawEllipse(circle.adjusted(-2, -2, 2, 2));
@@ -80,6 +81,18 @@ void OverlaySwatch::paintEvent(QPaintEvent *)
     painter.setPen(InterviewGlass::ink());
     const QRectF label(0, circle.bottom() + spacing, width(), height() - circle.bottom() - spacing);
     painter.drawText(label, Qt::AlignHCenter | Qt::AlignTop, text());
+}
+
+void OverlaySwatch::focusInEvent(QFocusEvent *event)
+{
+    m_keyboardFocus = event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason;
+    QAbstractButton::focusInEvent(event);
+}
+
+void OverlaySwatch::focusOutEvent(QFocusEvent *event)
+{
+    m_keyboardFocus = false;
+    QAbstractButton::focusOutEvent(event);
 }
 
 } // namespace brivane

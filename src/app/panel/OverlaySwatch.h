@@ -25,8 +25,12 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+    void focusInEvent(QFocusEvent *event) override;
+    void focusOutEvent(QFocusEvent *event) override;
 
 private:
+    // The focus ring shows only when the keyboard brought the focus here.
+    bool m_keyboardFocus = false;
     OverlayColor m_color;
     bool m_current = false;
 };
