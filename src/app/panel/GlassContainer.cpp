@@ -49,6 +49,18 @@ QPalette GlassContainer::lightPalette()
     return palette;
 }
 
+void GlassContainer::setOverlay(QWidget *overlay)
+{
+    delete m_overlay.data();
+    m_overlay = overlay;
+    if (!overlay)
+        return;
+    overlay->setParent(this);
+    overlay->setGeometry(rect());
+    overlay->raise();
+    overlay->show();
+}
+
 QRegion GlassContainer::roundedRegion() const
 {
     QPainterPath path;
@@ -70,6 +82,8 @@ void GlassContainer::showEvent(QShowEvent *event)
 
 void GlassContainer::updateShape()
 {
+    if (m_overlay)
+        m_overlay->setGeometry(rect());
     const QRegion region = roundedRegion();
     setMask(region);
     // A window that fills itself with this container and cannot be see-through takes the

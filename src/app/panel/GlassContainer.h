@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QPointer>
 #include <QWidget>
 
 namespace brivane {
@@ -16,6 +17,11 @@ public:
     explicit GlassContainer(QWidget *content, QWidget *parent = nullptr);
 
     [[nodiscard]] QWidget *content() const { return m_content; }
+
+    // A widget laid over the whole content and kept at the container's size, above the
+    // content (the window's corner resize feedback). The container takes ownership.
+    void setOverlay(QWidget *overlay);
+    [[nodiscard]] QWidget *overlay() const { return m_overlay; }
     // The rounded shape at the current size.
     [[nodiscard]] QRegion roundedRegion() const;
 
@@ -30,6 +36,7 @@ private:
     void updateShape();
 
     QWidget *m_content = nullptr;
+    QPointer<QWidget> m_overlay;
 };
 
 } // namespace brivane

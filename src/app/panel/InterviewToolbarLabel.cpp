@@ -4,8 +4,8 @@
 #include "app/panel/InterviewGlass.h"
 
 #include <QFile>
-#include <QIcon>
 #include <QFocusEvent>
+#include <QIcon>
 #include <QPainter>
 #include <QPainterPath>
 

@@ -32,6 +32,16 @@ QTextBlockFormat collapsedBlock()
     return format;
 }
 
+// The document reads these code points as frame boundaries; in outside text they are
+// shown as replacement characters instead.
+QString withoutFrameMarkers(QString text)
+{
+    for (QChar &c : text)
+        if (c.unicode() == 0xFDD0 || c.unicode() == 0xFDD1)
+            c = QChar::ReplacementCharacter;
+    return text;
+}
+
 // The paragraph style of the character at `position`.
 const ParagraphStyle *paragraphAt(const StyledText &text, qsizetype position)
 {
@@ -191,7 +201,7 @@ void StyledTextRenderer::insertRuns(QTextCursor &cursor, const StyledText &text,
             if (pieceEnd > pieceStart) {
                 if (blockStart)
                     cursor.setBlockCharFormat(format);
-                cursor.insertText(piece.mid(pieceStart, pieceEnd - pieceStart), format);
+                cursor.insertText(withoutFrameMarkers(piece.mid(pieceStart, pieceEnd - pieceStart)), format);
                 blockStart = false;
             }
             if (lineFeed < 0)

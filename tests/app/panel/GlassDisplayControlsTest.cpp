@@ -1,5 +1,6 @@
 #include "app/panel/GlassDisplayControls.h"
 #include "app/panel/Brand.h"
+#include "app/panel/GlassContainer.h"
 #include "app/panel/InterviewGlass.h"
 #include "app/panel/InterviewToolbarLabel.h"
 #include "app/panel/OverlaySwatch.h"
@@ -125,4 +126,12 @@ TEST(GlassDisplayControlsTest, GlassContainerClipsToRoundedCorners)
     EXPECT_TRUE(mask.contains(QPoint(14, 0)));
     EXPECT_TRUE(mask.contains(QPoint(100, 60)));
     EXPECT_EQ(content->palette().color(QPalette::WindowText), InterviewGlass::ink());
+
+    // An overlay lies above the content and follows the container's size.
+    auto *glass = static_cast<GlassContainer *>(container.get());
+    auto *overlay = new QWidget;
+    glass->setOverlay(overlay);
+    container->resize(260, 150);
+    EXPECT_EQ(overlay->geometry(), QRect(0, 0, 260, 150));
+    EXPECT_EQ(container->children().last(), overlay);
 }

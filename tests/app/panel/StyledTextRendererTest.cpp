@@ -107,6 +107,12 @@ TEST(StyledTextRendererTest, OutsideTextStaysText)
     QTextDocument document;
     StyledTextRenderer(&document).show(StreamFormatting::piece(hostile, 12, false, false));
     EXPECT_EQ(document.toPlainText(), hostile);
+
+    // Frame boundary code points in outside text do not open frames.
+    QTextDocument framed;
+    StyledTextRenderer(&framed).show(StreamFormatting::piece(QStringLiteral("a\uFDD0b\uFDD1c"), 12, false, false));
+    EXPECT_TRUE(framed.rootFrame()->childFrames().isEmpty());
+    EXPECT_EQ(framed.toPlainText(), QStringLiteral("a\uFFFDb\uFFFDc"));
     for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
         for (auto it = block.begin(); !it.atEnd(); ++it) {
             EXPECT_FALSE(it.fragment().charFormat().isAnchor());
