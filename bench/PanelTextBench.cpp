@@ -1,6 +1,7 @@
 // The panel's text on the streaming path: one more streamed chunk of a 4,000-word answer
 // card, from the session's cards to the shown column (formatting, comparison and the
-// document update), and the highlighting of a 500-line code block.
+// document update), and the highlighting of a 500-line code block (plus, for scale, laying
+// that block into a document).
 
 #include "app/panel/CodePresentation.h"
 #include "app/panel/NativeStreamView.h"
@@ -96,6 +97,15 @@ void streamedChunk(benchmark::State &state)
     state.counters["words"] = 4000;
 }
 
+// The formatting part of streamedChunk alone.
+void formatOnly(benchmark::State &state)
+{
+    const QString body = answerText(4000);
+    const QList<PromptEntry> cards {card(QStringLiteral("An earlier answer with a short body.")), card(body)};
+    for (auto _ : state)
+        benchmark::DoNotOptimize(StreamFormatting::prompts(cards, 13, 0.4, std::nullopt));
+}
+
 void highlightCode(benchmark::State &state)
 {
     const QString code = pythonCode(500);
@@ -117,6 +127,7 @@ void renderCodeBlock(benchmark::State &state)
 } // namespace
 
 BENCHMARK(streamedChunk)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(formatOnly)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(highlightCode)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(renderCodeBlock)->Unit(benchmark::kMillisecond)->UseRealTime();
 

@@ -6,6 +6,7 @@
 #include "core/foundation/UnicodeRegex.h"
 #include "core/panel/InlineMarkdown.h"
 
+#include <QHash>
 #include <QRegularExpression>
 
 #include <algorithm>
@@ -34,6 +35,89 @@ ParagraphStyle lineParagraph(const QString &marker, double size)
     paragraph.headIndent = std::max(double(graphemeCount(marker) + 1) * size * 0.65, 18.0);
     paragraph.tabStop = paragraph.headIndent;
     return paragraph;
+}
+
+void appendInline(StyledText &out, const QString &text, double size, bool bold, const ParagraphStyle &paragraph)
+{
+    for (const InlineMarkdown::Span &span : InlineMarkdown::parse(text)) {
+        CharacterStyle style = plainStyle(size);
+        if (span.code)
+            style.family = CharacterStyle::Family::monospace;
+        style.weight = bold || span.strong ? CharacterStyle::semibold : CharacterStyle::regular;
+        style.italic = span.emphasis;
+        style.strikethrough = span.strikethrough;
+        out.append(span.text, style, paragraph);
+    }
+}
+
+StyledText renderLine(QString working, double size, bool defaultBold, bool markFirst)
+{
+    static const QRegularExpression heading = unicodeRegex(QStringLiteral(R"(^#{1,6}\s+)"));
+    static const QRegularExpression bulletMarker = unicodeRegex(QStringLiteral(R"(^[-+*•]\s+)"));
+    static const QRegularExpression numbered = unicodeRegex(QStringLiteral(R"(^\d+[.)]\s+)"));
+
+    // The first character tells which pattern can match at all; most lines need none.
+    const QChar first = working.at(0);
+    const bool maybeHeading = first == u'#';
+    const bool maybeBullet = first == u'-' || first == u'+' || first == u'*' || first == u'•';
+    const bool maybeNumbered = first.isDigit();
+    QString marker;
+    bool isHeading = false;
+    if (const auto match = maybeHeading ? heading.match(working) : QRegularExpressionMatch(); match.hasMatch()) {
+        working.remove(0, match.capturedLength());
+        isHeading = true;
+    } else if (const auto match = maybeBullet ? bulletMarker.match(working) : QRegularExpressionMatch();
+               match.hasMatch()) {
+        working.remove(0, match.capturedLength());
+        marker = QStringLiteral("•");
+    } else if (const auto match = maybeNumbered ? numbered.match(working) : QRegularExpressionMatch();
+               match.hasMatch()) {
+        marker = match.captured().trimmed();
+        working.remove(0, match.capturedLength());
+    } else if (working.startsWith(u"> ")) {
+        working.remove(0, 2);
+        marker = QStringLiteral("›");
+    }
+    if (markFirst && marker.isEmpty())
+        marker = QStringLiteral("•");
+
+    const ParagraphStyle paragraph = lineParagraph(marker, size);
+    StyledText line;
+    if (!marker.isEmpty())
+        line.append(marker + u'\t', plainStyle(size), paragraph);
+    appendInline(line, working, size, defaultBold || isHeading, paragraph);
+    line.append(QStringLiteral("\n"), plainStyle(size), paragraph);
+    return line;
+}
+
+// Rendered text lines by their input. A streamed answer is rendered again for every chunk,
+// and all its lines but the last are the same as before.
+struct LineKey {
+    QString text;
+    double size;
+    bool bold;
+    bool markFirst;
+
+    bool operator==(const LineKey &) const = default;
+};
+
+size_t qHash(const LineKey &key, size_t seed = 0)
+{
+    return qHashMulti(seed, key.text, key.size, key.bold, key.markFirst);
+}
+
+StyledText renderedLine(const QString &text, double size, bool defaultBold, bool markFirst)
+{
+    static constexpr qsizetype capacity = 4096;
+    thread_local QHash<LineKey, StyledText> rendered;
+    LineKey key {text, size, defaultBold, markFirst};
+    if (const auto it = rendered.constFind(key); it != rendered.cend())
+        return *it;
+    StyledText line = renderLine(text, size, defaultBold, markFirst);
+    if (rendered.size() >= capacity)
+        rendered.clear();
+    rendered.insert(std::move(key), line);
+    return line;
 }
 
 class Renderer
@@ -67,7 +151,8 @@ public:
         }
         if (trimmed.isEmpty())
             return;
-        textLine(trimmed);
+        const bool markFirst = m_bullet && m_firstLine;
+        m_result.append(renderedLine(trimmed, m_size, m_defaultBold, markFirst));
         m_firstLine = false;
     }
 
@@ -84,39 +169,6 @@ private:
             return;
         m_result.append(CodePresentation::block(m_codeLines.join(u'\n') + u'\n', m_size, m_language));
         m_codeLines.clear();
-    }
-
-    void textLine(QString working)
-    {
-        static const QRegularExpression heading = unicodeRegex(QStringLiteral(R"(^#{1,6}\s+)"));
-        static const QRegularExpression bulletMarker = unicodeRegex(QStringLiteral(R"(^[-+*•]\s+)"));
-        static const QRegularExpression numbered = unicodeRegex(QStringLiteral(R"(^\d+[.)]\s+)"));
-
-        QString marker;
-        bool isHeading = false;
-        if (const auto match = heading.match(working); match.hasMatch()) {
-            working.remove(0, match.capturedLength());
-            isHeading = true;
-        } else if (const auto match = bulletMarker.match(working); match.hasMatch()) {
-            working.remove(0, match.capturedLength());
-            marker = QStringLiteral("•");
-        } else if (const auto match = numbered.match(working); match.hasMatch()) {
-            marker = match.captured().trimmed();
-            working.remove(0, match.capturedLength());
-        } else if (working.startsWith(u"> ")) {
-            working.remove(0, 2);
-            marker = QStringLiteral("›");
-        }
-        if (m_bullet && m_firstLine && marker.isEmpty())
-            marker = QStringLiteral("•");
-
-        const ParagraphStyle paragraph = lineParagraph(marker, m_size);
-        StyledText content = PromptFormatting::inlineText(working, m_size, m_defaultBold || isHeading);
-        content.append(QStringLiteral("\n"), plainStyle(m_size), paragraph);
-        content.setParagraphStyle(paragraph);
-        if (!marker.isEmpty())
-            m_result.append(marker + u'\t', plainStyle(m_size), paragraph);
-        m_result.append(content);
     }
 
     double m_size;
@@ -159,16 +211,7 @@ StyledText PromptFormatting::section(const QString &content, const QString &kind
 StyledText PromptFormatting::inlineText(const QString &text, double size, bool bold)
 {
     StyledText result;
-    const ParagraphStyle paragraph;
-    for (const InlineMarkdown::Span &span : InlineMarkdown::parse(text)) {
-        CharacterStyle style = plainStyle(size);
-        if (span.code)
-            style.family = CharacterStyle::Family::monospace;
-        style.weight = bold || span.strong ? CharacterStyle::semibold : CharacterStyle::regular;
-        style.italic = span.emphasis;
-        style.strikethrough = span.strikethrough;
-        result.append(span.text, style, paragraph);
-    }
+    appendInline(result, text, size, bold, ParagraphStyle());
     return result;
 }
 

@@ -61,6 +61,14 @@ struct StyledRun {
     bool operator==(const StyledRun &) const = default;
 };
 
+} // namespace brivane
+
+// Every member moves by memory copy (QString, QColor, plain values), so long lists of runs grow
+// without element-wise moves.
+Q_DECLARE_TYPEINFO(brivane::StyledRun, Q_RELOCATABLE_TYPE);
+
+namespace brivane {
+
 // Text with character and paragraph styles: what the panel's text builders produce and
 // what one renderer maps onto a QTextDocument. Neighbouring runs of equal styles are
 // merged, so two texts that look the same compare equal.

@@ -28,6 +28,23 @@ bool isAutolink(QStringView inside)
     return true;
 }
 
+bool mayStartSyntax(QChar c)
+{
+    switch (c.unicode()) {
+    case u'\\':
+    case u'`':
+    case u'*':
+    case u'_':
+    case u'~':
+    case u'<':
+    case u'!':
+    case u'[':
+        return true;
+    default:
+        return false;
+    }
+}
+
 struct Flags {
     bool strong = false;
     bool emphasis = false;
@@ -252,8 +269,12 @@ private:
                     continue;
                 }
             }
-            pending += c;
-            ++i;
+            // Ordinary characters up to the next one that may start syntax.
+            qsizetype next = i + 1;
+            while (next < end && !mayStartSyntax(m_text[next]))
+                ++next;
+            pending += QStringView(m_text).mid(i, next - i);
+            i = next;
         }
         flush();
     }
