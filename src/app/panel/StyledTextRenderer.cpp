@@ -178,11 +178,14 @@ qsizetype StyledTextRenderer::commonPrefix(const StyledText &a, const StyledText
 
 void StyledTextRenderer::insertRuns(QTextCursor &cursor, const StyledText &text, qsizetype from, qsizetype to)
 {
-    // Inserts the characters of [from, to) except line feeds, which the caller turns into
-    // block breaks.
+    // Inserts the characters of [from, to) except line feeds, which become block breaks.
+    const QList<StyledRun> &runs = text.runs();
+    const ParagraphStyle *lastParagraph = nullptr;
+    QTextBlockFormat lastBlock;
     qsizetype position = 0;
     bool blockStart = cursor.atBlockStart();
-    for (const StyledRun &run : text.runs()) {
+    for (qsizetype index = 0; index < runs.size(); ++index) {
+        const StyledRun &run = runs[index];
         const qsizetype runEnd = position + run.text.size();
         if (runEnd <= from) {
             position = runEnd;
@@ -192,25 +195,32 @@ void StyledTextRenderer::insertRuns(QTextCursor &cursor, const StyledText &text,
             break;
         const qsizetype start = std::max(from, position);
         const qsizetype end = std::min(to, runEnd);
-        QString piece = run.text.mid(start - position, end - start);
+        const QStringView piece = QStringView(run.text).mid(start - position, end - start);
         const QTextCharFormat format = characterFormat(run.character);
         qsizetype pieceStart = 0;
         while (pieceStart < piece.size()) {
-            qsizetype lineFeed = piece.indexOf(u'\n', pieceStart);
+            const qsizetype lineFeed = piece.indexOf(u'\n', pieceStart);
             const qsizetype pieceEnd = lineFeed < 0 ? piece.size() : lineFeed;
             if (pieceEnd > pieceStart) {
                 if (blockStart)
                     cursor.setBlockCharFormat(format);
-                cursor.insertText(withoutFrameMarkers(piece.mid(pieceStart, pieceEnd - pieceStart)), format);
+                cursor.insertText(withoutFrameMarkers(piece.mid(pieceStart, pieceEnd - pieceStart).toString()), format);
                 blockStart = false;
             }
             if (lineFeed < 0)
                 break;
-            // A line feed inside a segment only happens within a code block.
+            // Only code blocks hold line feeds inside one segment; the next paragraph starts
+            // in this run or the next one.
             const qsizetype next = start + lineFeed + 1;
             if (next < to) {
-                const ParagraphStyle *paragraph = paragraphAt(text, next);
-                cursor.insertBlock(paragraph ? blockFormat(*paragraph) : QTextBlockFormat(), format);
+                const ParagraphStyle *paragraph = next < runEnd ? &run.paragraph
+                    : index + 1 < runs.size()                   ? &runs[index + 1].paragraph
+                                                                : nullptr;
+                if (!lastParagraph || !paragraph || !(*paragraph == *lastParagraph)) {
+                    lastParagraph = paragraph;
+                    lastBlock = paragraph ? blockFormat(*paragraph) : QTextBlockFormat();
+                }
+                cursor.insertBlock(lastBlock, format);
                 blockStart = true;
             }
             pieceStart = lineFeed + 1;
