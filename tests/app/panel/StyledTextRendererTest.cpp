@@ -30,9 +30,10 @@ QStringList describe(const QTextDocument &document)
         for (auto it = block.begin(); !it.atEnd(); ++it) {
             const QTextFragment fragment = it.fragment();
             const QTextCharFormat chars = fragment.charFormat();
-            line += QStringLiteral(" [%1 %2 %3 %4]")
+            line += QStringLiteral(" [%1 %2 %3 %4 %5]")
                         .arg(fragment.text(), chars.foreground().color().name(QColor::HexArgb))
                         .arg(chars.font().weight())
+                        .arg(chars.font().pixelSize())
                         .arg(chars.background().style() == Qt::NoBrush
                                 ? QStringLiteral("-")
                                 : chars.background().color().name(QColor::HexArgb));
@@ -76,6 +77,32 @@ TEST(StyledTextRendererTest, UpdatesGiveTheSameDocumentAsAFreshRender)
         StyledTextRenderer(&fresh).show(text);
         EXPECT_EQ(describe(incremental), describe(fresh)) << step.toStdString();
         EXPECT_EQ(incremental.rootFrame()->childFrames().size(), text.codeFrameCount()) << step.toStdString();
+    }
+}
+
+TEST(StyledTextRendererTest, RevisedSegmentsInTheMiddleAreReplaced)
+{
+    auto segment = [](const char *id, const char *text, bool isFinal, double time) {
+        return Transcript {QString::fromUtf8(id), Speaker::interviewer, QString::fromUtf8(text), isFinal, time};
+    };
+    const QList<StyledText> steps {
+        StreamFormatting::conversation({segment("a", "Tell me", false, 1)}, 13, 0.4),
+        StreamFormatting::conversation({segment("a", "Tell me", false, 1), segment("b", "Sure", false, 4)}, 13, 0.4),
+        StreamFormatting::conversation(
+            {segment("a", "Tell me about it", true, 1), segment("b", "Sure", false, 4)}, 13, 0.4),
+        StreamFormatting::conversation(
+            {segment("a", "Tell me about it", true, 1), segment("b", "Sure", false, 4)}, 15, 0.4),
+        StreamFormatting::conversation(
+            {segment("a", "Tell me about it", true, 1), segment("b", "Sure", false, 4)}, 15, 0),
+        StreamFormatting::conversation({}, 15, 0),
+    };
+    QTextDocument incremental;
+    StyledTextRenderer renderer(&incremental);
+    for (qsizetype i = 0; i < steps.size(); ++i) {
+        renderer.show(steps[i]);
+        QTextDocument fresh;
+        StyledTextRenderer(&fresh).show(steps[i]);
+        EXPECT_EQ(describe(incremental), describe(fresh)) << "step " << i;
     }
 }
 
