@@ -29,7 +29,14 @@ NativeStreamView::NativeStreamView(QWidget *parent)
     m_text->setLineWrapMode(QTextEdit::WidgetWidth);
     m_text->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     m_text->viewport()->setAutoFillBackground(false);
-    m_text->setStyleSheet(QStringLiteral("QTextEdit { background: transparent; }"));
+    // A thin scroller that lies lightly on the glass.
+    m_text->setStyleSheet(QStringLiteral(
+        "QTextEdit { background: transparent; }"
+        "QScrollBar:vertical { width: 8px; background: transparent; margin: 2px 1px 2px 0; }"
+        "QScrollBar::handle:vertical { background: rgba(23, 51, 75, 0.28); border-radius: 3px; min-height: 28px; }"
+        "QScrollBar::handle:vertical:hover { background: rgba(23, 51, 75, 0.45); }"
+        "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; }"
+        "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: transparent; }"));
 
     QTextDocument *document = m_text->document();
     document->setDocumentMargin(0);
