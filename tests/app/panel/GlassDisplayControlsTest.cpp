@@ -11,6 +11,7 @@
 #include <QSignalSpy>
 #include <QSlider>
 #include <QTest>
+#include <QVBoxLayout>
 
 #include <gtest/gtest.h>
 
@@ -134,4 +135,22 @@ TEST(GlassDisplayControlsTest, GlassContainerClipsToRoundedCorners)
     container->resize(260, 150);
     EXPECT_EQ(overlay->geometry(), QRect(0, 0, 260, 150));
     EXPECT_EQ(container->children().last(), overlay);
+}
+
+TEST(GlassDisplayControlsTest, WithoutCompositingTheWindowIsAnOpaqueRoundedShape)
+{
+    // The offscreen test platform has no compositing manager.
+    EXPECT_FALSE(InterviewGlass::translucencyAvailable());
+    QWidget window;
+    InterviewGlass::prepareWindow(&window);
+    EXPECT_FALSE(window.testAttribute(Qt::WA_TranslucentBackground));
+    auto *layout = new QVBoxLayout(&window);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(InterviewGlass::container(new QWidget));
+    window.resize(300, 200);
+    window.show();
+    const QRegion shape = window.mask();
+    EXPECT_FALSE(shape.contains(QPoint(1, 1)));
+    EXPECT_FALSE(shape.contains(QPoint(298, 198)));
+    EXPECT_TRUE(shape.contains(QPoint(150, 100)));
 }
