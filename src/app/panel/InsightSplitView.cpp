@@ -2,6 +2,7 @@
 
 #include "core/panel/ColumnSplit.h"
 
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QSettings>
@@ -30,6 +31,7 @@ public:
     {
         setCursor(Qt::SplitHCursor);
         setAccessibleName(QStringLiteral("Resize columns"));
+        setFocusPolicy(Qt::TabFocus);
         setFixedWidth(int(ColumnSplit::handleWidth));
     }
 
@@ -37,7 +39,18 @@ protected:
     void paintEvent(QPaintEvent *) override
     {
         QPainter painter(this);
-        painter.fillRect(rect(), QColor(0, 0, 0, qRound(255 * 0.10)));
+        painter.fillRect(rect(), QColor(0, 0, 0, qRound(255 * (hasFocus() ? 0.25 : 0.10))));
+    }
+
+    // The arrow keys move the handle by a few points, like a short drag.
+    void keyPressEvent(QKeyEvent *event) override
+    {
+        if (event->key() != Qt::Key_Left && event->key() != Qt::Key_Right) {
+            QWidget::keyPressEvent(event);
+            return;
+        }
+        const double step = event->key() == Qt::Key_Left ? -keyStep : keyStep;
+        m_split->dragHandle(m_index, step, true);
     }
 
     void mousePressEvent(QMouseEvent *event) override
@@ -61,6 +74,8 @@ protected:
     }
 
 private:
+    static constexpr double keyStep = 10;
+
     InsightSplitView *m_split;
     qsizetype m_index;
     double m_pressX = 0;

@@ -82,6 +82,11 @@ TEST_F(InsightSplitViewTest, DraggingAHandleResizesItsNeighboursAndPersists)
     InsightSplitView again;
     EXPECT_NEAR(again.weights().live, moved, 1e-9);
 
+    // The keyboard moves a handle too.
+    const double quickBefore = split.weights().quick;
+    QTest::keyClick(split.handles()[1], Qt::Key_Left);
+    EXPECT_NEAR(split.weights().quick, quickBefore - 10.0 / 926.0, 1e-9);
+
     // Far drags stop at 140 points.
     split.dragHandle(1, -2000, true);
     EXPECT_NEAR(split.columnWidths()[1], 140, 1e-6);
