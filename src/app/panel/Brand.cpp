@@ -3,7 +3,25 @@
 #include <QFile>
 #include <QPainter>
 
+#include <algorithm>
+
+// The application's resources live in a static library, whose registration the linker would
+// otherwise drop; the macro must be used outside any namespace.
+static void registerApplicationResources()
+{
+    Q_INIT_RESOURCE(brivane);
+}
+
 namespace brivane {
+
+void Brand::loadResources()
+{
+    static const bool registered = [] {
+        registerApplicationResources();
+        return true;
+    }();
+    (void)registered;
+}
 
 QColor Brand::jade()
 {
@@ -13,6 +31,7 @@ QColor Brand::jade()
 
 QPixmap Brand::resource(const QString &name, const QString &extension)
 {
+    loadResources();
     const QString path = QStringLiteral(":/brivane/") + name + u'.' + extension;
     QPixmap image;
     if (QFile::exists(path) && image.load(path) && !image.isNull())
@@ -31,8 +50,9 @@ QPixmap Brand::mark()
 QIcon Brand::menuIcon()
 {
     static const QIcon icon = [] {
-        const QPixmap image = resource(QStringLiteral("brivane-menu"), QStringLiteral("png"))
-                                  .scaled(menuIconSize, menuIconSize, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+        // Sized to 18 × 18 points; a larger image keeps its pixels for dense screens.
+        QPixmap image = resource(QStringLiteral("brivane-menu"), QStringLiteral("png"));
+        image.setDevicePixelRatio(std::max(1.0, double(std::max(image.width(), image.height())) / menuIconSize));
         QIcon result(image);
         result.setIsMask(true);
         return result;

@@ -23,6 +23,9 @@ public:
     // does not load. Never fails.
     [[nodiscard]] static QPixmap resource(const QString &name, const QString &extension);
 
+    // Makes the bundled resources reachable under ":/brivane/"; safe to call again.
+    static void loadResources();
+
     static constexpr int menuIconSize = 18;
     static constexpr int emptyImageSize = 24;
 };

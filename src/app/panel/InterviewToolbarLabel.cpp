@@ -16,6 +16,7 @@ namespace {
 // A bundled monochrome symbol drawn in one colour; nothing when the symbol is not bundled.
 void drawSymbol(QPainter &painter, const QString &symbol, const QRect &area, const QColor &colour, qreal ratio)
 {
+    Brand::loadResources();
     const QString path = QStringLiteral(":/brivane/icons/") + symbol + QStringLiteral(".svg");
     if (!QFile::exists(path))
         return;

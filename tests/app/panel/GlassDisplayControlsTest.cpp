@@ -111,6 +111,8 @@ TEST(GlassDisplayControlsTest, MissingImagesAreEmptyNotFailures)
     const QPixmap missing = Brand::resource(QStringLiteral("no-such-image"), QStringLiteral("png"));
     EXPECT_EQ(missing.size(), QSize(24, 24));
     EXPECT_FALSE(Brand::menuIcon().isNull());
+    EXPECT_FALSE(Brand::mark().isNull());
+    EXPECT_EQ(Brand::mark().size(), QSize(128, 128));
     EXPECT_EQ(Brand::jade().name(), QStringLiteral("#168b70"));
 }
 
