@@ -86,15 +86,13 @@ void NativeStreamView::apply(const StyledText &content, int jumpToken)
         m_lastJump = jumpToken;
         jumped = true;
     }
-    const bool changed = !(content == m_renderer->shown());
-    if (!jumped && !changed)
-        return;
-
     m_updating = true;
     QScrollBar *bar = m_text->verticalScrollBar();
     const int origin = bar->value();
-    if (changed)
-        m_renderer->show(content);
+    if (!m_renderer->show(content) && !jumped) {
+        m_updating = false;
+        return;
+    }
     // Lay the document out once now, so that the scroll range is exact.
     (void)m_text->document()->documentLayout()->documentSize();
     if (m_policy.follows())

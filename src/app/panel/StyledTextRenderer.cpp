@@ -261,11 +261,11 @@ void StyledTextRenderer::insertSegment(QTextCursor &cursor, const StyledText &te
     m_pendingBreak = false;
 }
 
-void StyledTextRenderer::show(const StyledText &text)
+bool StyledTextRenderer::show(const StyledText &text)
 {
-    if (text == m_shown)
-        return;
     const qsizetype prefix = commonPrefix(m_shown, text);
+    if (prefix == text.length() && text == m_shown)
+        return false;
     QList<Segment> segments = segmentsOf(text);
 
     // The first segment that is not the same in both texts.
@@ -294,6 +294,7 @@ void StyledTextRenderer::show(const StyledText &text)
     cursor.endEditBlock();
     m_segments = std::move(segments);
     m_shown = text;
+    return true;
 }
 
 } // namespace brivane

@@ -21,7 +21,8 @@ class StyledTextRenderer
 public:
     explicit StyledTextRenderer(QTextDocument *document);
 
-    void show(const StyledText &text);
+    // Returns whether the text differed from the one shown.
+    bool show(const StyledText &text);
     [[nodiscard]] const StyledText &shown() const { return m_shown; }
 
     [[nodiscard]] static QTextCharFormat characterFormat(const CharacterStyle &style);
