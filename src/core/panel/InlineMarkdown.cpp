@@ -54,6 +54,8 @@ struct Flags {
 class Parser
 {
 public:
+    static constexpr int maximumDepth = 32;
+
     explicit Parser(const QString &text)
         : m_text(text)
     { }
@@ -194,7 +196,7 @@ private:
         return -1;
     }
 
-    void parse(qsizetype start, qsizetype end, Flags flags)
+    void parse(qsizetype start, qsizetype end, Flags flags, int depth = 0)
     {
         QString pending;
         auto flush = [&] {
@@ -227,7 +229,8 @@ private:
             }
             if (c == u'*' || c == u'_' || c == u'~') {
                 const qsizetype run = runLength(i, end);
-                const bool usable = c == u'~' ? run == 2 : run <= 3;
+                // Nesting is bounded, so no text can exhaust the stack; deeper markers stay text.
+                const bool usable = (c == u'~' ? run == 2 : run <= 3) && depth < maximumDepth;
                 const qsizetype close = usable && canOpen(i, run, end) ? delimiterClose(i, run, end) : -1;
                 if (close < 0) {
                     pending += m_text.mid(i, run);
@@ -244,7 +247,7 @@ private:
                     inner.strong = true;
                 else
                     inner.strong = inner.emphasis = true;
-                parse(i + run, close, inner);
+                parse(i + run, close, inner, depth + 1);
                 i = close + run;
                 continue;
             }
@@ -262,9 +265,9 @@ private:
                 const qsizetype open = image ? i + 1 : i;
                 const qsizetype close = bracketClose(open, end);
                 const qsizetype destination = close < 0 ? -1 : destinationEnd(close + 1, end);
-                if (destination >= 0) {
+                if (destination >= 0 && depth < maximumDepth) {
                     flush();
-                    parse(open + 1, close, flags);
+                    parse(open + 1, close, flags, depth + 1);
                     i = destination;
                     continue;
                 }

@@ -63,3 +63,19 @@ TEST(InlineMarkdownTest, ParsesInlineSyntaxIntoPlainPieces)
     for (const Case &c : cases)
         EXPECT_EQ(InlineMarkdown::parse(QString::fromUtf8(c.text)), c.expected) << c.name;
 }
+
+TEST(InlineMarkdownTest, DeepNestingStaysText)
+{
+    QString text;
+    for (int i = 0; i < 200; ++i)
+        text += QStringLiteral("[*");
+    text += u'x';
+    for (int i = 0; i < 200; ++i)
+        text += QStringLiteral("*](u)");
+    QString shown;
+    for (const InlineMarkdown::Span &span : InlineMarkdown::parse(text))
+        shown += span.text;
+    EXPECT_TRUE(shown.contains(u'x'));
+    EXPECT_LT(shown.size(), text.size()); // the outer levels are parsed
+    EXPECT_TRUE(shown.contains(QStringLiteral("[*"))); // the deepest ones stay as typed
+}
