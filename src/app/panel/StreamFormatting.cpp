@@ -1,0 +1,126 @@
+#include "app/panel/StreamFormatting.h"
+
+#include "app/panel/CodePresentation.h"
+#include "app/panel/InterviewGlass.h"
+#include "app/panel/PromptFormatting.h"
+#include "core/model/TimeLabel.h"
+
+#include <algorithm>
+
+namespace brivane {
+
+namespace {
+
+bool isLineTerminator(QChar c)
+{
+    return c == u'\n' || c == u'\r' || c == QChar(0x2028) || c == QChar(0x2029) || c == QChar(0x0085);
+}
+
+} // namespace
+
+StyledText StreamFormatting::piece(const QString &text, double size, bool bold, bool secondary)
+{
+    CharacterStyle character;
+    character.size = size;
+    character.weight = bold ? CharacterStyle::medium : CharacterStyle::regular;
+    character.color = secondary ? InterviewGlass::secondaryInk() : InterviewGlass::ink();
+    ParagraphStyle paragraph;
+    paragraph.lineSpacing = 4;
+    paragraph.paragraphSpacing = 7;
+    return StyledText(text, character, paragraph);
+}
+
+QColor StreamFormatting::textBackground(double opacity)
+{
+    return QColor::fromRgbF(0.92f, 0.97f, 1.0f, float(std::clamp(opacity, 0.0, 1.0)));
+}
+
+StyledText &StreamFormatting::withTextBackground(StyledText &text, double opacity)
+{
+    if (!(opacity > 0))
+        return text;
+    const QColor background = textBackground(opacity);
+    const QString plain = text.plainText();
+
+    // Lines of code blocks, by their first character's paragraph style.
+    QList<std::pair<qsizetype, qsizetype>> ranges;
+    const QList<StyledRun> &runs = text.runs();
+    qsizetype runIndex = 0;
+    qsizetype runStart = 0;
+    auto inCodeBlock = [&](qsizetype position) {
+        while (runIndex < runs.size() && runStart + runs[runIndex].text.size() <= position) {
+            runStart += runs[runIndex].text.size();
+            ++runIndex;
+        }
+        return runIndex < runs.size() && runs[runIndex].paragraph.codeFrame.has_value();
+    };
+
+    qsizetype lineStart = 0;
+    while (lineStart <= plain.size()) {
+        qsizetype lineEnd = lineStart;
+        while (lineEnd < plain.size() && !isLineTerminator(plain[lineEnd]))
+            ++lineEnd;
+        bool blank = true;
+        for (qsizetype i = lineStart; i < lineEnd && blank; ++i)
+            blank = plain[i].isSpace();
+        if (!blank && !inCodeBlock(lineStart))
+            ranges.append({lineStart, lineEnd});
+        if (lineEnd >= plain.size())
+            break;
+        // A carriage return and line feed end one line together.
+        lineStart
+            = lineEnd + (plain[lineEnd] == u'\r' && lineEnd + 1 < plain.size() && plain[lineEnd + 1] == u'\n' ? 2 : 1);
+    }
+    text.editCharacters(ranges, [&background](CharacterStyle &character) { character.background = background; });
+    return text;
+}
+
+StyledText StreamFormatting::conversation(const QList<Transcript> &segments, double size, double textBackgroundOpacity)
+{
+    StyledText result;
+    if (segments.isEmpty())
+        result.append(piece(QStringLiteral("Listening for the conversation…"), size, false, true));
+    for (const Transcript &segment : segments) {
+        const QString speaker
+            = segment.speaker == Speaker::interviewer ? QStringLiteral("Interviewer") : QStringLiteral("You");
+        result.append(
+            piece(speaker + QStringLiteral("   ") + timeLabel(segment.time) + u'\n', headerSize, true, false));
+        QString body = segment.text;
+        if (!segment.isFinal)
+            body += QStringLiteral(" …");
+        result.append(piece(body + QStringLiteral("\n\n"), size, false, false));
+    }
+    return withTextBackground(result, textBackgroundOpacity);
+}
+
+StyledText StreamFormatting::prompts(const QList<PromptEntry> &cards, double size, double textBackgroundOpacity,
+    const std::optional<QString> &emptyStatus)
+{
+    StyledText result;
+    if (cards.isEmpty()) {
+        const QString status = emptyStatus.value_or(QStringLiteral("Listening for a complete question…"));
+        result.append(piece(status
+                + QStringLiteral("\n\nNew guidance appears here when there is enough context. Use "
+                                 "Settings → Answer now (Alt+Space) to request help immediately."),
+            size, false, true));
+    }
+    for (const PromptEntry &card : cards) {
+        result.append(piece(card.kind + QStringLiteral("   ") + timeLabel(card.time) + u'\n', headerSize, false, true));
+        result.append(PromptFormatting::render(card.title, size, true, false));
+        for (const QString &bullet : card.bullets)
+            result.append(PromptFormatting::render(bullet, size, false, true));
+        if (!card.body.isEmpty())
+            result.append(PromptFormatting::render(card.body, size, false, false));
+        for (const AnswerSection &section : card.sections.value_or(QList<AnswerSection> {})) {
+            if (section.content.trimmed().isEmpty())
+                continue;
+            if (!section.title.isEmpty())
+                result.append(piece(section.title + u'\n', size, true, false));
+            result.append(PromptFormatting::section(section.content, section.kind, section.title, size));
+        }
+        result.append(piece(QStringLiteral("\n────────────\n\n"), headerSize, false, true));
+    }
+    return withTextBackground(result, textBackgroundOpacity);
+}
+
+} // namespace brivane

@@ -1,0 +1,296 @@
+#include "core/panel/InlineMarkdown.h"
+
+namespace brivane {
+
+namespace {
+
+bool isAsciiPunctuation(QChar c)
+{
+    const char16_t u = c.unicode();
+    return (u >= 0x21 && u <= 0x2F) || (u >= 0x3A && u <= 0x40) || (u >= 0x5B && u <= 0x60) || (u >= 0x7B && u <= 0x7E);
+}
+
+// "scheme:rest" with a scheme of 2 to 32 letters, digits, "+", "." or "-" and no space or angle bracket.
+bool isAutolink(QStringView inside)
+{
+    const qsizetype colon = inside.indexOf(u':');
+    if (colon < 2 || colon > 32 || !inside[0].isLetter() || inside[0].unicode() > 0x7F)
+        return false;
+    for (qsizetype i = 0; i < colon; ++i) {
+        const char16_t u = inside[i].unicode();
+        if (!((u >= u'a' && u <= u'z') || (u >= u'A' && u <= u'Z') || (u >= u'0' && u <= u'9') || u == u'+' || u == u'.'
+                || u == u'-'))
+            return false;
+    }
+    for (QChar c : inside)
+        if (c.isSpace() || c == u'<')
+            return false;
+    return true;
+}
+
+bool mayStartSyntax(QChar c)
+{
+    switch (c.unicode()) {
+    case u'\\':
+    case u'`':
+    case u'*':
+    case u'_':
+    case u'~':
+    case u'<':
+    case u'!':
+    case u'[':
+        return true;
+    default:
+        return false;
+    }
+}
+
+struct Flags {
+    bool strong = false;
+    bool emphasis = false;
+    bool strikethrough = false;
+};
+
+class Parser
+{
+public:
+    static constexpr int maximumDepth = 32;
+
+    explicit Parser(const QString &text)
+        : m_text(text)
+    { }
+
+    QList<InlineMarkdown::Span> run()
+    {
+        parse(0, m_text.size(), {});
+        return std::move(m_spans);
+    }
+
+private:
+    void emit(const QString &text, Flags flags, bool code = false)
+    {
+        if (text.isEmpty())
+            return;
+        InlineMarkdown::Span span {text, flags.strong, flags.emphasis, code, flags.strikethrough};
+        if (!m_spans.isEmpty()) {
+            InlineMarkdown::Span &last = m_spans.last();
+            if (last.strong == span.strong && last.emphasis == span.emphasis && last.code == span.code
+                && last.strikethrough == span.strikethrough) {
+                last.text += text;
+                return;
+            }
+        }
+        m_spans.append(std::move(span));
+    }
+
+    qsizetype runLength(qsizetype at, qsizetype end) const
+    {
+        qsizetype length = 0;
+        while (at + length < end && m_text[at + length] == m_text[at])
+            ++length;
+        return length;
+    }
+
+    // The end of the code span opened by `ticks` backticks at `at`, or -1.
+    qsizetype codeSpanClose(qsizetype at, qsizetype ticks, qsizetype end) const
+    {
+        qsizetype i = at + ticks;
+        while (i < end) {
+            if (m_text[i] != u'`') {
+                ++i;
+                continue;
+            }
+            const qsizetype length = runLength(i, end);
+            if (length == ticks)
+                return i;
+            i += length;
+        }
+        return -1;
+    }
+
+    // The matching "]" of a "[" at `at`, skipping code spans and escapes; -1 when none.
+    qsizetype bracketClose(qsizetype at, qsizetype end) const
+    {
+        int depth = 0;
+        for (qsizetype i = at; i < end; ++i) {
+            const QChar c = m_text[i];
+            if (c == u'\\') {
+                ++i;
+            } else if (c == u'`') {
+                const qsizetype ticks = runLength(i, end);
+                const qsizetype close = codeSpanClose(i, ticks, end);
+                i = close < 0 ? i + ticks - 1 : close + ticks - 1;
+            } else if (c == u'[') {
+                ++depth;
+            } else if (c == u']') {
+                if (--depth == 0)
+                    return i;
+            }
+        }
+        return -1;
+    }
+
+    // The end (exclusive) of "(destination)" starting at `at`, or -1.
+    qsizetype destinationEnd(qsizetype at, qsizetype end) const
+    {
+        if (at >= end || m_text[at] != u'(')
+            return -1;
+        int depth = 0;
+        for (qsizetype i = at; i < end; ++i) {
+            const QChar c = m_text[i];
+            if (c == u'\\')
+                ++i;
+            else if (c == u'(')
+                ++depth;
+            else if (c == u')' && --depth == 0)
+                return i + 1;
+            else if (c == u'\n')
+                return -1;
+        }
+        return -1;
+    }
+
+    bool canOpen(qsizetype at, qsizetype length, qsizetype end) const
+    {
+        const qsizetype after = at + length;
+        if (after >= end || m_text[after].isSpace())
+            return false;
+        if (m_text[at] == u'_' && at > 0 && m_text[at - 1].isLetterOrNumber())
+            return false;
+        return true;
+    }
+
+    bool canClose(qsizetype at, qsizetype length, qsizetype start, qsizetype end) const
+    {
+        if (at <= start || m_text[at - 1].isSpace())
+            return false;
+        if (m_text[at] == u'_' && at + length < end && m_text[at + length].isLetterOrNumber())
+            return false;
+        return true;
+    }
+
+    // The start of a closing run of exactly `length` markers for an opener at `at`, or -1.
+    qsizetype delimiterClose(qsizetype at, qsizetype length, qsizetype end) const
+    {
+        const QChar marker = m_text[at];
+        const qsizetype contentStart = at + length;
+        for (qsizetype i = contentStart; i < end; ++i) {
+            const QChar c = m_text[i];
+            if (c == u'\\') {
+                ++i;
+                continue;
+            }
+            if (c == u'`') {
+                const qsizetype ticks = runLength(i, end);
+                const qsizetype close = codeSpanClose(i, ticks, end);
+                i = close < 0 ? i + ticks - 1 : close + ticks - 1;
+                continue;
+            }
+            if (c != marker)
+                continue;
+            const qsizetype run = runLength(i, end);
+            if (run == length && canClose(i, length, contentStart, end))
+                return i;
+            i += run - 1;
+        }
+        return -1;
+    }
+
+    void parse(qsizetype start, qsizetype end, Flags flags, int depth = 0)
+    {
+        QString pending;
+        auto flush = [&] {
+            emit(pending, flags);
+            pending.clear();
+        };
+        qsizetype i = start;
+        while (i < end) {
+            const QChar c = m_text[i];
+            if (c == u'\\' && i + 1 < end && isAsciiPunctuation(m_text[i + 1])) {
+                pending += m_text[i + 1];
+                i += 2;
+                continue;
+            }
+            if (c == u'`') {
+                const qsizetype ticks = runLength(i, end);
+                const qsizetype close = codeSpanClose(i, ticks, end);
+                if (close < 0) {
+                    pending += m_text.mid(i, ticks);
+                    i += ticks;
+                    continue;
+                }
+                flush();
+                QString code = m_text.mid(i + ticks, close - i - ticks);
+                if (code.size() >= 2 && code.startsWith(u' ') && code.endsWith(u' ') && !code.trimmed().isEmpty())
+                    code = code.mid(1, code.size() - 2);
+                emit(code, flags, true);
+                i = close + ticks;
+                continue;
+            }
+            if (c == u'*' || c == u'_' || c == u'~') {
+                const qsizetype run = runLength(i, end);
+                // Nesting is bounded, so no text can exhaust the stack; deeper markers stay text.
+                const bool usable = (c == u'~' ? run == 2 : run <= 3) && depth < maximumDepth;
+                const qsizetype close = usable && canOpen(i, run, end) ? delimiterClose(i, run, end) : -1;
+                if (close < 0) {
+                    pending += m_text.mid(i, run);
+                    i += run;
+                    continue;
+                }
+                flush();
+                Flags inner = flags;
+                if (c == u'~')
+                    inner.strikethrough = true;
+                else if (run == 1)
+                    inner.emphasis = true;
+                else if (run == 2)
+                    inner.strong = true;
+                else
+                    inner.strong = inner.emphasis = true;
+                parse(i + run, close, inner, depth + 1);
+                i = close + run;
+                continue;
+            }
+            if (c == u'<') {
+                // An automatic link shows its address as plain text.
+                const qsizetype close = m_text.indexOf(u'>', i + 1);
+                if (close > i && close < end && isAutolink(QStringView(m_text).mid(i + 1, close - i - 1))) {
+                    pending += m_text.mid(i + 1, close - i - 1);
+                    i = close + 1;
+                    continue;
+                }
+            }
+            const bool image = c == u'!' && i + 1 < end && m_text[i + 1] == u'[';
+            if (c == u'[' || image) {
+                const qsizetype open = image ? i + 1 : i;
+                const qsizetype close = bracketClose(open, end);
+                const qsizetype destination = close < 0 ? -1 : destinationEnd(close + 1, end);
+                if (destination >= 0 && depth < maximumDepth) {
+                    flush();
+                    parse(open + 1, close, flags, depth + 1);
+                    i = destination;
+                    continue;
+                }
+            }
+            // Ordinary characters up to the next one that may start syntax.
+            qsizetype next = i + 1;
+            while (next < end && !mayStartSyntax(m_text[next]))
+                ++next;
+            pending += QStringView(m_text).mid(i, next - i);
+            i = next;
+        }
+        flush();
+    }
+
+    const QString &m_text;
+    QList<InlineMarkdown::Span> m_spans;
+};
+
+} // namespace
+
+QList<InlineMarkdown::Span> InlineMarkdown::parse(const QString &text)
+{
+    return Parser(text).run();
+}
+
+} // namespace brivane
