@@ -1,4 +1,4 @@
-find_package(Qt6 6.4 REQUIRED COMPONENTS Core Network Concurrent Gui Widgets Multimedia Test)
+find_package(Qt6 6.4 REQUIRED COMPONENTS Core Network Concurrent Gui Widgets Multimedia)
 find_package(QCoro6 REQUIRED COMPONENTS Core Network)
 find_package(PkgConfig REQUIRED)
 find_package(Threads REQUIRED)
@@ -7,7 +7,9 @@ find_package(OpenMP REQUIRED COMPONENTS CXX)
 # SHA-256 with the processor's SHA instructions (request payload digests).
 find_package(OpenSSL 3 REQUIRED COMPONENTS Crypto)
 
+# Only the test and benchmark programs use these; see the BRIVANE_BUILD_* options.
 if(BRIVANE_BUILD_TESTS)
+  find_package(Qt6 6.4 REQUIRED COMPONENTS Test)
   find_package(GTest REQUIRED)
 endif()
 if(BRIVANE_BUILD_BENCH)

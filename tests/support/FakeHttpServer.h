@@ -103,6 +103,8 @@ public:
     [[nodiscard]] QList<RecordedRequest> requestsTo(const QByteArray &method, const QString &path) const;
     // Scripted replies not consumed yet.
     [[nodiscard]] qsizetype pendingReplies() const;
+    // Connections the client has open (a close counts once the event loop has seen it).
+    [[nodiscard]] qsizetype openConnections() const { return qsizetype(m_connections.size()); }
 
     // Stops listening and drops every open connection: later requests are refused.
     void close();

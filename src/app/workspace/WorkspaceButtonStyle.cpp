@@ -40,7 +40,9 @@ public:
 
     bool eventFilter(QObject *watched, QEvent *event) override
     {
-        if (watched == m_button && event->type() == QEvent::EnabledChange)
+        // The filter also sees the events the button sends while it is being destroyed, when
+        // it is no longer a QAbstractButton: compare it as the QObject parent, never cast it.
+        if (watched == parent() && event->type() == QEvent::EnabledChange)
             update();
         return false;
     }
@@ -48,11 +50,12 @@ public:
 private:
     void update()
     {
-        if (m_button && m_effect)
+        if (m_effect)
             m_effect->setOpacity(WorkspaceButtonStyle::opacity(m_button->isEnabled(), m_button->isDown()));
     }
 
-    QPointer<QAbstractButton> m_button;
+    // The button owns this object, so it outlives it.
+    QAbstractButton *const m_button;
     QPointer<QGraphicsOpacityEffect> m_effect;
 };
 

@@ -18,13 +18,13 @@ namespace {
 
 enum class Ending { finished, cancelled, timedOut };
 
-// The coroutine may end inside one of the reply's own signals: delete it later.
+// The coroutine may end inside one of the reply's own signals: delete it later. The reply's
+// own connections stay: through them its abort and its destructor tell the worker in Qt's
+// network thread to drop the request; without them that worker, its connection and its
+// socket stay alive until the process ends. Our handlers go with the exchange's context.
 struct ReplyDeleter {
     void operator()(QNetworkReply *reply) const
     {
-        reply->disconnect();
-        for (QObject *child : reply->children())
-            child->disconnect();
         if (!reply->isFinished())
             reply->abort();
         reply->deleteLater();
@@ -75,21 +75,26 @@ QCoro::Task<std::expected<HttpResponse, HttpError>> HttpClient::send(HttpRequest
     auto cause = std::make_shared<Ending>(Ending::finished);
     OneShot<Ending> ending;
     QNetworkReply *raw = reply.get();
-    QObject::connect(raw, &QNetworkReply::finished, raw, [ending, cause] { ending.set(*cause); });
+    // The context of our handlers: destroyed before the reply is let go (it is declared
+    // after it), so no handler outlives the exchange, even when the exchange ends inside a
+    // signal of the reply.
+    QObject exchange;
+    QObject::connect(raw, &QNetworkReply::finished, &exchange, [ending, cause] { ending.set(*cause); });
     if (request.onBodyData) {
-        QObject::connect(raw, &QNetworkReply::readyRead, raw, [raw, sink = request.onBodyData] { sink(raw->readAll()); });
+        QObject::connect(
+            raw, &QNetworkReply::readyRead, &exchange, [raw, sink = request.onBodyData] { sink(raw->readAll()); });
     }
     const auto stop = [ending, cause, raw](Ending why) {
         *cause = why;
         raw->abort();
         ending.set(why); // in case abort() had nothing left to finish
     };
-    auto registration = cancel.onCancel(raw, [stop] { stop(Ending::cancelled); });
+    auto registration = cancel.onCancel(&exchange, [stop] { stop(Ending::cancelled); });
     if (request.resourceTimeout.count() > 0) {
         // A child of the reply: it goes when the reply goes, never inside its own signal.
         auto *resourceTimer = new QTimer(raw);
         resourceTimer->setSingleShot(true);
-        QObject::connect(resourceTimer, &QTimer::timeout, raw, [stop] { stop(Ending::timedOut); });
+        QObject::connect(resourceTimer, &QTimer::timeout, &exchange, [stop] { stop(Ending::timedOut); });
         resourceTimer->start(static_cast<int>(std::min<qint64>(request.resourceTimeout.count(), INT_MAX)));
     }
     if (raw->isFinished())

@@ -175,7 +175,7 @@ TEST_F(CloudAPITest, SignInSendsThePasswordGrantAndReadsTheExpiry)
     EXPECT_EQ(credential->expires_at, 1'900'000'000.5); // the reply's own expiry wins over the clock
     EXPECT_FALSE(credential->access_token.isEmpty());
 
-    const RecordedRequest &sent = server.requestsTo("POST", u"/auth/v1/token"_qs).constLast();
+    const RecordedRequest sent = server.requestsTo("POST", u"/auth/v1/token"_qs).constLast();
     EXPECT_EQ(sent.rawQuery, QByteArray("grant_type=password"));
     EXPECT_FALSE(sent.header("Authorization").has_value());
     EXPECT_FALSE(sent.header("Prefer").has_value());

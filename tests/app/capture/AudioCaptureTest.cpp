@@ -294,9 +294,12 @@ TEST_F(AudioCaptureTest, AMicrophoneStartPastItsLimitCleansUpAndAsksToRetry)
 
 TEST_F(AudioCaptureTest, ALeaseGivenUpBetweenStepsStopsTheStartBeforeTheHardware)
 {
-    microphone->onEvent = [this](const QString &event) {
+    std::optional<QCoro::Task<bool>> stopping;
+    microphone->onEvent = [this, &stopping](const QString &event) {
         if (event == QStringLiteral("installTap 2048"))
-            QMetaObject::invokeMethod(capture.get(), [this] { (void)capture->stopMicrophone(); }, Qt::BlockingQueuedConnection);
+            QMetaObject::invokeMethod(
+                capture.get(), [this, &stopping] { stopping = capture->stopMicrophone(); },
+                Qt::BlockingQueuedConnection);
     };
     const auto result = test::runTask(capture->startMicrophone()).value();
     ASSERT_FALSE(result.has_value());
@@ -304,6 +307,9 @@ TEST_F(AudioCaptureTest, ALeaseGivenUpBetweenStepsStopsTheStartBeforeTheHardware
     const QStringList events = microphone->events();
     EXPECT_FALSE(events.contains(QStringLiteral("start")));
     EXPECT_EQ(events.mid(4, 3), (QStringList{"stop", "removeTap", "destroy"}));
+    // The stop that gave the lease up ends too, confirmed.
+    ASSERT_TRUE(stopping);
+    EXPECT_EQ(test::runTask(std::move(*stopping)), true);
 }
 
 TEST_F(AudioCaptureTest, AnUnconfirmedMicrophoneStopBlocksItForTheRestOfTheProcess)

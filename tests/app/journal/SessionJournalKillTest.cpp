@@ -4,6 +4,7 @@
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QDir>
 #include <QFileInfo>
 #include <QProcess>
 #include <QThread>
@@ -49,6 +50,10 @@ TEST(SessionJournalKill, LeavesAJournalThatLoads)
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QString::fromLatin1(writerFolderVariable), base);
     environment.insert(QStringLiteral("BRIVANE_TEST_JOURNAL_SESSION"), uuidUpper(session));
+    // The killed child cannot remove its own temporary home: keep it inside this test's.
+    const QString childTemp = test::TemporaryHome::home() + QStringLiteral("/child-tmp");
+    ASSERT_TRUE(QDir().mkpath(childTemp));
+    environment.insert(QStringLiteral("TMPDIR"), childTemp);
     child.setProcessEnvironment(environment);
     child.start(
         QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=SessionJournalKill.WriterChild")});

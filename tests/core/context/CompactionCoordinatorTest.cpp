@@ -15,17 +15,25 @@ namespace {
 
 using Outcome = CompactionCoordinator::Outcome;
 
-// One compaction call that the test finishes by hand.
+// One compaction call that the test finishes by hand. Like a real call it ends when its
+// token is cancelled, unless the test wants one that answers late.
 struct PendingCall {
     OneShot<Outcome> result;
     std::optional<CancelToken> token;
     int started = 0;
+    bool ignoresCancellation = false;
 };
 
 QCoro::Task<Outcome> waitForResult(std::shared_ptr<PendingCall> call, CancelToken token)
 {
     ++call->started;
     call->token = token;
+    QObject anchor;
+    CancelRegistration registration;
+    if (!call->ignoresCancellation) {
+        registration = token.onCancel(
+            &anchor, [result = call->result] { result.set(std::unexpected(ModelRequestError(Cancelled {}))); });
+    }
     co_return co_await call->result;
 }
 
@@ -59,6 +67,14 @@ protected:
     }
 
     void settle() { test::processEventsFor(20ms); }
+
+    // No run outlives its test.
+    void TearDown() override
+    {
+        if (coordinator)
+            coordinator->cancel();
+        settle();
+    }
 
     std::shared_ptr<ManualClock> clock = std::make_shared<ManualClock>();
     std::unique_ptr<CompactionCoordinator> coordinator = std::make_unique<CompactionCoordinator>(clock);
@@ -114,6 +130,7 @@ TEST_F(CompactionCoordinatorTest, AttemptsAreSpacedUnlessUrgent)
 TEST_F(CompactionCoordinatorTest, CancelledRunsNeverComplete)
 {
     auto call = std::make_shared<PendingCall>();
+    call->ignoresCancellation = true; // its outcome still arrives, after the cancel
     ASSERT_TRUE(start(call, 0));
     settle();
     ASSERT_TRUE(call->token);
@@ -141,6 +158,7 @@ TEST_F(CompactionCoordinatorTest, CancelledRunsNeverComplete)
 TEST_F(CompactionCoordinatorTest, ARunOutlivingItsDeadlineDeliversTheTimeout)
 {
     auto call = std::make_shared<PendingCall>();
+    call->ignoresCancellation = true; // it answers after the deadline
     ASSERT_TRUE(start(call, 0));
     settle();
     clock->advanceSeconds(44.9);

@@ -3,6 +3,8 @@
 #include "support/AsyncTest.h"
 #include "support/FakeHttpServer.h"
 
+#include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QElapsedTimer>
 
 #include <gtest/gtest.h>
@@ -119,6 +121,13 @@ TEST(HttpClient, CancellationAbortsTheExchange)
     EXPECT_TRUE(result->error().is<Cancelled>());
     EXPECT_EQ(result->error().description(), QStringLiteral("Cancelled."));
     EXPECT_LT(elapsed.elapsed(), 1000);
+
+    // The request is dropped below the reply too: its connection closes, and nothing of it
+    // stays alive in the network thread.
+    QDeadlineTimer closing(2s);
+    while (server.openConnections() > 0 && !closing.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 10);
+    EXPECT_EQ(server.openConnections(), 0);
 
     // A token cancelled beforehand sends nothing.
     const auto before = sendNow(post(server.url(QStringLiteral("/wait"))), cancel);
