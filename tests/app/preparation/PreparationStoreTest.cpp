@@ -273,41 +273,63 @@ TEST_F(PreparationStoreTest, AnalysisRunsWhileTheServiceAsksForIt)
 TEST_F(PreparationStoreTest, ALateReplyForAnEarlierAccountChangesNothing)
 {
     load();
-    const auto before = store->state();
-    preparation.setDelay(std::chrono::milliseconds(400));
-    preparation.setNewMaterial(uuidUpper(numbered(71)));
+    // Even a late failure says nothing any more.
+    preparation.failNext("POST",
+        FakePreparationService::errorReply(500, u"Too late."_qs).after(std::chrono::milliseconds(400)));
     auto story = store->action(PreparationAction::startStory(u"t1"_qs, u"r1"_qs), account.get(), true);
-    ASSERT_TRUE(server.waitForRequests(server.requests().size() + 1));
+    ASSERT_TRUE(waitUntil([&] { return preparation.requests().size() == 2; }));
 
-    // Alice signs out while the action is in flight: the store follows at once.
+    // Alice signs out while the action is in flight and the workspace resets the store.
     run(account->signOut());
     store->reset(*account);
     EXPECT_EQ(store->state(), std::nullopt);
     EXPECT_FALSE(store->busy());
-
     EXPECT_EQ(run(std::move(story)), std::nullopt);
     EXPECT_EQ(store->state(), std::nullopt);
     EXPECT_EQ(store->message(), QString());
-    EXPECT_FALSE(account->syncing());
+}
 
-    // Bob signs in while a load for Alice is in flight and nobody reset the store yet:
-    // the reply is dropped, busy ends, nothing else changes.
-    signInAndSettle(alice);
+TEST_F(PreparationStoreTest, RepliesForAliceAreDroppedOnceBobSignedIn)
+{
     load();
-    ASSERT_EQ(store->state(), before);
-    const qsizetype sent = preparation.requests().size();
-    auto loading = store->load(account.get(), false);
-    ASSERT_TRUE(waitUntil([&] { return preparation.requests().size() == sent + 1; }));
+    const auto before = store->state();
+    // What the service would answer Alice now; none of it may reach the store.
+    preparation.setState(FakePreparationService::state({FakePreparationService::target(u"late"_qs)}, u"late"_qs));
+    preparation.setDelay(std::chrono::milliseconds(400));
+
+    // Switches once the request to drop (the `count`th of the test) is in flight.
+    const auto switchToBob = [&](const char *what, qsizetype count, auto task) {
+        SCOPED_TRACE(what);
+        ASSERT_TRUE(waitUntil([&] { return preparation.requests().size() == count; }));
+        run(account->signOut());
+        signInAndSettle(bob);
+        run(std::move(task));
+        EXPECT_EQ(store->state(), before);
+        EXPECT_FALSE(store->busy());
+        EXPECT_EQ(store->message(), QString());
+        EXPECT_EQ(store->owner(), alice);
+        // Nothing was synced on Alice's behalf into Bob's account.
+        EXPECT_FALSE(account->syncing());
+        run(account->signOut());
+        signInAndSettle(alice);
+    };
+
+    // Nobody reset the store: the owner check alone drops each reply.
+    switchToBob("load", 2, store->load(account.get(), true));
+    switchToBob("story", 3, store->action(PreparationAction::startStory(u"t1"_qs, u"r1"_qs), account.get(), true));
+    // The follow-up state request of a saved target.
+    preparation.setDelay(std::chrono::milliseconds(0));
+    preparation.failNext("POST",
+        FakeHttpReply::json(200, QJsonObject{{u"target"_qs, FakePreparationService::target(u"late"_qs)}}));
+    preparation.failNext("GET", FakeHttpReply::json(200, FakePreparationService::state({}, {})).after(std::chrono::milliseconds(400)));
+    auto saving = store->action(
+        PreparationAction::saveTarget(PreparationTargetFields(u"Acme"_qs, u"Engineer"_qs, {}, {})), account.get(), true);
+    switchToBob("follow-up", 5, std::move(saving));
+
+    // Bob's first load starts from an empty state.
+    preparation.setState(FakePreparationService::state({FakePreparationService::target(u"b1"_qs)}, u"b1"_qs));
     run(account->signOut());
     signInAndSettle(bob);
-    preparation.setState(FakePreparationService::state({FakePreparationService::target(u"b1"_qs)}, u"b1"_qs));
-    run(std::move(loading));
-    EXPECT_EQ(store->state(), before);
-    EXPECT_FALSE(store->busy());
-    EXPECT_EQ(store->message(), QString());
-    EXPECT_EQ(store->owner(), alice);
-
-    preparation.setDelay(std::chrono::milliseconds(0));
     load();
     EXPECT_EQ(store->owner(), bob);
     EXPECT_EQ(currentTarget(), u"b1"_qs);
@@ -318,8 +340,11 @@ TEST_F(PreparationStoreTest, AbandonedWorkEndsAfterTheReplyInFlight)
     const QJsonArray targets{FakePreparationService::target(u"t1"_qs)};
     preparation.setState(FakePreparationService::state(targets, u"t1"_qs, true, true));
     QList<QJsonObject> steps;
-    for (int i = 0; i < 20; ++i)
-        steps.append(FakePreparationService::state(targets, u"t1"_qs, true, true));
+    for (int i = 0; i < 20; ++i) {
+        QJsonObject step = FakePreparationService::state(targets, u"t1"_qs, true, true);
+        step.insert(u"coverage"_qs, QJsonObject{{u"done"_qs, i}, {u"total"_qs, 20}, {u"materials"_qs, 1}});
+        steps.append(step);
+    }
     preparation.setAnalysisSteps(steps);
     preparation.setDelay(std::chrono::milliseconds(150));
 
