@@ -42,7 +42,7 @@ FakePreparationService::FakePreparationService(FakeHttpServer &server)
             return FakeHttpReply::json(200, next).after(script->delay);
         }
         if (action == u"start_story")
-            return FakeHttpReply::json(200, QJsonObject{{QStringLiteral("material_id"), script->newMaterial}})
+            return FakeHttpReply::json(200, QJsonObject {{QStringLiteral("material_id"), script->newMaterial}})
                 .after(script->delay);
         if (action == u"save_target") {
             QJsonObject saved = body.value(QStringLiteral("target")).toObject();
@@ -53,16 +53,16 @@ FakePreparationService::FakePreparationService(FakeHttpServer &server)
             targets.append(saved);
             script->state.insert(QStringLiteral("targets"), targets);
             script->state.insert(QStringLiteral("target"), saved);
-            return FakeHttpReply::json(200, QJsonObject{{QStringLiteral("target"), saved}}).after(script->delay);
+            return FakeHttpReply::json(200, QJsonObject {{QStringLiteral("target"), saved}}).after(script->delay);
         }
         return FakeHttpReply::json(200, script->state).after(script->delay);
     });
 }
 
-QJsonObject FakePreparationService::target(const QString &id, const QString &company, const QString &role,
-    const QString &team)
+QJsonObject FakePreparationService::target(
+    const QString &id, const QString &company, const QString &role, const QString &team)
 {
-    return QJsonObject{
+    return QJsonObject {
         {QStringLiteral("id"), id},
         {QStringLiteral("company"), company},
         {QStringLiteral("role"), role},
@@ -76,14 +76,14 @@ QJsonObject FakePreparationService::target(const QString &id, const QString &com
 QJsonObject FakePreparationService::state(
     const QJsonArray &targets, const QString &current, bool needsAnalysis, bool modelAvailable)
 {
-    QJsonObject object{
+    QJsonObject object {
         {QStringLiteral("targets"), targets},
         {QStringLiteral("requirements"), QJsonArray()},
         {QStringLiteral("materials"), QJsonArray()},
         {QStringLiteral("matches"), QJsonArray()},
         {QStringLiteral("links"), QJsonArray()},
         {QStringLiteral("coverage"),
-            QJsonObject{{QStringLiteral("done"), 0}, {QStringLiteral("total"), 0}, {QStringLiteral("materials"), 0}}},
+            QJsonObject {{QStringLiteral("done"), 0}, {QStringLiteral("total"), 0}, {QStringLiteral("materials"), 0}}},
         {QStringLiteral("needs_analysis"), needsAnalysis},
         {QStringLiteral("model_available"), modelAvailable},
     };
@@ -96,7 +96,7 @@ QJsonObject FakePreparationService::state(
 
 FakeHttpReply FakePreparationService::errorReply(int status, const QString &error)
 {
-    return FakeHttpReply::json(status, QJsonObject{{QStringLiteral("error"), error}});
+    return FakeHttpReply::json(status, QJsonObject {{QStringLiteral("error"), error}});
 }
 
 void FakePreparationService::setState(const QJsonObject &state)

@@ -33,8 +33,8 @@ public:
         const QString &role = QStringLiteral("Engineer"), const QString &team = QString());
     // A complete state with these targets, the one named current (none for an empty id),
     // and no requirements, materials, matches or links.
-    [[nodiscard]] static QJsonObject state(const QJsonArray &targets, const QString &current,
-        bool needsAnalysis = false, bool modelAvailable = true);
+    [[nodiscard]] static QJsonObject state(
+        const QJsonArray &targets, const QString &current, bool needsAnalysis = false, bool modelAvailable = true);
     // {"error": text} with that status.
     [[nodiscard]] static FakeHttpReply errorReply(int status, const QString &error);
 
@@ -58,7 +58,7 @@ private:
         QJsonObject state;
         QList<QJsonObject> analysisSteps;
         QString newMaterial = QStringLiteral("00000000-0000-4000-8000-000000000777");
-        std::chrono::milliseconds delay{0};
+        std::chrono::milliseconds delay {0};
     };
 
     FakeHttpServer &m_server;

@@ -2,12 +2,14 @@
 
 #include "app/preparation/PreparationChecklist.h"
 #include "core/foundation/Uuid.h"
+#include "core/library/ResumePolicy.h"
+#include "core/policy/PreparationSelector.h"
 
 namespace brivane {
 
 const QStringList &ConversationSetupState::conversationTypes()
 {
-    static const QStringList types{
+    static const QStringList types {
         QStringLiteral("Mixed interview"),
         QStringLiteral("HR / Recruiter chat"),
         QStringLiteral("Behavioral"),
@@ -83,7 +85,8 @@ bool ConversationSetupState::saveEnabled(bool storeBusy, const Settings &setting
 
 PreparationAction ConversationSetupState::saveAction(const Settings &settings)
 {
-    return PreparationAction::saveTarget(PreparationTargetFields(settings.company, settings.role, QString(), settings.jobDescription));
+    return PreparationAction::saveTarget(
+        PreparationTargetFields(settings.company, settings.role, QString(), settings.jobDescription));
 }
 
 std::optional<QString> ConversationSetupState::savedTarget(const std::optional<QUuid> &userBefore,
@@ -136,23 +139,31 @@ std::optional<PreparationTarget> ConversationSetupState::followTarget(
 
 QString ConversationSetupState::screenTitle(bool on)
 {
-    return on ? QStringLiteral("Screen capture is ON · 屏幕采集已开启") : QStringLiteral("Screen capture is OFF · 屏幕采集已关闭");
+    return on ? QStringLiteral("Screen capture is ON · 屏幕采集已开启")
+              : QStringLiteral("Screen capture is OFF · 屏幕采集已关闭");
 }
 
 QString ConversationSetupState::screenDetail(bool on)
 {
-    return on ? QStringLiteral(
-                    "Visible screen content can inform prompts. Turn it off for a conversation-only interview.")
-              : QStringLiteral(
-                    "Only conversation and your selected material inform prompts. System audio and captions continue.");
+    return on
+        ? QStringLiteral("Visible screen content can inform prompts. Turn it off for a conversation-only interview.")
+        : QStringLiteral(
+            "Only conversation and your selected material inform prompts. System audio and captions continue.");
 }
 
 QList<ConversationSetupState::Entry> ConversationSetupState::resumeEntries(const QList<KnowledgeItem> &resumes)
 {
-    QList<Entry> entries{{QString(), noResume}};
+    QList<Entry> entries {{QString(), noResume}};
     for (const KnowledgeItem &resume : resumes)
         entries.append({uuidUpper(resume.id), resume.title});
     return entries;
+}
+
+QString ConversationSetupState::resumeValue(
+    const QList<KnowledgeItem> &knowledge, const std::optional<QUuid> &selectedID)
+{
+    const auto chosen = ResumePolicy::selected(knowledge, selectedID);
+    return chosen ? uuidUpper(chosen->id) : QString();
 }
 
 std::optional<QUuid> ConversationSetupState::resumeChoice(const QString &value)
@@ -162,10 +173,27 @@ std::optional<QUuid> ConversationSetupState::resumeChoice(const QString &value)
 
 QString ConversationSetupState::resumeHint(bool hasResumes)
 {
-    return hasResumes ? QStringLiteral(
-                            "Only this resume is used as background. Other versions are excluded. Your stories remain "
-                            "searchable.")
-                      : QStringLiteral("Import resumes in Knowledge, then choose one here.");
+    return hasResumes
+        ? QStringLiteral("Only this resume is used as background. Other versions are excluded. Your stories remain "
+                         "searchable.")
+        : QStringLiteral("Import resumes in Knowledge, then choose one here.");
+}
+
+ConversationSetupState::Details ConversationSetupState::details(const Settings &conversationSettings,
+    const QList<KnowledgeItem> &knowledge, const std::optional<LibraryStructure> &structure,
+    const QSet<QUuid> &confirmed)
+{
+    const LibraryStructure library = structure.value_or(LibraryStructure());
+    QList<KnowledgeItem> materials;
+    for (const KnowledgeItem &item : ResumePolicy::eligible(knowledge, conversationSettings.selectedResumeID))
+        materials.append(library.decorated(item));
+    const SessionStrategy strategy = PreparationSelector::select(conversationSettings, materials, confirmed);
+    return Details {
+        .strategy = strategyLine(strategy.policy.type),
+        .sentence = strategySentence(strategy.policy.type),
+        .prioritised = prioritised(knowledge, strategy.priorityIDs),
+        .topics = topicsLine(strategy.preferredScopes),
+    };
 }
 
 QString ConversationSetupState::strategyLine(QuestionType type)
@@ -209,6 +237,22 @@ std::optional<QList<KnowledgeItem>> ConversationSetupState::excluded(QList<Knowl
 QString ConversationSetupState::refreshLabel(bool storeBusy)
 {
     return storeBusy ? QStringLiteral("Refreshing…") : QStringLiteral("Refresh targets");
+}
+
+bool ConversationSetupState::use(
+    Settings &settings, const PreparationTarget &target, bool sessionActive, bool sessionBusy)
+{
+    if (!canUse(sessionActive, sessionBusy))
+        return false;
+    copyTarget(settings, target);
+    savedNotice.clear();
+    return true;
+}
+
+void ConversationSetupState::recordSaved(Settings &settings, const QString &targetId)
+{
+    settings.preparationTargetID = targetId;
+    savedNotice = savedNoticeText;
 }
 
 QString ConversationSetupState::notice(const QString &storeMessage) const

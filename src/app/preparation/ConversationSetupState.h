@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/library/LibraryStructure.h"
 #include "core/model/KnowledgeItem.h"
 #include "core/model/Settings.h"
 #include "core/policy/QuestionType.h"
@@ -90,6 +91,9 @@ public:
 
     // Resume picker.
     [[nodiscard]] static QList<Entry> resumeEntries(const QList<KnowledgeItem> &resumes);
+    // The picker's value: the chosen resume's id among the eligible entries, else "".
+    [[nodiscard]] static QString resumeValue(
+        const QList<KnowledgeItem> &knowledge, const std::optional<QUuid> &selectedID);
     [[nodiscard]] static std::optional<QUuid> resumeChoice(const QString &value);
     [[nodiscard]] static QString resumeHint(bool hasResumes);
     [[nodiscard]] static bool resumeEnabled(bool sessionActive, bool sessionBusy, bool endingSession)
@@ -97,12 +101,26 @@ public:
         return !sessionActive && !sessionBusy && !endingSession;
     }
 
+    // What "Preparation details" lists for the conversation's settings (with its resume
+    // choice), the library, the account's library structure and the confirmed priorities.
+    struct Details {
+        QString strategy;
+        QString sentence;
+        // Library entries in library order.
+        QList<KnowledgeItem> prioritised;
+        std::optional<QString> topics;
+        bool operator==(const Details &) const = default;
+    };
+    [[nodiscard]] static Details details(const Settings &conversationSettings, const QList<KnowledgeItem> &knowledge,
+        const std::optional<LibraryStructure> &structure, const QSet<QUuid> &confirmed);
+
     // Preparation details.
     [[nodiscard]] static QString strategyLine(QuestionType type);
     [[nodiscard]] static QString strategySentence(QuestionType type);
     [[nodiscard]] static std::optional<QString> topicsLine(const QStringList &scopes);
     // The entries of the library, in its order, that the strategy prioritises.
-    [[nodiscard]] static QList<KnowledgeItem> prioritised(const QList<KnowledgeItem> &knowledge, const QSet<QUuid> &ids);
+    [[nodiscard]] static QList<KnowledgeItem> prioritised(
+        const QList<KnowledgeItem> &knowledge, const QSet<QUuid> &ids);
     // The library with that entry no longer selected; nothing when no entry has the id.
     [[nodiscard]] static std::optional<QList<KnowledgeItem>> excluded(QList<KnowledgeItem> knowledge, const QUuid &id);
 
@@ -110,6 +128,12 @@ public:
 
     // The form's own notice: empty, or the saved-target text.
     QString savedNotice;
+    // Copies a target into the brief and clears the notice; the caller then saves the
+    // settings. Nothing happens while a session runs or is busy; gives whether it copied.
+    bool use(Settings &settings, const PreparationTarget &target, bool sessionActive, bool sessionBusy);
+    // Records the target a save made current and says so.
+    void recordSaved(Settings &settings, const QString &targetId);
+
     // The line under the form: the store's failure, else the saved notice.
     [[nodiscard]] QString notice(const QString &storeMessage) const;
 };

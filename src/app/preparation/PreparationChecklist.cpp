@@ -108,8 +108,8 @@ QString PreparationChecklist::materialVersion(const PreparationMatch &match, con
     return match.updated_at;
 }
 
-PreparationAction PreparationChecklist::confirm(const QString &requirementId, const QString &materialId,
-    const QString &version, const PreparationTarget &target)
+PreparationAction PreparationChecklist::confirm(
+    const QString &requirementId, const QString &materialId, const QString &version, const PreparationTarget &target)
 {
     return PreparationAction::link(target.id, target.updated_at, requirementId, materialId, version);
 }

@@ -18,8 +18,8 @@ public:
     static inline const QString eyebrow = QStringLiteral("YOUR EXPERIENCE, READY");
     static inline const QString title = QStringLiteral("Readiness");
     static inline const QString noTargetSubtitle = QStringLiteral("Connect your experience to the role you want.");
-    static inline const QString headline
-        = QStringLiteral("Editorial preparation checklist · Anthropic EM · Material coverage, not a prediction of success.");
+    static inline const QString headline = QStringLiteral(
+        "Editorial preparation checklist · Anthropic EM · Material coverage, not a prediction of success.");
     static inline const QString modelMissing = QStringLiteral(
         "AI preparation is not configured yet. You can still use the checklist and write your stories.");
     static inline const QString updating = QStringLiteral("Updating…");

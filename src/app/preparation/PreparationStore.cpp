@@ -9,7 +9,7 @@
 namespace brivane {
 
 PreparationStore::PreparationStore(QObject *parent)
-    : PreparationStore(Session{}, parent)
+    : PreparationStore(Session {}, parent)
 { }
 
 PreparationStore::PreparationStore(Session session, QObject *parent)
@@ -175,12 +175,12 @@ QCoro::Task<std::expected<void, PreparationStore::Failure>> PreparationStore::an
         if (!m_state || !m_state->target || !m_state->needs_analysis || !m_state->model_available)
             co_return {};
         if (cancel.isCancelled())
-            co_return std::unexpected(Failure(Cancelled{}));
+            co_return std::unexpected(Failure(Cancelled {}));
         if (!isCurrent(ticket) || !ownerMatches(account))
             co_return {};
 
-        auto sending = call(m_session, credentialOf(account), PreparationAction::analyze(m_state->target->id),
-            std::nullopt, cancel);
+        auto sending = call(
+            m_session, credentialOf(account), PreparationAction::analyze(m_state->target->id), std::nullopt, cancel);
         auto reply = co_await awaitNamed(sending);
         if (!self)
             co_return {};
@@ -221,7 +221,7 @@ QCoro::Task<std::expected<PreparationStore::Reply, PreparationStore::Failure>> P
     auto accepted = PreparationRequest::accept(*response);
     if (!accepted)
         co_return std::unexpected(Failure(accepted.error()));
-    co_return Reply{std::move(*accepted)};
+    co_return Reply {std::move(*accepted)};
 }
 
 bool PreparationStore::ownerMatches(const QPointer<CloudAccount> &account) const

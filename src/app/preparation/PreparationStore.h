@@ -53,7 +53,7 @@ public:
     // Where the requests go and how long a whole exchange may take.
     struct Session {
         QString serviceBaseUrl = BuildConfig::serviceBaseUrl();
-        std::chrono::milliseconds resourceTimeout{std::chrono::seconds(130)};
+        std::chrono::milliseconds resourceTimeout {std::chrono::seconds(130)};
         std::function<QUuid()> makeId = &newUuid;
     };
 
@@ -103,8 +103,8 @@ private:
     };
 
     [[nodiscard]] static QCoro::Task<std::expected<Reply, Failure>> call(Session session,
-        std::optional<CloudCredential> credential, std::optional<PreparationAction> body,
-        std::optional<QString> target, CancelToken cancel);
+        std::optional<CloudCredential> credential, std::optional<PreparationAction> body, std::optional<QString> target,
+        CancelToken cancel);
     [[nodiscard]] QCoro::Task<std::expected<void, Failure>> analyzeRemaining(
         QPointer<CloudAccount> account, QUuid ticket, CancelToken cancel);
 

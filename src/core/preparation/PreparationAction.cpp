@@ -13,24 +13,24 @@ const QString materialIdKey = QStringLiteral("material_id");
 
 PreparationAction PreparationAction::activate(const QString &targetId)
 {
-    return PreparationAction(QJsonObject{{actionKey, QStringLiteral("activate")}, {targetIdKey, targetId}});
+    return PreparationAction(QJsonObject {{actionKey, QStringLiteral("activate")}, {targetIdKey, targetId}});
 }
 
 PreparationAction PreparationAction::saveTarget(const PreparationTargetFields &target)
 {
     return PreparationAction(
-        QJsonObject{{actionKey, QStringLiteral("save_target")}, {QStringLiteral("target"), target.toJson()}});
+        QJsonObject {{actionKey, QStringLiteral("save_target")}, {QStringLiteral("target"), target.toJson()}});
 }
 
 PreparationAction PreparationAction::analyze(const QString &targetId)
 {
-    return PreparationAction(QJsonObject{{actionKey, QStringLiteral("analyze")}, {targetIdKey, targetId}});
+    return PreparationAction(QJsonObject {{actionKey, QStringLiteral("analyze")}, {targetIdKey, targetId}});
 }
 
 PreparationAction PreparationAction::link(const QString &targetId, const QString &targetUpdatedAt,
     const QString &requirementId, const QString &materialId, const QString &materialUpdatedAt)
 {
-    return PreparationAction(QJsonObject{
+    return PreparationAction(QJsonObject {
         {actionKey, QStringLiteral("link")},
         {targetIdKey, targetId},
         {QStringLiteral("target_updated_at"), targetUpdatedAt},
@@ -44,7 +44,7 @@ PreparationAction PreparationAction::link(const QString &targetId, const QString
 PreparationAction PreparationAction::unlink(
     const QString &targetId, const QString &requirementId, const QString &materialId)
 {
-    return PreparationAction(QJsonObject{
+    return PreparationAction(QJsonObject {
         {actionKey, QStringLiteral("unlink")},
         {targetIdKey, targetId},
         {requirementIdKey, requirementId},
@@ -54,7 +54,7 @@ PreparationAction PreparationAction::unlink(
 
 PreparationAction PreparationAction::startStory(const QString &targetId, const QString &requirementId)
 {
-    return PreparationAction(QJsonObject{
+    return PreparationAction(QJsonObject {
         {actionKey, QStringLiteral("start_story")},
         {targetIdKey, targetId},
         {requirementIdKey, requirementId},

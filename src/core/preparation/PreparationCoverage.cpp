@@ -5,7 +5,7 @@ namespace brivane {
 JsonResult<PreparationCoverage> PreparationCoverage::fromJson(const QJsonValue &value)
 {
     JsonReader r(value, QStringLiteral("PreparationCoverage"));
-    PreparationCoverage coverage{
+    PreparationCoverage coverage {
         .done = r.integer(QStringLiteral("done")),
         .total = r.integer(QStringLiteral("total")),
         .materials = r.integer(QStringLiteral("materials")),

@@ -5,7 +5,7 @@ namespace brivane {
 JsonResult<PreparationLink> PreparationLink::fromJson(const QJsonValue &value)
 {
     JsonReader r(value, QStringLiteral("PreparationLink"));
-    PreparationLink link{
+    PreparationLink link {
         .requirement_id = r.string(QStringLiteral("requirement_id")),
         .material_id = r.string(QStringLiteral("material_id")),
         .confirmed = r.boolean(QStringLiteral("confirmed")),

@@ -5,7 +5,7 @@ namespace brivane {
 JsonResult<PreparationMatch> PreparationMatch::fromJson(const QJsonValue &value)
 {
     JsonReader r(value, QStringLiteral("PreparationMatch"));
-    PreparationMatch match{
+    PreparationMatch match {
         .requirement_id = r.string(QStringLiteral("requirement_id")),
         .material_id = r.string(QStringLiteral("material_id")),
         .quote = r.string(QStringLiteral("quote")),

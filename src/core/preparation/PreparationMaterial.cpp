@@ -5,7 +5,7 @@ namespace brivane {
 JsonResult<PreparationMaterial> PreparationMaterial::fromJson(const QJsonValue &value)
 {
     JsonReader r(value, QStringLiteral("PreparationMaterial"));
-    PreparationMaterial material{
+    PreparationMaterial material {
         .id = r.string(QStringLiteral("id")),
         .title = r.string(QStringLiteral("title")),
         .updated_at = r.string(QStringLiteral("updated_at")),

@@ -20,7 +20,7 @@ class PreparationRequest
 {
 public:
     static inline const QString endpointPath = QStringLiteral("/api/preparation");
-    static constexpr std::chrono::seconds requestTimeout{60};
+    static constexpr std::chrono::seconds requestTimeout {60};
 
     // GET without a body (a state request), POST with one (an action). `target` is the one
     // query parameter ever sent; it is encoded as data, so it cannot add others. Fails

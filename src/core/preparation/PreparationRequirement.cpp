@@ -5,7 +5,7 @@ namespace brivane {
 JsonResult<PreparationRequirement> PreparationRequirement::fromJson(const QJsonValue &value)
 {
     JsonReader r(value, QStringLiteral("PreparationRequirement"));
-    PreparationRequirement requirement{
+    PreparationRequirement requirement {
         .id = r.string(QStringLiteral("id")),
         .title = r.string(QStringLiteral("title")),
         .prompt = r.string(QStringLiteral("prompt")),

@@ -5,7 +5,7 @@ namespace brivane {
 JsonResult<PreparationSaved> PreparationSaved::fromJson(const QJsonValue &value)
 {
     JsonReader r(value, QStringLiteral("Saved"));
-    PreparationSaved saved{
+    PreparationSaved saved {
         .material_id = r.optString(QStringLiteral("material_id")),
         .target = r.optValue(QStringLiteral("target"), &PreparationTarget::fromJson),
     };

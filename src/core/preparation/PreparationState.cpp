@@ -5,7 +5,7 @@ namespace brivane {
 JsonResult<PreparationState> PreparationState::fromJson(const QJsonValue &value)
 {
     JsonReader r(value, QStringLiteral("PreparationState"));
-    PreparationState state{
+    PreparationState state {
         .targets = r.list(QStringLiteral("targets"), &PreparationTarget::fromJson),
         .target = r.optValue(QStringLiteral("target"), &PreparationTarget::fromJson),
         .requirements = r.list(QStringLiteral("requirements"), &PreparationRequirement::fromJson),

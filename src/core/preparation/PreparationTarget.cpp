@@ -5,7 +5,7 @@ namespace brivane {
 JsonResult<PreparationTarget> PreparationTarget::fromJson(const QJsonValue &value)
 {
     JsonReader r(value, QStringLiteral("PreparationTarget"));
-    PreparationTarget target{
+    PreparationTarget target {
         .id = r.string(QStringLiteral("id")),
         .company = r.string(QStringLiteral("company")),
         .role = r.string(QStringLiteral("role")),

@@ -9,7 +9,7 @@ void PreparationTargetFields::editing(const std::optional<QString> &id, const QL
         return;
     for (const PreparationTarget &target : targets) {
         if (target.id == *id) {
-            existing = Existing{target.id, target.updated_at};
+            existing = Existing {target.id, target.updated_at};
             return;
         }
     }
@@ -17,7 +17,7 @@ void PreparationTargetFields::editing(const std::optional<QString> &id, const QL
 
 QJsonObject PreparationTargetFields::toJson() const
 {
-    QJsonObject object{
+    QJsonObject object {
         {QStringLiteral("company"), company},
         {QStringLiteral("role"), role},
         {QStringLiteral("team"), team},

@@ -40,13 +40,14 @@ TEST(ConversationSetupStateTest, SavedTargetPicker)
         bool pickerEnabled;
         bool reloadEnabled;
     };
-    const auto two = QList<PreparationTarget>{target(u"t1"_qs), target(u"t2"_qs, u"Search"_qs)};
-    const QList<Case> cases{
+    const auto two = QList<PreparationTarget> {target(u"t1"_qs), target(u"t2"_qs, u"Search"_qs)};
+    const QList<Case> cases {
         {"no state", std::nullopt, false, QString(), {{QString(), u"Choose a saved target…"_qs}}, false, false},
-        {"no targets", stateWith({}, std::nullopt), false, QString(), {{QString(), u"Choose a saved target…"_qs}}, false,
-            false},
+        {"no targets", stateWith({}, std::nullopt), false, QString(), {{QString(), u"Choose a saved target…"_qs}},
+            false, false},
         {"targets, none current", stateWith(two, std::nullopt), false, QString(),
-            {{QString(), u"Choose a saved target…"_qs}, {u"t1"_qs, u"Acme · Lead"_qs}, {u"t2"_qs, u"Acme · Lead · Search"_qs}},
+            {{QString(), u"Choose a saved target…"_qs}, {u"t1"_qs, u"Acme · Lead"_qs},
+                {u"t2"_qs, u"Acme · Lead · Search"_qs}},
             true, false},
         {"current", stateWith(two, u"t2"_qs), false, u"t2"_qs,
             {{u"t1"_qs, u"Acme · Lead"_qs}, {u"t2"_qs, u"Acme · Lead · Search"_qs}}, true, true},
@@ -68,7 +69,7 @@ TEST(ConversationSetupStateTest, CopyingATargetIntoTheBrief)
         QString jd;
         QString description;
     };
-    const QList<Case> cases{
+    const QList<Case> cases {
         {u"Search"_qs, QString(), u"Search"_qs},
         {QString(), u"Own the roadmap"_qs, u"Own the roadmap"_qs},
         {u"Search"_qs, u"Own the roadmap"_qs, u"Search\nOwn the roadmap"_qs},
@@ -100,7 +101,8 @@ TEST(ConversationSetupStateTest, FollowingTheStoresCurrentTarget)
     EXPECT_EQ(ConversationSetupState::followTarget(state, settings), target(u"t2"_qs));
     settings.preparationTargetID = u"t2"_qs;
     EXPECT_EQ(ConversationSetupState::followTarget(state, settings), std::nullopt);
-    EXPECT_EQ(ConversationSetupState::followTarget(stateWith({target(u"t1"_qs)}, std::nullopt), Settings()), std::nullopt);
+    EXPECT_EQ(
+        ConversationSetupState::followTarget(stateWith({target(u"t1"_qs)}, std::nullopt), Settings()), std::nullopt);
     EXPECT_EQ(ConversationSetupState::followTarget(std::nullopt, Settings()), std::nullopt);
 
     // An activation is applied only when the store took the chosen target without a failure.
@@ -121,7 +123,7 @@ TEST(ConversationSetupStateTest, SavingTheBriefAsANewTarget)
         bool busy;
         bool enabled;
     };
-    for (const Case &c : QList<Case>{{u"Acme"_qs, u"Lead"_qs, false, true}, {u"Acme"_qs, u"Lead"_qs, true, false},
+    for (const Case &c : QList<Case> {{u"Acme"_qs, u"Lead"_qs, false, true}, {u"Acme"_qs, u"Lead"_qs, true, false},
              {u" \n"_qs, u"Lead"_qs, false, false}, {u"Acme"_qs, u"\t "_qs, false, false}}) {
         settings.company = c.company;
         settings.role = c.role;
@@ -147,7 +149,7 @@ TEST(ConversationSetupStateTest, SavingTheBriefAsANewTarget)
         std::optional<QString> targetBefore;
         std::optional<QString> recorded;
     };
-    const QList<Outcome> outcomes{
+    const QList<Outcome> outcomes {
         {"saved", alice, alice, false, false, QString(), saved, u"t1"_qs, u"t-new"_qs},
         {"nothing remembered", alice, alice, false, false, QString(), saved, std::nullopt, u"t-new"_qs},
         {"signed out throughout", std::nullopt, std::nullopt, false, false, QString(), saved, u"t1"_qs, u"t-new"_qs},
@@ -157,10 +159,12 @@ TEST(ConversationSetupStateTest, SavingTheBriefAsANewTarget)
         {"session busy", alice, alice, false, true, QString(), saved, u"t1"_qs, std::nullopt},
         {"store failed", alice, alice, false, false, u"Down."_qs, saved, u"t1"_qs, std::nullopt},
         {"same target", alice, alice, false, false, QString(), saved, u"t-new"_qs, std::nullopt},
-        {"no current target", alice, alice, false, false, QString(), stateWith({}, std::nullopt), u"t1"_qs, std::nullopt},
+        {"no current target", alice, alice, false, false, QString(), stateWith({}, std::nullopt), u"t1"_qs,
+            std::nullopt},
     };
     for (const Outcome &o : outcomes) {
-        EXPECT_EQ(ConversationSetupState::savedTarget(o.before, o.after, o.active, o.busy, o.message, o.state, o.targetBefore),
+        EXPECT_EQ(ConversationSetupState::savedTarget(
+                      o.before, o.after, o.active, o.busy, o.message, o.state, o.targetBefore),
             o.recorded)
             << o.name;
     }
@@ -171,7 +175,7 @@ TEST(ConversationSetupStateTest, ConfirmedLinksBecomePriorities)
     PreparationState state;
     state.links = {{u"r1"_qs, uuidUpper(m1), true, false}, {u"r2"_qs, uuidUpper(m2), true, true},
         {u"r3"_qs, uuidUpper(m2), false, false}, {u"r4"_qs, u"not-a-uuid"_qs, true, false}};
-    EXPECT_EQ(ConversationSetupState::confirmedPriorities(state), QSet<QUuid>{m1});
+    EXPECT_EQ(ConversationSetupState::confirmedPriorities(state), QSet<QUuid> {m1});
     EXPECT_EQ(ConversationSetupState::linksSignature(state),
         uuidUpper(m1) + u":true:false"_qs + uuidUpper(m2) + u":true:true"_qs + uuidUpper(m2) + u":false:false"_qs
             + u"not-a-uuid:true:false"_qs);
@@ -182,7 +186,7 @@ TEST(ConversationSetupStateTest, ConfirmedLinksBecomePriorities)
 
 TEST(ConversationSetupStateTest, ScreenSwitchFollowsTheConversationType)
 {
-    const QStringList off{u"HR / Recruiter chat"_qs, u"Behavioral"_qs, u"Motivation"_qs};
+    const QStringList off {u"HR / Recruiter chat"_qs, u"Behavioral"_qs, u"Motivation"_qs};
     ASSERT_EQ(ConversationSetupState::conversationTypes().size(), 10);
     for (const QString &type : ConversationSetupState::conversationTypes()) {
         Settings settings;
@@ -209,7 +213,7 @@ TEST(ConversationSetupStateTest, StrategyDetails)
         QString line;
         bool personal;
     };
-    const QList<Case> cases{
+    const QList<Case> cases {
         {u"Mixed interview"_qs, u"Default strategy: mixed"_qs, false},
         {u"HR / Recruiter chat"_qs, u"Default strategy: motivation"_qs, false},
         {u"Behavioral"_qs, u"Default strategy: behavioral"_qs, true},
@@ -234,7 +238,7 @@ TEST(ConversationSetupStateTest, StrategyDetails)
     a.id = m2;
     KnowledgeItem b = KnowledgeItem::make(u"B"_qs, {}, true);
     b.id = m1;
-    const QList<KnowledgeItem> library{a, b};
+    const QList<KnowledgeItem> library {a, b};
     const auto shown = ConversationSetupState::prioritised(library, {m1, m2});
     ASSERT_EQ(shown.size(), 2);
     EXPECT_EQ(shown.at(0).title, u"A"_qs);
@@ -249,9 +253,9 @@ TEST(ConversationSetupStateTest, ResumeAndNoticeTexts)
 {
     KnowledgeItem resume = KnowledgeItem::make(u"CV 2025"_qs, {}, true);
     resume.id = m1;
-    EXPECT_EQ(ConversationSetupState::resumeEntries({}), (QList<Entry>{{QString(), u"No resume"_qs}}));
+    EXPECT_EQ(ConversationSetupState::resumeEntries({}), (QList<Entry> {{QString(), u"No resume"_qs}}));
     EXPECT_EQ(ConversationSetupState::resumeEntries({resume}),
-        (QList<Entry>{{QString(), u"No resume"_qs}, {uuidUpper(m1), u"CV 2025"_qs}}));
+        (QList<Entry> {{QString(), u"No resume"_qs}, {uuidUpper(m1), u"CV 2025"_qs}}));
     EXPECT_EQ(ConversationSetupState::resumeChoice(uuidUpper(m1)), m1);
     EXPECT_EQ(ConversationSetupState::resumeChoice(QString()), std::nullopt);
     EXPECT_EQ(ConversationSetupState::resumeChoice(u"resume"_qs), std::nullopt);
@@ -268,6 +272,63 @@ TEST(ConversationSetupStateTest, ResumeAndNoticeTexts)
         "still start with the brief above."_qs);
     EXPECT_EQ(ConversationSetupState::refreshLabel(true), u"Refreshing…"_qs);
     EXPECT_EQ(ConversationSetupState::refreshLabel(false), u"Refresh targets"_qs);
+}
+
+} // namespace
+
+namespace {
+
+TEST(ConversationSetupStateTest, DetailsFollowTheEligibleConfirmedMaterials)
+{
+    const auto entry = [](int n, const QString &title, bool selected, std::optional<QString> kind = std::nullopt) {
+        KnowledgeItem item = KnowledgeItem::make(title, u"Weekend notes about tomatoes"_qs, selected);
+        item.id = parseUuid(QStringLiteral("00000000-0000-4000-8000-%1").arg(n, 12, 10, QLatin1Char('0'))).value();
+        item.kind = std::move(kind);
+        return item;
+    };
+    const KnowledgeItem garden = entry(11, u"Garden"_qs, true);
+    const KnowledgeItem unselected = entry(12, u"Old draft"_qs, false);
+    const KnowledgeItem chosenResume = entry(13, u"CV A"_qs, true, u"resume"_qs);
+    const KnowledgeItem otherResume = entry(14, u"CV B"_qs, true, u"resume"_qs);
+    const KnowledgeItem bees = entry(15, u"Bees"_qs, true);
+    const QList<KnowledgeItem> library {bees, garden, unselected, chosenResume, otherResume};
+
+    Settings settings;
+    settings.role = u"Gardener"_qs;
+    settings.interviewType = u"Behavioral"_qs;
+    settings.selectedResumeID = chosenResume.id;
+    const QSet<QUuid> confirmed {garden.id, unselected.id, otherResume.id, bees.id};
+
+    const auto details = ConversationSetupState::details(settings, library, std::nullopt, confirmed);
+    EXPECT_EQ(details.strategy, u"Default strategy: behavioral"_qs);
+    EXPECT_EQ(details.sentence, ConversationSetupState::personalSentence);
+    // Only eligible entries (selected, and of the resumes only the chosen one), in library order.
+    QStringList titles;
+    for (const KnowledgeItem &item : details.prioritised)
+        titles.append(item.title);
+    EXPECT_EQ(titles, (QStringList {u"Bees"_qs, u"Garden"_qs}));
+
+    EXPECT_EQ(ConversationSetupState::resumeValue(library, chosenResume.id), uuidUpper(chosenResume.id));
+    EXPECT_EQ(ConversationSetupState::resumeValue(library, std::nullopt), QString());
+}
+
+TEST(ConversationSetupStateTest, UsingATargetClearsTheNoticeUnlessASessionRuns)
+{
+    ConversationSetupState form;
+    Settings settings;
+    form.recordSaved(settings, u"t-new"_qs);
+    EXPECT_EQ(settings.preparationTargetID, u"t-new"_qs);
+    EXPECT_EQ(form.savedNotice, u"Target saved to Knowledge."_qs);
+
+    const PreparationTarget target {u"t1"_qs, u"Acme"_qs, u"Lead"_qs, {}, {}, u"anthropic-em"_qs, u"v1"_qs};
+    EXPECT_FALSE(form.use(settings, target, true, false));
+    EXPECT_FALSE(form.use(settings, target, false, true));
+    EXPECT_EQ(settings.company, QString());
+    EXPECT_EQ(form.savedNotice, u"Target saved to Knowledge."_qs);
+    EXPECT_TRUE(form.use(settings, target, false, false));
+    EXPECT_EQ(settings.company, u"Acme"_qs);
+    EXPECT_EQ(settings.preparationTargetID, u"t1"_qs);
+    EXPECT_TRUE(form.savedNotice.isEmpty());
 }
 
 } // namespace

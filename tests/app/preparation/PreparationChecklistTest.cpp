@@ -37,11 +37,13 @@ TEST(PreparationChecklistTest, RequirementStatusTakesTheFirstRuleThatHolds)
         bool needsAnalysis;
         QString status;
     };
-    const QList<Case> cases{
-        {"fresh confirmed beats stale", {link(true, true), link(true, false)}, {match()}, false, u"Confirmed by you"_qs},
+    const QList<Case> cases {
+        {"fresh confirmed beats stale", {link(true, true), link(true, false)}, {match()}, false,
+            u"Confirmed by you"_qs},
         {"stale beats matches", {link(true, true)}, {match({u"x"_qs})}, false, u"Material changed · review again"_qs},
         {"unconfirmed stale", {link(false, true)}, {}, true, u"Material changed · review again"_qs},
-        {"a match missing something", {link(false, false)}, {match(), match({u"metrics"_qs})}, false, u"Needs details"_qs},
+        {"a match missing something", {link(false, false)}, {match(), match({u"metrics"_qs})}, false,
+            u"Needs details"_qs},
         {"matches beat a draft", {link(false, false)}, {match()}, false, u"Review matches"_qs},
         {"draft only", {link(false, false)}, {}, true, u"Draft linked"_qs},
         {"nothing while analysing", {}, {}, true, u"Analysis in progress"_qs},
@@ -95,7 +97,7 @@ TEST(PreparationChecklistTest, WhichPartsShow)
         bool form;
         bool cancel;
     };
-    const QList<Case> cases{
+    const QList<Case> cases {
         {false, std::nullopt, false, true, false},
         {false, noTarget, false, true, false},
         {true, noTarget, false, true, false},
@@ -179,7 +181,7 @@ TEST(PreparationViewStateTest, TargetFormOpensSavesAndCloses)
         QString role;
         bool enabled;
     };
-    for (const Case &c : QList<Case>{{u"Acme"_qs, u"Lead"_qs, true}, {u" "_qs, u"Lead"_qs, true},
+    for (const Case &c : QList<Case> {{u"Acme"_qs, u"Lead"_qs, true}, {u" "_qs, u"Lead"_qs, true},
              {QString(), u"Lead"_qs, false}, {u"Acme"_qs, QString(), false}}) {
         view.company = c.company;
         view.role = c.role;

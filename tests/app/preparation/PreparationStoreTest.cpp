@@ -22,7 +22,8 @@ protected:
         make().start();
         signInAndSettle(alice);
         preparation.setState(FakePreparationService::state(
-            {FakePreparationService::target(u"t1"_qs), FakePreparationService::target(u"t2"_qs, u"Beta"_qs)}, u"t1"_qs));
+            {FakePreparationService::target(u"t1"_qs), FakePreparationService::target(u"t2"_qs, u"Beta"_qs)},
+            u"t1"_qs));
     }
 
     PreparationStore::Session session(std::chrono::milliseconds resourceTimeout = std::chrono::seconds(130))
@@ -40,7 +41,7 @@ protected:
         return store->state() && store->state()->target ? store->state()->target->id : QString();
     }
 
-    FakePreparationService preparation{server};
+    FakePreparationService preparation {server};
     std::unique_ptr<PreparationStore> store = std::make_unique<PreparationStore>(session());
 };
 
@@ -79,11 +80,11 @@ TEST_F(PreparationStoreTest, FailuresLeaveTheirTextAndTheLastState)
         FakeHttpReply reply;
         QString message;
     };
-    const QList<Case> cases{
+    const QList<Case> cases {
         {"service text", FakePreparationService::errorReply(500, u"The guide is being updated."_qs),
             u"The guide is being updated."_qs},
         {"empty 500", FakeHttpReply::text(500, ""), unavailable},
-        {"error not a string", FakeHttpReply::json(503, QJsonObject{{u"error"_qs, 42}}), unavailable},
+        {"error not a string", FakeHttpReply::json(503, QJsonObject {{u"error"_qs, 42}}), unavailable},
         {"valid state with 201", FakeHttpReply::json(201, FakePreparationService::state({}, {})), unavailable},
         {"HTML page", FakeHttpReply::text(502, "<html>Bad gateway</html>", "text/html"), unavailable},
     };
@@ -96,7 +97,7 @@ TEST_F(PreparationStoreTest, FailuresLeaveTheirTextAndTheLastState)
     }
 
     // A 200 body that is no state: the decoder's own words, state kept.
-    preparation.failNext("GET", FakeHttpReply::json(200, QJsonObject{{u"targets"_qs, QJsonArray()}}));
+    preparation.failNext("GET", FakeHttpReply::json(200, QJsonObject {{u"targets"_qs, QJsonArray()}}));
     load();
     EXPECT_EQ(store->message(), u"PreparationState.requirements: required key is missing"_qs);
     EXPECT_EQ(store->state(), before);
@@ -141,7 +142,7 @@ TEST_F(PreparationStoreTest, OwnerFollowsTheSignedInUser)
     load();
     EXPECT_EQ(store->owner(), bob);
     EXPECT_EQ(currentTarget(), u"b1"_qs);
-    EXPECT_EQ(hadState, (QList<bool>{false, true}));
+    EXPECT_EQ(hadState, (QList<bool> {false, true}));
 }
 
 TEST_F(PreparationStoreTest, ASecondSequenceIsRefusedWhileBusy)
@@ -169,18 +170,21 @@ TEST_F(PreparationStoreTest, ActionRepliesAreToldApartByContent)
         // The follow-up GET's raw query; absent when no GET follows.
         std::optional<QByteArray> followUp;
     };
-    const QList<Case> cases{
+    const QList<Case> cases {
         {"a full state", FakeHttpReply::json(200, FakePreparationService::state({}, {})), std::nullopt},
-        {"a saved target", FakeHttpReply::json(200, QJsonObject{{u"target"_qs, FakePreparationService::target(u"t2"_qs)}}),
+        {"a saved target",
+            FakeHttpReply::json(200, QJsonObject {{u"target"_qs, FakePreparationService::target(u"t2"_qs)}}),
             QByteArray("target=t2")},
-        {"neither", FakeHttpReply::json(200, QJsonObject{{u"ok"_qs, true}}), QByteArray()},
-        {"an incomplete target", FakeHttpReply::json(200, QJsonObject{{u"target"_qs, incomplete}}), QByteArray()},
+        {"neither", FakeHttpReply::json(200, QJsonObject {{u"ok"_qs, true}}), QByteArray()},
+        {"an incomplete target", FakeHttpReply::json(200, QJsonObject {{u"target"_qs, incomplete}}), QByteArray()},
         {"not JSON", FakeHttpReply::text(200, "done"), QByteArray()},
     };
     for (const Case &c : cases) {
         const qsizetype before = preparation.requests().size();
         preparation.failNext("POST", c.reply);
-        EXPECT_EQ(act(PreparationAction::saveTarget(PreparationTargetFields(u"Acme"_qs, u"Engineer"_qs, {}, {}))), std::nullopt) << c.name;
+        EXPECT_EQ(act(PreparationAction::saveTarget(PreparationTargetFields(u"Acme"_qs, u"Engineer"_qs, {}, {}))),
+            std::nullopt)
+            << c.name;
         const auto requests = preparation.requests().mid(before);
         ASSERT_EQ(requests.size(), c.followUp ? 2 : 1) << c.name;
         if (c.followUp) {
@@ -198,7 +202,7 @@ TEST_F(PreparationStoreTest, FollowUpFailureIsReported)
     load();
     const auto before = store->state();
     preparation.failNext("POST", FakeHttpReply::json(200, QJsonObject()));
-    preparation.failNext("GET", FakeHttpReply::json(200, QJsonObject{{u"targets"_qs, 1}}));
+    preparation.failNext("GET", FakeHttpReply::json(200, QJsonObject {{u"targets"_qs, 1}}));
     act(PreparationAction::activate(u"t2"_qs));
     EXPECT_FALSE(store->message().isEmpty());
     EXPECT_EQ(store->state(), before);
@@ -212,7 +216,7 @@ TEST_F(PreparationStoreTest, FollowUpFailureIsReported)
 TEST_F(PreparationStoreTest, TargetIdIsOneQueryValue)
 {
     preparation.failNext("POST",
-        FakeHttpReply::json(200, QJsonObject{{u"target"_qs, FakePreparationService::target(u"a&target=b#c+d"_qs)}}));
+        FakeHttpReply::json(200, QJsonObject {{u"target"_qs, FakePreparationService::target(u"a&target=b#c+d"_qs)}}));
     act(PreparationAction::saveTarget(PreparationTargetFields(u"Acme"_qs, u"Engineer"_qs, {}, {})));
     const auto requests = preparation.requests();
     ASSERT_EQ(requests.size(), 2);
@@ -225,27 +229,27 @@ TEST_F(PreparationStoreTest, StartStoryNamesTheMaterialAndRequestsASync)
     const auto before = store->state();
     preparation.setNewMaterial(uuidUpper(numbered(70)));
     // The analysis flags would start the loop for any other reply.
-    preparation.setState(FakePreparationService::state({FakePreparationService::target(u"t1"_qs)}, u"t1"_qs, true, true));
+    preparation.setState(
+        FakePreparationService::state({FakePreparationService::target(u"t1"_qs)}, u"t1"_qs, true, true));
     const auto material = act(PreparationAction::startStory(u"t1"_qs, u"r1"_qs), true);
     EXPECT_EQ(material, uuidUpper(numbered(70)));
     EXPECT_TRUE(account->syncing());
     settle();
     EXPECT_EQ(store->state(), before);
-    EXPECT_EQ(preparation.actions(), QStringList{u"start_story"_qs});
+    EXPECT_EQ(preparation.actions(), QStringList {u"start_story"_qs});
     EXPECT_FALSE(store->busy());
 }
 
 TEST_F(PreparationStoreTest, AnalysisRunsWhileTheServiceAsksForIt)
 {
-    const QJsonArray targets{FakePreparationService::target(u"t1"_qs), FakePreparationService::target(u"t2"_qs)};
+    const QJsonArray targets {FakePreparationService::target(u"t1"_qs), FakePreparationService::target(u"t2"_qs)};
     // The first pass makes t2 current: the next pass analyses t2.
     preparation.setState(FakePreparationService::state(targets, u"t1"_qs, true, true));
     preparation.setAnalysisSteps({FakePreparationService::state(targets, u"t2"_qs, true, true),
         FakePreparationService::state(targets, u"t2"_qs, true, true),
         FakePreparationService::state(targets, u"t2"_qs, false, true)});
     act(PreparationAction::activate(u"t1"_qs), true);
-    EXPECT_EQ(preparation.actions(),
-        (QStringList{u"activate"_qs, u"analyze"_qs, u"analyze"_qs, u"analyze"_qs}));
+    EXPECT_EQ(preparation.actions(), (QStringList {u"activate"_qs, u"analyze"_qs, u"analyze"_qs, u"analyze"_qs}));
     const auto posts = server.requestsTo("POST", FakePreparationService::path);
     EXPECT_EQ(posts.at(1).jsonBody().value(u"target_id"_qs).toString(), u"t1"_qs);
     EXPECT_EQ(posts.at(2).jsonBody().value(u"target_id"_qs).toString(), u"t2"_qs);
@@ -262,8 +266,10 @@ TEST_F(PreparationStoreTest, AnalysisRunsWhileTheServiceAsksForIt)
 
     // A failing pass is the sequence's failure; the state of the last good pass stays.
     preparation.setAnalysisSteps({FakePreparationService::state(targets, u"t2"_qs, true, true)});
-    preparation.failNext("POST", FakeHttpReply::json(200, FakePreparationService::state(targets, u"t1"_qs, true, true)));
-    preparation.failNext("POST", FakeHttpReply::json(200, FakePreparationService::state(targets, u"t2"_qs, true, true)));
+    preparation.failNext(
+        "POST", FakeHttpReply::json(200, FakePreparationService::state(targets, u"t1"_qs, true, true)));
+    preparation.failNext(
+        "POST", FakeHttpReply::json(200, FakePreparationService::state(targets, u"t2"_qs, true, true)));
     preparation.failNext("POST", FakePreparationService::errorReply(429, u"Analysis limit reached for today."_qs));
     act(PreparationAction::activate(u"t1"_qs), true);
     EXPECT_EQ(store->message(), u"Analysis limit reached for today."_qs);
@@ -274,8 +280,8 @@ TEST_F(PreparationStoreTest, ALateReplyForAnEarlierAccountChangesNothing)
 {
     load();
     // Even a late failure says nothing any more.
-    preparation.failNext("POST",
-        FakePreparationService::errorReply(500, u"Too late."_qs).after(std::chrono::milliseconds(400)));
+    preparation.failNext(
+        "POST", FakePreparationService::errorReply(500, u"Too late."_qs).after(std::chrono::milliseconds(400)));
     auto story = store->action(PreparationAction::startStory(u"t1"_qs, u"r1"_qs), account.get(), true);
     ASSERT_TRUE(waitUntil([&] { return preparation.requests().size() == 2; }));
 
@@ -319,11 +325,13 @@ TEST_F(PreparationStoreTest, RepliesForAliceAreDroppedOnceBobSignedIn)
     switchToBob("story", 3, store->action(PreparationAction::startStory(u"t1"_qs, u"r1"_qs), account.get(), true));
     // The follow-up state request of a saved target.
     preparation.setDelay(std::chrono::milliseconds(0));
-    preparation.failNext("POST",
-        FakeHttpReply::json(200, QJsonObject{{u"target"_qs, FakePreparationService::target(u"late"_qs)}}));
-    preparation.failNext("GET", FakeHttpReply::json(200, FakePreparationService::state({}, {})).after(std::chrono::milliseconds(400)));
-    auto saving = store->action(
-        PreparationAction::saveTarget(PreparationTargetFields(u"Acme"_qs, u"Engineer"_qs, {}, {})), account.get(), true);
+    preparation.failNext(
+        "POST", FakeHttpReply::json(200, QJsonObject {{u"target"_qs, FakePreparationService::target(u"late"_qs)}}));
+    preparation.failNext(
+        "GET", FakeHttpReply::json(200, FakePreparationService::state({}, {})).after(std::chrono::milliseconds(400)));
+    auto saving
+        = store->action(PreparationAction::saveTarget(PreparationTargetFields(u"Acme"_qs, u"Engineer"_qs, {}, {})),
+            account.get(), true);
     switchToBob("follow-up", 5, std::move(saving));
 
     // Bob's first load starts from an empty state.
@@ -337,12 +345,12 @@ TEST_F(PreparationStoreTest, RepliesForAliceAreDroppedOnceBobSignedIn)
 
 TEST_F(PreparationStoreTest, AbandonedWorkEndsAfterTheReplyInFlight)
 {
-    const QJsonArray targets{FakePreparationService::target(u"t1"_qs)};
+    const QJsonArray targets {FakePreparationService::target(u"t1"_qs)};
     preparation.setState(FakePreparationService::state(targets, u"t1"_qs, true, true));
     QList<QJsonObject> steps;
     for (int i = 0; i < 20; ++i) {
         QJsonObject step = FakePreparationService::state(targets, u"t1"_qs, true, true);
-        step.insert(u"coverage"_qs, QJsonObject{{u"done"_qs, i}, {u"total"_qs, 20}, {u"materials"_qs, 1}});
+        step.insert(u"coverage"_qs, QJsonObject {{u"done"_qs, i}, {u"total"_qs, 20}, {u"materials"_qs, 1}});
         steps.append(step);
     }
     preparation.setAnalysisSteps(steps);
@@ -379,6 +387,24 @@ TEST_F(PreparationStoreTest, SlowAndCancelledRequests)
     run(std::move(loading));
     EXPECT_EQ(store->message(), u"Cancelled."_qs);
     EXPECT_FALSE(store->busy());
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(PreparationStoreTest, AStoreGoneMidRequestIsLeftAlone)
+{
+    preparation.setDelay(std::chrono::milliseconds(200));
+    auto loading = store->load(account.get(), true);
+    auto acting = std::make_unique<PreparationStore>(session());
+    auto story = acting->action(PreparationAction::startStory(u"t1"_qs, u"r1"_qs), account.get(), true);
+    ASSERT_TRUE(waitUntil([&] { return preparation.requests().size() == 2; }));
+    store.reset();
+    acting.reset();
+    run(std::move(loading));
+    EXPECT_EQ(run(std::move(story)), std::nullopt);
+    EXPECT_FALSE(account->syncing());
 }
 
 } // namespace

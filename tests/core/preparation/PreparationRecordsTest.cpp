@@ -15,27 +15,29 @@ namespace {
 
 QJsonObject targetJson(const QString &id = QStringLiteral("t1"))
 {
-    return QJsonObject{{u"id"_qs, id}, {u"company"_qs, u"Acme"_qs}, {u"role"_qs, u"Engineer"_qs},
-        {u"team"_qs, u""_qs}, {u"jd"_qs, u"Build things"_qs}, {u"guide"_qs, u"anthropic-em"_qs},
+    return QJsonObject {{u"id"_qs, id}, {u"company"_qs, u"Acme"_qs}, {u"role"_qs, u"Engineer"_qs}, {u"team"_qs, u""_qs},
+        {u"jd"_qs, u"Build things"_qs}, {u"guide"_qs, u"anthropic-em"_qs},
         {u"updated_at"_qs, u"2025-01-02T03:04:05.123456+00:00"_qs}};
 }
 
 QJsonObject stateJson()
 {
-    return QJsonObject{
-        {u"targets"_qs, QJsonArray{targetJson(), targetJson(u"t2"_qs)}},
+    return QJsonObject {
+        {u"targets"_qs, QJsonArray {targetJson(), targetJson(u"t2"_qs)}},
         {u"target"_qs, targetJson()},
-        {u"requirements"_qs, QJsonArray{QJsonObject{{u"id"_qs, u"r1"_qs}, {u"title"_qs, u"Lead"_qs},
-                                 {u"prompt"_qs, u"Show leadership"_qs}}}},
-        {u"materials"_qs, QJsonArray{QJsonObject{{u"id"_qs, u"m1"_qs}, {u"title"_qs, u"Story"_qs},
-                              {u"updated_at"_qs, u"v1"_qs}}}},
-        {u"matches"_qs, QJsonArray{QJsonObject{{u"requirement_id"_qs, u"r1"_qs}, {u"material_id"_qs, u"m1"_qs},
-                            {u"quote"_qs, u"I led"_qs}, {u"reason"_qs, u"fits"_qs},
-                            {u"missing"_qs, QJsonArray{u"numbers"_qs}}, {u"questions"_qs, QJsonArray{}},
-                            {u"updated_at"_qs, u"a1"_qs}}}},
-        {u"links"_qs, QJsonArray{QJsonObject{{u"requirement_id"_qs, u"r1"_qs}, {u"material_id"_qs, u"m1"_qs},
-                          {u"confirmed"_qs, true}, {u"stale"_qs, false}}}},
-        {u"coverage"_qs, QJsonObject{{u"done"_qs, 1}, {u"total"_qs, 4}, {u"materials"_qs, 7}}},
+        {u"requirements"_qs,
+            QJsonArray {
+                QJsonObject {{u"id"_qs, u"r1"_qs}, {u"title"_qs, u"Lead"_qs}, {u"prompt"_qs, u"Show leadership"_qs}}}},
+        {u"materials"_qs,
+            QJsonArray {QJsonObject {{u"id"_qs, u"m1"_qs}, {u"title"_qs, u"Story"_qs}, {u"updated_at"_qs, u"v1"_qs}}}},
+        {u"matches"_qs,
+            QJsonArray {QJsonObject {{u"requirement_id"_qs, u"r1"_qs}, {u"material_id"_qs, u"m1"_qs},
+                {u"quote"_qs, u"I led"_qs}, {u"reason"_qs, u"fits"_qs}, {u"missing"_qs, QJsonArray {u"numbers"_qs}},
+                {u"questions"_qs, QJsonArray {}}, {u"updated_at"_qs, u"a1"_qs}}}},
+        {u"links"_qs,
+            QJsonArray {QJsonObject {{u"requirement_id"_qs, u"r1"_qs}, {u"material_id"_qs, u"m1"_qs},
+                {u"confirmed"_qs, true}, {u"stale"_qs, false}}}},
+        {u"coverage"_qs, QJsonObject {{u"done"_qs, 1}, {u"total"_qs, 4}, {u"materials"_qs, 7}}},
         {u"needs_analysis"_qs, false},
         {u"model_available"_qs, true},
     };
@@ -56,9 +58,9 @@ TEST(PreparationStateTest, DecodesEveryFieldInReplyOrder)
     EXPECT_EQ(state->target->updated_at, u"2025-01-02T03:04:05.123456+00:00"_qs);
     EXPECT_EQ(state->requirements.at(0).prompt, u"Show leadership"_qs);
     EXPECT_EQ(state->materials.at(0).updated_at, u"v1"_qs);
-    EXPECT_EQ(state->matches.at(0).missing, QStringList{u"numbers"_qs});
+    EXPECT_EQ(state->matches.at(0).missing, QStringList {u"numbers"_qs});
     EXPECT_TRUE(state->links.at(0).confirmed);
-    EXPECT_EQ(state->coverage, (PreparationCoverage{1, 4, 7}));
+    EXPECT_EQ(state->coverage, (PreparationCoverage {1, 4, 7}));
     EXPECT_FALSE(state->needs_analysis);
     EXPECT_TRUE(state->model_available);
 }
@@ -81,23 +83,41 @@ TEST(PreparationStateTest, StrictDecodingTable)
         array.replace(0, first);
         object.insert(list, array);
     };
-    const QList<Case> cases{
+    const QList<Case> cases {
         {"unchanged", [](QJsonObject &) {}, true, true},
         {"no current target", [](QJsonObject &o) { o.remove(u"target"_qs); }, true, false},
         {"null current target", [](QJsonObject &o) { o.insert(u"target"_qs, QJsonValue::Null); }, true, false},
         {"unknown keys", [](QJsonObject &o) { o.insert(u"extra"_qs, 5); }, true, true},
-        {"integral double", [](QJsonObject &o) { o.insert(u"coverage"_qs, QJsonObject{{u"done"_qs, 1.0}, {u"total"_qs, 4}, {u"materials"_qs, 7}}); }, true, true},
+        {"integral double",
+            [](QJsonObject &o) {
+                o.insert(u"coverage"_qs, QJsonObject {{u"done"_qs, 1.0}, {u"total"_qs, 4}, {u"materials"_qs, 7}});
+            },
+            true, true},
         {"no coverage", [](QJsonObject &o) { o.remove(u"coverage"_qs); }, false, true},
         {"string for a boolean", [](QJsonObject &o) { o.insert(u"needs_analysis"_qs, u"true"_qs); }, false, true},
         {"number for a boolean", [](QJsonObject &o) { o.insert(u"model_available"_qs, 1); }, false, true},
         {"null list", [](QJsonObject &o) { o.insert(u"links"_qs, QJsonValue::Null); }, false, true},
-        {"fractional count", [](QJsonObject &o) { o.insert(u"coverage"_qs, QJsonObject{{u"done"_qs, 1.5}, {u"total"_qs, 4}, {u"materials"_qs, 7}}); }, false, true},
-        {"current target without guide", [](QJsonObject &o) { QJsonObject t = targetJson(); t.remove(u"guide"_qs); o.insert(u"target"_qs, t); }, false, true},
-        {"saved target without updated_at", [&](QJsonObject &o) { setIn(o, u"targets"_qs, u"updated_at"_qs, QJsonValue::Undefined); }, false, true},
-        {"match with a number in missing", [&](QJsonObject &o) { setIn(o, u"matches"_qs, u"missing"_qs, QJsonArray{1}); }, false, true},
-        {"link with null stale", [&](QJsonObject &o) { setIn(o, u"links"_qs, u"stale"_qs, QJsonValue::Null); }, false, true},
+        {"fractional count",
+            [](QJsonObject &o) {
+                o.insert(u"coverage"_qs, QJsonObject {{u"done"_qs, 1.5}, {u"total"_qs, 4}, {u"materials"_qs, 7}});
+            },
+            false, true},
+        {"current target without guide",
+            [](QJsonObject &o) {
+                QJsonObject t = targetJson();
+                t.remove(u"guide"_qs);
+                o.insert(u"target"_qs, t);
+            },
+            false, true},
+        {"saved target without updated_at",
+            [&](QJsonObject &o) { setIn(o, u"targets"_qs, u"updated_at"_qs, QJsonValue::Undefined); }, false, true},
+        {"match with a number in missing",
+            [&](QJsonObject &o) { setIn(o, u"matches"_qs, u"missing"_qs, QJsonArray {1}); }, false, true},
+        {"link with null stale", [&](QJsonObject &o) { setIn(o, u"links"_qs, u"stale"_qs, QJsonValue::Null); }, false,
+            true},
         {"material id a number", [&](QJsonObject &o) { setIn(o, u"materials"_qs, u"id"_qs, 3); }, false, true},
-        {"requirement without prompt", [&](QJsonObject &o) { setIn(o, u"requirements"_qs, u"prompt"_qs, QJsonValue::Undefined); }, false, true},
+        {"requirement without prompt",
+            [&](QJsonObject &o) { setIn(o, u"requirements"_qs, u"prompt"_qs, QJsonValue::Undefined); }, false, true},
     };
     for (const Case &c : cases) {
         QJsonObject object = stateJson();
@@ -124,13 +144,13 @@ TEST(PreparationSavedTest, ReadsByContent)
     };
     QJsonObject incomplete = targetJson(u"t9"_qs);
     incomplete.remove(u"jd"_qs);
-    const QList<Case> cases{
+    const QList<Case> cases {
         {"empty object", "{}", true, {}, {}},
         {"material", R"({"material_id":"m7"})", true, u"m7"_qs, {}},
         {"null material", R"({"material_id":null})", true, {}, {}},
         {"material a number", R"({"material_id":7})", false, {}, {}},
-        {"complete target", text(QJsonObject{{u"target"_qs, targetJson(u"t9"_qs)}}), true, {}, u"t9"_qs},
-        {"target lacking a key", text(QJsonObject{{u"target"_qs, incomplete}}), false, {}, {}},
+        {"complete target", text(QJsonObject {{u"target"_qs, targetJson(u"t9"_qs)}}), true, {}, u"t9"_qs},
+        {"target lacking a key", text(QJsonObject {{u"target"_qs, incomplete}}), false, {}, {}},
         {"a full state", text(stateJson()), true, {}, u"t1"_qs},
         {"an array", "[]", false, {}, {}},
         {"not JSON", "<html>", false, {}, {}},
@@ -153,7 +173,7 @@ TEST(PreparationRequestTest, OnlyExactly200Succeeds)
         QByteArray body;
         std::optional<QString> failure;
     };
-    const QList<Case> cases{
+    const QList<Case> cases {
         {200, text(stateJson()), std::nullopt},
         {200, "", std::nullopt},
         {201, text(stateJson()), fallback},
@@ -195,8 +215,8 @@ TEST(PreparationRequestTest, FormOfStateRequestsAndActions)
     EXPECT_TRUE(get->carriesCredentials);
 
     // Free text in the target id stays one parameter's value.
-    auto forTarget = PreparationRequest::build(
-        u"https://service.example"_qs, u"tok"_qs, std::nullopt, u"a&b=c#d+e f"_qs);
+    auto forTarget
+        = PreparationRequest::build(u"https://service.example"_qs, u"tok"_qs, std::nullopt, u"a&b=c#d+e f"_qs);
     ASSERT_TRUE(forTarget.has_value());
     EXPECT_EQ(forTarget->url.toString(QUrl::FullyEncoded),
         u"https://service.example/api/preparation?target=a%26b%3Dc%23d%2Be%20f"_qs);
@@ -206,7 +226,8 @@ TEST(PreparationRequestTest, FormOfStateRequestsAndActions)
     EXPECT_EQ(post->method, "POST");
     EXPECT_EQ(post->body, "{}");
     EXPECT_EQ(post->headers,
-        (QList<std::pair<QByteArray, QByteArray>>{{"Authorization", "Bearer tok"}, {"Content-Type", "application/json"}}));
+        (QList<std::pair<QByteArray, QByteArray>> {
+            {"Authorization", "Bearer tok"}, {"Content-Type", "application/json"}}));
     EXPECT_FALSE(post->url.hasQuery());
 
     // The bearer token never travels in clear text to another host.
@@ -216,7 +237,7 @@ TEST(PreparationRequestTest, FormOfStateRequestsAndActions)
 TEST(PreparationActionTest, WireFormOfEveryAction)
 {
     PreparationTargetFields fresh(u"Acme"_qs, u" Engineer "_qs, u""_qs, u"JD"_qs);
-    const QList<PreparationTarget> targets{
+    const QList<PreparationTarget> targets {
         {u"t1"_qs, u"Acme"_qs, u"Lead"_qs, u""_qs, u""_qs, u"other-guide"_qs, u"v7"_qs}};
     PreparationTargetFields edited = fresh;
     edited.editing(u"t1"_qs, targets);
@@ -228,7 +249,7 @@ TEST(PreparationActionTest, WireFormOfEveryAction)
         QString name;
         QByteArray wire;
     };
-    const QList<Case> cases{
+    const QList<Case> cases {
         {PreparationAction::activate(u"t1"_qs), u"activate"_qs, R"({"action":"activate","target_id":"t1"})"},
         {PreparationAction::analyze(u"t1"_qs), u"analyze"_qs, R"({"action":"analyze","target_id":"t1"})"},
         {PreparationAction::saveTarget(fresh), u"save_target"_qs,
