@@ -35,10 +35,8 @@ QList<ConversationSetupState::Entry> ConversationSetupState::savedTargetEntries(
     QList<Entry> entries;
     if (!PreparationChecklist::hasCurrentTarget(state))
         entries.append({QString(), chooseSavedTarget});
-    if (state) {
-        for (const PreparationTarget &target : state->targets)
-            entries.append({target.id, PreparationChecklist::targetLabel(target)});
-    }
+    if (state)
+        entries.append(PreparationChecklist::targetEntries(*state));
     return entries;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/preparation/PickerEntry.h"
 #include "core/library/LibraryStructure.h"
 #include "core/model/KnowledgeItem.h"
 #include "core/model/Settings.h"
@@ -24,12 +25,7 @@ namespace brivane {
 class ConversationSetupState
 {
 public:
-    // One entry of a picker: the value it stands for and the text shown.
-    struct Entry {
-        QString value;
-        QString text;
-        bool operator==(const Entry &) const = default;
-    };
+    using Entry = PickerEntry;
 
     static inline const QString savedNoticeText = QStringLiteral("Target saved to Knowledge.");
     static inline const QString chooseSavedTarget = QStringLiteral("Choose a saved target…");

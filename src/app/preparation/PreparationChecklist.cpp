@@ -19,6 +19,22 @@ QString PreparationChecklist::subtitle(const std::optional<PreparationState> &st
     return state->target->company + QStringLiteral(" · ") + state->target->role;
 }
 
+QList<PickerEntry> PreparationChecklist::targetEntries(const PreparationState &state)
+{
+    QList<PickerEntry> entries;
+    for (const PreparationTarget &target : state.targets)
+        entries.append({target.id, targetLabel(target)});
+    return entries;
+}
+
+QList<PickerEntry> PreparationChecklist::materialEntries(const PreparationState &state)
+{
+    QList<PickerEntry> entries {{QString(), chooseMaterial}};
+    for (const PreparationMaterial &material : state.materials)
+        entries.append({material.id, material.title});
+    return entries;
+}
+
 bool PreparationChecklist::hasCurrentTarget(const std::optional<PreparationState> &state)
 {
     return state && state->target;

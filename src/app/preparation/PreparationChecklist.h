@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/preparation/PickerEntry.h"
 #include "core/preparation/PreparationAction.h"
 #include "core/preparation/PreparationState.h"
 
@@ -30,6 +31,11 @@ public:
     [[nodiscard]] static QString targetLabel(const PreparationTarget &target);
     // The header's subtitle: the current target's company and role, or the invitation.
     [[nodiscard]] static QString subtitle(const std::optional<PreparationState> &state);
+
+    // The target bar's picker: the saved targets in reply order, by id.
+    [[nodiscard]] static QList<PickerEntry> targetEntries(const PreparationState &state);
+    // The "Link material" picker: "Choose material…" (no choice), then the materials.
+    [[nodiscard]] static QList<PickerEntry> materialEntries(const PreparationState &state);
 
     // The target bar and the checklist need a current target; the form shows while editing
     // and whenever there is none.

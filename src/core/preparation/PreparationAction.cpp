@@ -61,6 +61,19 @@ PreparationAction PreparationAction::startStory(const QString &targetId, const Q
     });
 }
 
+PreparationAction PreparationAction::builtInTarget(const std::optional<PreparationState> &state)
+{
+    const QString company = QStringLiteral("Anthropic");
+    const QString role = QStringLiteral("Engineering Manager");
+    if (state) {
+        for (const PreparationTarget &target : state->targets) {
+            if (target.company == company && target.role == role)
+                return activate(target.id);
+        }
+    }
+    return saveTarget(PreparationTargetFields(company, role, QString(), QString()));
+}
+
 QString PreparationAction::name() const
 {
     return m_body.value(actionKey).toString();

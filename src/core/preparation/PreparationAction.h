@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/preparation/PreparationState.h"
 #include "core/preparation/PreparationTargetFields.h"
 
 #include <QJsonObject>
@@ -22,6 +23,10 @@ public:
     [[nodiscard]] static PreparationAction unlink(
         const QString &targetId, const QString &requirementId, const QString &materialId);
     [[nodiscard]] static PreparationAction startStory(const QString &targetId, const QString &requirementId);
+
+    // The workspace's built-in target (Anthropic, Engineering Manager): "activate" of the
+    // first saved target with that company and role, else "save_target" creating it.
+    [[nodiscard]] static PreparationAction builtInTarget(const std::optional<PreparationState> &state);
 
     // The "action" value.
     [[nodiscard]] QString name() const;

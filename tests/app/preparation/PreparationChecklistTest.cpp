@@ -79,6 +79,13 @@ TEST(PreparationChecklistTest, TextsBuiltFromValues)
     state.target = target(u"t1"_qs, u"Search"_qs);
     EXPECT_EQ(PreparationChecklist::subtitle(state), u"Acme · Lead"_qs);
 
+    state.targets = {target(u"t1"_qs), target(u"t2"_qs, u"Search"_qs)};
+    state.materials = {{u"m1"_qs, u"Story"_qs, u"v1"_qs}};
+    EXPECT_EQ(PreparationChecklist::targetEntries(state),
+        (QList<PickerEntry> {{u"t1"_qs, u"Acme · Lead"_qs}, {u"t2"_qs, u"Acme · Lead · Search"_qs}}));
+    EXPECT_EQ(PreparationChecklist::materialEntries(state),
+        (QList<PickerEntry> {{QString(), u"Choose material…"_qs}, {u"m1"_qs, u"Story"_qs}}));
+
     EXPECT_EQ(PreparationChecklist::quoted(u"I led"_qs), u"\u201CI led\u201D"_qs);
     EXPECT_EQ(PreparationChecklist::addDetail(u"metrics"_qs), u"Add detail: metrics"_qs);
     EXPECT_EQ(PreparationChecklist::linkLabel(link(true, true)), u"Your confirmed material →"_qs);

@@ -273,5 +273,33 @@ TEST(PreparationActionTest, WireFormOfEveryAction)
     }
 }
 
+TEST(PreparationActionTest, BuiltInTargetIsActivatedWhenSaved)
+{
+    const auto withTargets = [](QList<PreparationTarget> targets) {
+        PreparationState state;
+        state.targets = std::move(targets);
+        return state;
+    };
+    const PreparationTarget other {u"t1"_qs, u"Anthropic"_qs, u"Engineer"_qs, {}, {}, u"anthropic-em"_qs, u"v"_qs};
+    const PreparationTarget first {
+        u"t2"_qs, u"Anthropic"_qs, u"Engineering Manager"_qs, u"Search"_qs, {}, u"g"_qs, u"v"_qs};
+    const PreparationTarget second {u"t3"_qs, u"Anthropic"_qs, u"Engineering Manager"_qs, {}, {}, u"g"_qs, u"v"_qs};
+    const QByteArray create
+        = R"({"action":"save_target","target":{"company":"Anthropic","guide":"anthropic-em","jd":"","role":"Engineering Manager","team":""}})";
+    struct Case {
+        const char *name;
+        std::optional<PreparationState> state;
+        QByteArray wire;
+    };
+    const QList<Case> cases {
+        {"no state", std::nullopt, create},
+        {"no targets", withTargets({}), create},
+        {"another role only", withTargets({other}), create},
+        {"the first match", withTargets({other, first, second}), R"({"action":"activate","target_id":"t2"})"},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(encodeJson(PreparationAction::builtInTarget(c.state).toJson()).value(), c.wire) << c.name;
+}
+
 } // namespace
 } // namespace brivane
