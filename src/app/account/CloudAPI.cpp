@@ -139,8 +139,8 @@ QCoro::Task<CloudResult<ReplyBody>> CloudAPI::request(QString path, QByteArray m
         http.header("Prefer", prefer->toUtf8());
     if (body)
         http.body = *body;
-    http.transferTimeout = requestTimeout;
-    http.resourceTimeout = resourceTimeout;
+    http.transferTimeout = m_config.requestTimeout;
+    http.resourceTimeout = m_config.resourceTimeout;
 
     auto response = co_await HttpClient::send(std::move(http), cancel);
     if (!response)

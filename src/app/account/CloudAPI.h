@@ -17,14 +17,17 @@ namespace brivane {
 class CloudAPI final : public CloudService
 {
 public:
+    static constexpr std::chrono::seconds requestTimeout {60}; // longest wait for further data
+    static constexpr std::chrono::seconds resourceTimeout {45}; // longest whole exchange
+
     struct Config {
         QString projectUrl = BuildConfig::backendUrl();
         QString apiKey = BuildConfig::backendApiKey(); // the publishable client key
         std::shared_ptr<WallClock> clock = WallClock::system();
+        // Clients of their own (the shared-pack browser) wait less for further data.
+        std::chrono::milliseconds requestTimeout = CloudAPI::requestTimeout;
+        std::chrono::milliseconds resourceTimeout = CloudAPI::resourceTimeout;
     };
-
-    static constexpr std::chrono::seconds requestTimeout {60}; // longest wait for further data
-    static constexpr std::chrono::seconds resourceTimeout {45}; // longest whole exchange
     static constexpr int pageSize = 50;
     static constexpr qsizetype interviewBatchSize = 20;
     static constexpr qsizetype maxInterviewRowBytes = 3'145'728;

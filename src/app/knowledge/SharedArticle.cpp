@@ -3,6 +3,7 @@
 #include "app/knowledge/SharedRowPage.h"
 #include "core/foundation/TextUnits.h"
 #include "core/foundation/UnicodeRegex.h"
+#include "core/network/SafeUrl.h"
 
 #include <QUrl>
 
@@ -20,14 +21,6 @@ const QRegularExpression &relativePageLink()
     static const QRegularExpression pattern
         = unicodeRegex(QStringLiteral(R"((?<!!)\[([^\]\n]+)\]\(((?:\.\.?/)?[\w/-]+\.md(?:#[\w-]+)?)\))"));
     return pattern;
-}
-
-// QUrl lower-cases the scheme, so "exactly https" is read from the text itself.
-bool isPlainHttps(const QString &text, const QUrl &url)
-{
-    const qsizetype colon = text.indexOf(u':');
-    return colon > 0 && QStringView(text).left(colon) == u"https" && url.isValid() && !url.isRelative()
-        && url.userName().isEmpty() && url.password().isEmpty();
 }
 
 } // namespace
@@ -77,9 +70,10 @@ qint64 SharedArticle::readingMinutes() const
 
 QString SharedArticle::readingBody() const
 {
-    const QUrl base(source_url, QUrl::StrictMode);
-    if (!isPlainHttps(source_url, base))
+    const std::optional<QUrl> safeBase = safeUrl(source_url);
+    if (!safeBase)
         return body;
+    const QUrl &base = *safeBase;
 
     QString out;
     qsizetype copied = 0;

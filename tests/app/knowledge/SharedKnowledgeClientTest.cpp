@@ -279,10 +279,8 @@ TEST_F(SharedKnowledgeClientTest, ALateServiceMeetsTheTimeLimit)
     const SharedLookup late = run(std::move(task));
     EXPECT_EQ(late,
         (SharedLookup {{},
-            unavailable
-                + QStringLiteral("Shared search did not respond in time. Check the system permission dialog or the "
-                                 "system settings, then retry. (1500")
-                + continues}));
+            unavailable + DeadlineError::timedOut(QStringLiteral("Shared search")).description()
+                + QStringLiteral(" (1500") + continues}));
 
     // The whole exchange also has its own limit.
     SharedKnowledgeClient shortLived({server.baseUrl(), 100ms, clock});
