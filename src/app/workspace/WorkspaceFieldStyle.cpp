@@ -1,0 +1,18 @@
+#include "app/workspace/WorkspaceFieldStyle.h"
+
+#include "app/workspace/WorkspaceStyle.h"
+
+#include <QLineEdit>
+
+namespace brivane {
+
+void WorkspaceFieldStyle::apply(QLineEdit *field)
+{
+    field->setStyleSheet(
+        QStringLiteral("QLineEdit { font-size: 14px; padding: %1px; background: white; "
+                       "border: 1px solid %2; border-radius: %3px; color: %4; }")
+            .arg(inset)
+            .arg(WorkspaceStyle::line().name(), QString::number(cornerRadius), WorkspaceStyle::ink().name()));
+}
+
+} // namespace brivane

@@ -1,0 +1,32 @@
+#include "platform/files/QtFileChooser.h"
+
+#include <QFileDialog>
+
+namespace brivane {
+
+QString QtFileChooser::nameFilter(const QString &filterName, const QStringList &extensions)
+{
+    QStringList patterns;
+    for (const QString &extension : extensions) {
+        patterns.append(QStringLiteral("*.") + extension.toLower());
+        patterns.append(QStringLiteral("*.") + extension.toUpper());
+    }
+    return QStringLiteral("%1 (%2)").arg(filterName, patterns.join(u' '));
+}
+
+std::optional<QString> QtFileChooser::chooseFile(
+    QWidget *parent, const QString &title, const QString &filterName, const QStringList &extensions)
+{
+    QFileDialog dialog(parent, title);
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setNameFilter(nameFilter(filterName, extensions));
+    if (dialog.exec() != QDialog::Accepted)
+        return std::nullopt;
+    const QStringList files = dialog.selectedFiles();
+    if (files.isEmpty() || files.first().isEmpty())
+        return std::nullopt;
+    return files.first();
+}
+
+} // namespace brivane
