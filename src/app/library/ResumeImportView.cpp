@@ -1,6 +1,6 @@
 #include "app/library/ResumeImportView.h"
 
-#include "app/workspace/Brand.h"
+#include "app/panel/Brand.h"
 #include "app/workspace/WorkspaceButtonStyle.h"
 #include "app/workspace/WorkspaceFieldStyle.h"
 #include "app/workspace/WorkspaceStyle.h"
