@@ -1,6 +1,7 @@
 #include "app/insights/HttpInsightTransport.h"
 
 #include "core/async/OneShot.h"
+#include "core/network/HttpClient.h"
 #include "core/network/ServiceUrl.h"
 
 #include <QNetworkAccessManager>
@@ -189,16 +190,10 @@ std::unique_ptr<ReplyStream> HttpInsightTransport::open(HttpRequest request, Can
     if (request.carriesCredentials && !ServiceUrl::isAllowed(request.url))
         return std::make_unique<FailedReplyStream>(HttpError(ServiceUrl::refusal()));
 
-    QNetworkRequest built(request.url);
-    for (const auto &[name, value] : request.headers)
-        built.setRawHeader(name, value);
-    if (request.transferTimeout.count() > 0)
-        built.setTransferTimeout(static_cast<int>(std::min<qint64>(request.transferTimeout.count(), INT_MAX)));
-    built.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
-        request.carriesCredentials ? QNetworkRequest::SameOriginRedirectPolicy
-                                   : QNetworkRequest::NoLessSafeRedirectPolicy);
-    built.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
-    built.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
+    QNetworkRequest built = HttpClient::networkRequest(request);
+    // This session keeps cookies in memory for its life.
+    built.setAttribute(QNetworkRequest::CookieLoadControlAttribute, QNetworkRequest::Automatic);
+    built.setAttribute(QNetworkRequest::CookieSaveControlAttribute, QNetworkRequest::Automatic);
     QNetworkReply *reply = m_manager->sendCustomRequest(built, request.method, request.body);
     return std::make_unique<HttpReplyStream>(reply, request, std::move(cancel));
 }

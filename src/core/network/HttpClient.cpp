@@ -41,22 +41,6 @@ bool isHttpLevelError(QNetworkReply::NetworkError error)
         || error == QNetworkReply::ProtocolInvalidOperationError;
 }
 
-QNetworkRequest buildRequest(const HttpRequest &request)
-{
-    QNetworkRequest built(request.url);
-    for (const auto &[name, value] : request.headers)
-        built.setRawHeader(name, value);
-    if (request.transferTimeout.count() > 0)
-        built.setTransferTimeout(static_cast<int>(std::min<qint64>(request.transferTimeout.count(), INT_MAX)));
-    built.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
-                       request.carriesCredentials ? QNetworkRequest::SameOriginRedirectPolicy
-                                                  : QNetworkRequest::NoLessSafeRedirectPolicy);
-    built.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
-    built.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
-    built.setAttribute(QNetworkRequest::CookieLoadControlAttribute, QNetworkRequest::Manual);
-    built.setAttribute(QNetworkRequest::CookieSaveControlAttribute, QNetworkRequest::Manual);
-    return built;
-}
 
 } // namespace
 
@@ -68,7 +52,7 @@ QCoro::Task<std::expected<HttpResponse, HttpError>> HttpClient::send(HttpRequest
         co_return std::unexpected(HttpError(ServiceUrl::refusal()));
 
     std::unique_ptr<QNetworkReply, ReplyDeleter> reply(
-        NetworkAccess::manager()->sendCustomRequest(buildRequest(request), request.method, request.body));
+        NetworkAccess::manager()->sendCustomRequest(networkRequest(request), request.method, request.body));
 
     // What ended the exchange; finished is the one signal that resumes us, also after an
     // abort, so the coroutine is never resumed inside one of our own handlers' bookkeeping.
@@ -127,6 +111,23 @@ QCoro::Task<std::expected<HttpResponse, HttpError>> HttpClient::send(HttpRequest
         response.body = reply->readAll();
     }
     co_return response;
+}
+
+QNetworkRequest HttpClient::networkRequest(const HttpRequest &request)
+{
+    QNetworkRequest built(request.url);
+    for (const auto &[name, value] : request.headers)
+        built.setRawHeader(name, value);
+    if (request.transferTimeout.count() > 0)
+        built.setTransferTimeout(static_cast<int>(std::min<qint64>(request.transferTimeout.count(), INT_MAX)));
+    built.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
+                       request.carriesCredentials ? QNetworkRequest::SameOriginRedirectPolicy
+                                                  : QNetworkRequest::NoLessSafeRedirectPolicy);
+    built.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
+    built.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
+    built.setAttribute(QNetworkRequest::CookieLoadControlAttribute, QNetworkRequest::Manual);
+    built.setAttribute(QNetworkRequest::CookieSaveControlAttribute, QNetworkRequest::Manual);
+    return built;
 }
 
 } // namespace brivane

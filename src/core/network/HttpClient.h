@@ -11,6 +11,8 @@
 
 #include <expected>
 
+#include <QNetworkRequest>
+
 namespace brivane {
 
 using HttpError = AnyError<Cancelled, NetworkError>;
@@ -28,6 +30,10 @@ public:
     // ServiceUrl allows (https, or http on loopback).
     [[nodiscard]] static QCoro::Task<std::expected<HttpResponse, HttpError>> send(HttpRequest request,
                                                                                  CancelToken cancel);
+
+    // The request as Qt sends it: headers, idle time-out, a redirect policy that keeps
+    // credentials on their origin, no disk cache and no cookies.
+    [[nodiscard]] static QNetworkRequest networkRequest(const HttpRequest &request);
 };
 
 } // namespace brivane
