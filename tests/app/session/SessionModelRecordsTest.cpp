@@ -10,11 +10,13 @@ namespace {
 class SessionModelRecords : public SessionHarness
 {
 protected:
-    // The events after the environment record that opens every journal.
+    // The events after the environment and input-health records that open every journal.
     QList<ReviewEvent> laterEvents()
     {
         QList<ReviewEvent> events = journalEvents();
         if (!events.isEmpty() && events.first().title == u"Session environment"_qs)
+            events.removeFirst();
+        if (!events.isEmpty() && events.first().title == u"Input health"_qs)
             events.removeFirst();
         return events;
     }
