@@ -45,6 +45,7 @@ struct SessionModelProbe {
     }
     static void recordInputHealth(SessionModel &model, bool force) { model.recordInputHealth(force); }
     static double lastHealthRecord(const SessionModel &model) { return model.m_lastHealthRecord; }
+    static void loginRequired(SessionModel &model) { model.loginRequired(); }
 };
 
 namespace test {
@@ -103,7 +104,7 @@ protected:
         BudgetedResponsesClient::Options options;
         options.baseUrl = server.baseUrl();
         client = std::make_shared<ModelClient>(options);
-        model = std::make_unique<SessionModel>(loadWorkspace, inputOperations, SessionModel::CaptureSourceCheck {}, client,
+        model = std::make_unique<SessionModel>(loadWorkspace, inputOperations, captureSourceCheck, client,
             injected, SessionModel::ManualScreenCapture {}, sessionEnvironment());
         return *model;
     }
@@ -159,6 +160,8 @@ protected:
     std::shared_ptr<FakeScreenSource> screenSource = std::make_shared<FakeScreenSource>();
     // Replaces the three input connections of a live session when set.
     std::optional<QList<LiveInputLoop::Operation>> inputOperations;
+    // Replaces the source loading of a setup run when set.
+    SessionModel::CaptureSourceCheck captureSourceCheck;
     std::shared_ptr<FakeSpeechRecognitionService> speech = std::make_shared<FakeSpeechRecognitionService>();
     std::shared_ptr<CloudAccount> sharedAccount;
     std::shared_ptr<ModelClient> client;

@@ -162,7 +162,8 @@ TEST_F(SessionModelRecords, DecisionRecordsAreMaskedAndCoalescedOnlyInTheTrace)
     const QString token = sharedAccount->sharedCredential()->access_token;
     ASSERT_FALSE(token.isEmpty());
     m.setDebugEnabled(true);
-    processEventsFor(std::chrono::milliseconds(50)); // the history load of the switch
+    // The history load of the switch.
+    ASSERT_TRUE(waitUntil([&m] { return !m.debugHistoryLoading(); }));
 
     const QUuid run = numbered(20);
     SessionModelProbe::debug(
