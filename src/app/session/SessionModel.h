@@ -365,6 +365,9 @@ public:
     QCoro::Task<void> endSession(CancelToken cancel = {});
     // Pauses a running session, resumes a paused one; refused while idle or busy.
     QCoro::Task<void> togglePause();
+    // This system has no settings pane for screen-recording access: nothing opens, and the
+    // views offer no button for it.
+    void openScreenPermissionSettings() { }
     // Lifts the block of both speech channels and connects them again.
     QCoro::Task<void> retryCaptions();
 
@@ -512,9 +515,10 @@ private:
     void finishSetup(const QUuid &id);
     static QCoro::Task<void> runSetup(
         QPointer<SessionModel> self, QUuid id, CancelToken cancel, SharedResult<bool> done);
-    // Applies the permission rules and loads the displays into m_content.
+    // Applies the permission rules and loads the displays into m_content. Called by an input
+    // operation of `epoch`, a load that ends after that session stopped changes nothing.
     QCoro::Task<std::expected<void, AnyError<AppError, Cancelled, DeadlineError>>> loadSources(
-        std::optional<QUuid> id, bool userInitiated, CancelToken cancel);
+        std::optional<QUuid> id, bool userInitiated, CancelToken cancel, std::optional<QUuid> epoch = std::nullopt);
     void receiveAudio(Speaker speaker, const AudioBuffer &buffer);
     void receiveScreen(const ScreenObservation &observation);
     [[nodiscard]] QList<LiveInputLoop::Operation> inputOperations(const QUuid &epoch);

@@ -114,7 +114,7 @@ QCoro::Task<void> SessionModel::connectMeetingAndScreen(QUuid epoch, bool allowP
     if (!guard(epoch))
         co_return;
     std::optional<QString> failure;
-    auto loading = loadSources(std::nullopt, allowPrompt, {});
+    auto loading = loadSources(std::nullopt, allowPrompt, {}, epoch);
     auto loaded = co_await std::move(loading);
     if (!self || !guard(epoch))
         co_return;

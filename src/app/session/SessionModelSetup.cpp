@@ -149,7 +149,7 @@ QCoro::Task<void> SessionModel::cancelSetup()
 }
 
 QCoro::Task<std::expected<void, AnyError<AppError, Cancelled, DeadlineError>>> SessionModel::loadSources(
-    std::optional<QUuid> id, bool userInitiated, CancelToken cancel)
+    std::optional<QUuid> id, bool userInitiated, CancelToken cancel, std::optional<QUuid> epoch)
 {
     using Error = AnyError<AppError, Cancelled, DeadlineError>;
     const QPointer<SessionModel> self(this);
@@ -183,7 +183,7 @@ QCoro::Task<std::expected<void, AnyError<AppError, Cancelled, DeadlineError>>> S
         [source](CancelToken) { return shareableContent(source); },
         m_env.clock);
     const ContentResult content = co_await std::move(loading);
-    if (!self)
+    if (!self || (epoch && !self->guard(*epoch)))
         co_return std::unexpected(Error(Cancelled {}));
     if (content) {
         if (cancel.isCancelled())

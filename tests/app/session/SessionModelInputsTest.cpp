@@ -216,3 +216,83 @@ TEST_F(SessionInputs, LoginLossEndsTheRunningSession)
     ASSERT_TRUE(waitUntil([&] { return !m.active() && !m.endingSession(); }));
     EXPECT_EQ(m.status(), u"Session ended · export available"_qs);
 }
+
+TEST_F(SessionInputs, AnUnconfirmedCaptureStopStillPausesAndEnds)
+{
+    SessionModel &m = makeModel(false);
+    run(m.startLive(false));
+    ASSERT_TRUE(waitUntil(
+        [&] { return m.meetingStatus() == u"System audio connected · all apps except brivane"_qs; }));
+    ASSERT_NE(systemAudio->lastStream(), nullptr);
+    systemAudio->lastStream()->holdStop = true;
+
+    bool paused = false;
+    auto pausing = [&]() -> QCoro::Task<void> {
+        auto inner = m.togglePause();
+        co_await std::move(inner);
+        paused = true;
+    }();
+    ASSERT_TRUE(waitUntil([&] { return systemAudio->lastStream()->stopCalls() == 1; }));
+    EXPECT_TRUE(m.busy());
+    // A second toggle meanwhile is refused.
+    run(m.togglePause());
+    EXPECT_TRUE(m.paused());
+    for (int i = 0; i < 20 && !paused; ++i)
+        advance(0.25);
+    ASSERT_TRUE(paused);
+    EXPECT_FALSE(m.busy());
+    EXPECT_EQ(m.status(), u"Paused · capture stop unconfirmed"_qs);
+    EXPECT_EQ(m.errorMessage(), SessionModel::captureStopUnconfirmedText);
+
+    bool ended = false;
+    auto ending = [&]() -> QCoro::Task<void> {
+        auto inner = m.endSession();
+        co_await std::move(inner);
+        ended = true;
+    }();
+    for (int i = 0; i < 40 && !ended; ++i)
+        advance(0.25);
+    ASSERT_TRUE(ended);
+    EXPECT_FALSE(m.active());
+    EXPECT_TRUE(m.status().startsWith(u"Session ended · "_qs));
+    systemAudio->lastStream()->releaseStop();
+}
+
+TEST_F(SessionInputs, AStalledMicrophoneIsRestarted)
+{
+    SessionModel &m = makeModel(false);
+    run(m.startLive(false));
+    ASSERT_TRUE(waitUntil([&] { return m.microphoneStatus() == u"Microphone connected"_qs; }));
+    ASSERT_TRUE(microphone->deliver(AudioBuffer::fromFloats(48000, QList<float>(4800, 0.3f))));
+    ASSERT_TRUE(waitUntil([&] { return m.microphoneHealth().lastSignal.has_value(); }));
+    // Connected but silent: no packet for more than 10 s of session time.
+    advance(15.5);
+    ASSERT_TRUE(waitUntil([&] { return logLines(m, u"Microphone connected"_qs) == 2; }));
+    EXPECT_TRUE(m.microphoneHealth().connected);
+    EXPECT_FALSE(m.microphoneHealth().lastSignal.has_value());
+    run(m.endSession());
+}
+
+TEST_F(SessionInputs, AnInputOperationResumedAfterTheEndChangesNothing)
+{
+    // The first calls wait on the permission prompts.
+    permissions->microphone = MediaAuthorization::NotDetermined;
+    permissions->speech = MediaAuthorization::NotDetermined;
+    permissions->holdRequests = true;
+    screenSource->holdContent(true);
+    SessionModel &m = makeModel(false);
+    run(m.startLive(false));
+    processEventsFor(std::chrono::milliseconds(20));
+    run(m.endSession());
+    const QStringList log = m.diagnostics();
+    EXPECT_EQ(permissions->microphonePrompts(), 1);
+    permissions->releaseRequests();
+    screenSource->release();
+    processEventsFor(std::chrono::milliseconds(100));
+    EXPECT_EQ(m.microphoneStatus(), u"Connecting microphone…"_qs);
+    EXPECT_EQ(m.systemSpeechStatus(), u"Preparing speech recognition…"_qs);
+    EXPECT_EQ(m.meetingStatus(), u"Waiting for system audio…"_qs);
+    EXPECT_FALSE(microphone->running());
+    EXPECT_TRUE(systemAudio->streams().isEmpty());
+    EXPECT_EQ(m.diagnostics(), log) << m.diagnostics().last().toStdString();
+}
