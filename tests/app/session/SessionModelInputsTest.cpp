@@ -1,6 +1,7 @@
 #include "SessionHarness.h"
 
 #include "app/capture/SpeechChannel.h"
+#include "support/FakeModelService.h"
 
 #include <QCoreApplication>
 
@@ -295,4 +296,30 @@ TEST_F(SessionInputs, AnInputOperationResumedAfterTheEndChangesNothing)
     EXPECT_FALSE(microphone->running());
     EXPECT_TRUE(systemAudio->streams().isEmpty());
     EXPECT_EQ(m.diagnostics(), log) << m.diagnostics().last().toStdString();
+}
+
+TEST_F(SessionInputs, TheCloudCheckVerifiesTheQuickModel)
+{
+    // A guest has nothing to check.
+    SessionModel &guest = makeModel(false);
+    run(guest.testConnection());
+    EXPECT_EQ(guest.connectionStatus(), u"Not checked"_qs);
+    model.reset();
+
+    FakeModelService service(server);
+    storeCredential(credentialFor(alice));
+    SessionModel &m = makeModel();
+    settleAccount();
+    service.enqueueAnswer(u"connection_check"_qs, QJsonObject {{u"status"_qs, u"ready"_qs}});
+    run(m.testConnection());
+    ASSERT_EQ(service.payloads(u"connection_check"_qs).size(), 1);
+    const QString model = service.payloads(u"connection_check"_qs).first()["model"].toString();
+    EXPECT_FALSE(model.isEmpty());
+    EXPECT_EQ(m.connectionStatus(), u"Connected · cloud AI · "_qs + model);
+    EXPECT_FALSE(m.testingConnection());
+
+    // A failing check shows the error's text and logs it.
+    run(m.testConnection());
+    EXPECT_FALSE(m.connectionStatus().startsWith(u"Connected"_qs));
+    EXPECT_EQ(logLines(m, u"Cloud connection check: "_qs + m.connectionStatus()), 1);
 }

@@ -322,6 +322,27 @@ TEST_F(SessionLifecycle, TranscriptIntakeFiltersAndDebounces)
     EXPECT_EQ(m.diagnostics().size(), before);
     advance(1.25);
     EXPECT_FALSE(SessionModelProbe::debouncePending(m));
+
+    // A burst gives one request, 1.1 s after its first segment.
+    SessionModelProbe::receive(m, segment(u"c"_qs, u"And how would you invalidate the cached entries?"_qs));
+    clock->advanceSeconds(0.3);
+    SessionModelProbe::receive(m, segment(u"d"_qs, u"Think about writes that arrive during a refresh."_qs));
+    advance(0.75);
+    EXPECT_TRUE(SessionModelProbe::debouncePending(m));
+    advance(0.25);
+    EXPECT_FALSE(SessionModelProbe::debouncePending(m));
+
+    // A shorter delay replaces the pending request; a delay of 0 waits 0.05 s.
+    m.scheduleHint(u"Interviewer completed a turn"_qs, 1.1);
+    m.scheduleHint(u"Screen input setting changed"_qs, 0);
+    clock->advanceSeconds(0.05);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(SessionModelProbe::debouncePending(m));
+
+    // Nothing is scheduled once the session is paused.
+    run(m.togglePause());
+    m.scheduleHint(u"Interviewer completed a turn"_qs, 1.1);
+    EXPECT_FALSE(SessionModelProbe::debouncePending(m));
 }
 
 TEST_F(SessionLifecycle, DemoPlaysTheScriptAndPausingLosesNothing)
