@@ -498,7 +498,6 @@ private:
 
     // Lifecycle steps.
     void resetSession();
-    void startGate();
     void configureCallbacks(const QUuid &epoch);
     void startClock();
     void clockTick();

@@ -7,7 +7,6 @@
 #include "app/capture/PCM.h"
 #include "app/capture/SpeechChannel.h"
 #include "app/journal/SessionJournal.h"
-#include "app/knowledge/SharedKnowledgeClient.h"
 #include "app/prompting/ModelClient.h"
 #include "core/async/Sleep.h"
 #include "core/context/CompactionCoordinator.h"
@@ -29,11 +28,6 @@ QCoro::Task<void> nothing()
 
 } // namespace
 
-void SessionModel::startGate()
-{
-    m_gate.start();
-}
-
 QCoro::Task<void> SessionModel::startLive(bool resuming)
 {
     if (m_persistentWorkspace && !m_account->canAccessWorkspace())
@@ -48,7 +42,7 @@ QCoro::Task<void> SessionModel::startLive(bool resuming)
         resetSession();
         m_sessionStart = m_env.wallClock->now();
     }
-    startGate();
+    m_gate.start();
     const QUuid epoch = m_gate.epoch();
 
     setDemo(false);
@@ -95,7 +89,7 @@ void SessionModel::startDemo()
         return;
     setDemo(true);
     resetSession();
-    startGate();
+    m_gate.start();
     setActive(true);
     setPaused(false);
     setErrorMessage(QString());
@@ -331,7 +325,7 @@ QCoro::Task<void> SessionModel::togglePause()
         co_return;
     }
     setPaused(false);
-    startGate();
+    m_gate.start();
     setStatus(QStringLiteral("Demo playing"));
 }
 
