@@ -114,7 +114,8 @@ bool SessionModel::demoTick(QSet<int> &shown)
         const bool final = utterance.end <= m_elapsed;
         qsizetype count = words.size();
         if (!final) {
-            const double share = (m_elapsed - utterance.start) * double(words.size()) / (utterance.end - utterance.start);
+            const double share
+                = (m_elapsed - utterance.start) * double(words.size()) / (utterance.end - utterance.start);
             count = std::clamp<qsizetype>(qsizetype(std::trunc(share)), 1, words.size());
         }
         m_store.upsert(Transcript {QStringLiteral("demo-") + QString::number(index), utterance.speaker,
@@ -125,8 +126,8 @@ bool SessionModel::demoTick(QSet<int> &shown)
         if (demoCards[index].time > m_elapsed || shown.contains(index))
             continue;
         shown.insert(index);
-        appendDemoHint(QString::fromUtf16(demoCards[index].title), QString::fromUtf16(demoCards[index].body),
-            cardKind(index));
+        appendDemoHint(
+            QString::fromUtf16(demoCards[index].title), QString::fromUtf16(demoCards[index].body), cardKind(index));
     }
     if (m_elapsed >= demoLength) {
         setStatus(QStringLiteral("Demo complete · scroll either column independently"));

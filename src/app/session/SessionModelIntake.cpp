@@ -6,8 +6,8 @@
 #include "app/account/CloudAccount.h"
 #include "app/capture/SpeechChannel.h"
 #include "core/async/Sleep.h"
-#include "core/model/TextPolicy.h"
 #include "core/foundation/TextUnits.h"
+#include "core/model/TextPolicy.h"
 
 namespace brivane {
 
@@ -102,9 +102,10 @@ QCoro::Task<void> SessionModel::connectSpeech(QUuid epoch, bool allowPrompt)
             co_return;
         if (channel->active())
             continue;
-        const auto started = channel->start(m_settings.speechLocale, m_settings.allowAppleNetworkSpeech, m_sessionStart);
-        updateSpeechStatus(started ? QStringLiteral("Ready · waiting for audio") : started.error().description(),
-            channel->speaker());
+        const auto started
+            = channel->start(m_settings.speechLocale, m_settings.allowAppleNetworkSpeech, m_sessionStart);
+        updateSpeechStatus(
+            started ? QStringLiteral("Ready · waiting for audio") : started.error().description(), channel->speaker());
     }
 }
 
@@ -253,8 +254,8 @@ void SessionModel::scheduleHint(const QString &trigger, double delay)
     runDebounce(QPointer<SessionModel>(this), token, wait, trigger);
 }
 
-QCoro::Task<void> SessionModel::runDebounce(QPointer<SessionModel> self, CancelToken cancel, double delay,
-    QString trigger)
+QCoro::Task<void> SessionModel::runDebounce(
+    QPointer<SessionModel> self, CancelToken cancel, double delay, QString trigger)
 {
     auto sleeping = sleepFor(durationFromSeconds(delay), cancel, self->m_env.clock);
     const auto slept = co_await std::move(sleeping);

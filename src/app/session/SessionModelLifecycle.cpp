@@ -234,8 +234,7 @@ void SessionModel::receiveScreen(const ScreenObservation &observation)
 {
     if (!m_settings.screenCaptureEnabled())
         return;
-    const ScreenAdmission::Decision decision = m_screenAdmission.receive(observation.text,
-        observation.visualIdentity,
+    const ScreenAdmission::Decision decision = m_screenAdmission.receive(observation.text, observation.visualIdentity,
         observation.image ? std::optional<QString>(observation.image->reason()) : std::nullopt, observation.manual);
     if (!decision.admitted)
         return;
@@ -354,7 +353,8 @@ QCoro::Task<void> SessionModel::pause()
     setMeetingLevel(0);
     setMicrophoneHealth(InputSignalHealth {});
     setMeetingHealth(InputSignalHealth {});
-    setStatus(confirmed ? QStringLiteral("Paused · capture stopped") : QStringLiteral("Paused · capture stop unconfirmed"));
+    setStatus(
+        confirmed ? QStringLiteral("Paused · capture stopped") : QStringLiteral("Paused · capture stop unconfirmed"));
     if (!confirmed)
         setErrorMessage(captureStopUnconfirmedText);
     log(m_status);

@@ -95,8 +95,7 @@ QCoro::Task<void> SessionModel::runSetup(
         CaptureSourceCheck check = self->m_captureSourceCheck;
         auto checking = AsyncDeadline::run(
             sourceDeadlineSeconds, QStringLiteral("Screen access"), cancel,
-            [check](CancelToken) { return countDisplays(check); },
-            self->m_env.clock);
+            [check](CancelToken) { return countDisplays(check); }, self->m_env.clock);
         count = co_await std::move(checking);
     } else {
         auto loading = self->loadSources(id, true, cancel);
@@ -114,8 +113,8 @@ QCoro::Task<void> SessionModel::runSetup(
         count = std::unexpected(Cancelled {});
     if (count && self->m_setupID == id) {
         if (*count < 1)
-            count = std::unexpected(
-                AppError {QStringLiteral("No display is available for capture. Check your connected display and try again.")});
+            count = std::unexpected(AppError {
+                QStringLiteral("No display is available for capture. Check your connected display and try again.")});
         else {
             self->setScreenAccessCheck(ScreenAccessCheck::ready(*count, self->m_env.wallClock->now()));
             self->setStatus(QStringLiteral("Screen access ready"));
@@ -180,8 +179,7 @@ QCoro::Task<std::expected<void, AnyError<AppError, Cancelled, DeadlineError>>> S
 
     auto loading = AsyncDeadline::run(
         sourceDeadlineSeconds, QStringLiteral("Screen & System Audio Recording access"), cancel,
-        [source](CancelToken) { return shareableContent(source); },
-        m_env.clock);
+        [source](CancelToken) { return shareableContent(source); }, m_env.clock);
     const ContentResult content = co_await std::move(loading);
     if (!self || (epoch && !self->guard(*epoch)))
         co_return std::unexpected(Error(Cancelled {}));
@@ -248,9 +246,8 @@ QCoro::Task<void> SessionModel::testConnection()
         co_return;
     setTestingConnection(true);
     setConnectionStatus(QStringLiteral("Checking cloud AI…"));
-    const auto quickModel = [this] {
-        return m_account->replica().modelPreferences.value_or(ModelPreferences {}).quick.model;
-    };
+    const auto quickModel
+        = [this] { return m_account->replica().modelPreferences.value_or(ModelPreferences {}).quick.model; };
     const std::optional<QUuid> owner = userId();
     auto verifying = m_client->verify(credential->access_token, quickModel());
     const auto verified = co_await std::move(verifying);

@@ -104,8 +104,8 @@ protected:
         BudgetedResponsesClient::Options options;
         options.baseUrl = server.baseUrl();
         client = std::make_shared<ModelClient>(options);
-        model = std::make_unique<SessionModel>(loadWorkspace, inputOperations, captureSourceCheck, client,
-            injected, SessionModel::ManualScreenCapture {}, sessionEnvironment());
+        model = std::make_unique<SessionModel>(loadWorkspace, inputOperations, captureSourceCheck, client, injected,
+            SessionModel::ManualScreenCapture {}, sessionEnvironment());
         return *model;
     }
 

@@ -77,8 +77,7 @@ TEST_F(SessionInputs, AFailingMicrophoneIsReportedOnceAndTheSessionGoesOn)
     SessionModel &m = makeModel(false);
     run(m.startLive(false));
     ASSERT_TRUE(waitUntil([&] { return m.microphoneStatus() == u"No microphone is connected"_qs; }));
-    ASSERT_TRUE(waitUntil(
-        [&] { return m.meetingStatus() == u"System audio connected · all apps except brivane"_qs; }));
+    ASSERT_TRUE(waitUntil([&] { return m.meetingStatus() == u"System audio connected · all apps except brivane"_qs; }));
     advance(5.5);
     processEventsFor(std::chrono::milliseconds(50));
     EXPECT_EQ(logLines(m, u"Microphone waiting · No microphone is connected"_qs), 1);
@@ -96,8 +95,7 @@ TEST_F(SessionInputs, NoDisplayStopsSystemAudioAndScreen)
     screenSource->setContent(ShareableContent {});
     SessionModel &m = makeModel(false);
     run(m.startLive(false));
-    ASSERT_TRUE(
-        waitUntil([&] { return m.meetingStatus() == u"Waiting for a display to connect system audio"_qs; }));
+    ASSERT_TRUE(waitUntil([&] { return m.meetingStatus() == u"Waiting for a display to connect system audio"_qs; }));
     EXPECT_EQ(m.screenStatus(), u"Waiting for a display · reconnecting automatically"_qs);
     run(m.endSession());
 }
@@ -133,9 +131,8 @@ TEST_F(SessionInputs, ASetupRunReportsTheDisplayCount)
     };
     for (const Case &c : {Case {2, ScreenAccessCheck::State::ready, u"Screen access ready"_qs},
              Case {0, ScreenAccessCheck::State::failed, u"Could not verify screen access"_qs}}) {
-        captureSourceCheck = [displays = c.displays]() -> QCoro::Task<std::expected<int, AppError>> {
-            co_return displays;
-        };
+        captureSourceCheck
+            = [displays = c.displays]() -> QCoro::Task<std::expected<int, AppError>> { co_return displays; };
         SessionModel &m = makeModel(false);
         run(m.refreshSources());
         EXPECT_EQ(m.screenAccessCheck().state(), c.state);
@@ -222,8 +219,7 @@ TEST_F(SessionInputs, AnUnconfirmedCaptureStopStillPausesAndEnds)
 {
     SessionModel &m = makeModel(false);
     run(m.startLive(false));
-    ASSERT_TRUE(waitUntil(
-        [&] { return m.meetingStatus() == u"System audio connected · all apps except brivane"_qs; }));
+    ASSERT_TRUE(waitUntil([&] { return m.meetingStatus() == u"System audio connected · all apps except brivane"_qs; }));
     ASSERT_NE(systemAudio->lastStream(), nullptr);
     systemAudio->lastStream()->holdStop = true;
 

@@ -171,8 +171,8 @@ TEST_F(SessionLifecycle, EndingWritesTheCompletedRecordAndFinishesTheJournal)
     EXPECT_EQ(stored->record.content.conversation.size(), 1);
     EXPECT_NEAR(stored->record.last_event_seconds, 2.0, 0.01);
     const QList<ReviewState> reviews = replica.reviews.value_or(QList<ReviewState> {});
-    EXPECT_TRUE(std::any_of(reviews.begin(), reviews.end(),
-        [&](const ReviewState &state) { return state.session_id == m.sessionID(); }));
+    EXPECT_TRUE(std::any_of(
+        reviews.begin(), reviews.end(), [&](const ReviewState &state) { return state.session_id == m.sessionID(); }));
 
     // Late callbacks of the ended session are dropped.
     m.interviewerSpeech().onTranscript(segment(u"z"_qs, u"After the end of the session"_qs));
@@ -291,7 +291,8 @@ TEST_F(SessionLifecycle, ScreenObservationsRespectTheSettingAndTheAdmission)
     settings.setScreenCaptureEnabled(false);
     m.setSettings(settings);
     run(m.startLive(false));
-    ScreenObservation observation {u"Design a rate limiter for an API"_qs, std::nullopt, u"id-1"_qs, false, std::nullopt};
+    ScreenObservation observation {
+        u"Design a rate limiter for an API"_qs, std::nullopt, u"id-1"_qs, false, std::nullopt};
     m.screen().onObservation(observation);
     EXPECT_EQ(m.screenVersion(), 0);
 
