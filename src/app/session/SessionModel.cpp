@@ -14,6 +14,7 @@
 #include "core/modelservice/ModelPreferences.h"
 #include "platform/ocr/TesseractTextRecognizer.h"
 #include "platform/screen/X11ScreenSource.h"
+#include "platform/system/LinuxMediaPermissions.h"
 
 #include <QCollator>
 #include <QLocale>
@@ -41,6 +42,7 @@ SessionModel::SessionModel(bool loadWorkspace, std::optional<QList<LiveInputLoop
     QObject *parent)
     : QObject(parent)
     , m_env(std::move(environment))
+    , m_inputLoop(m_env.clock)
 {
     // 1. Fixed start values and the built-in collaborators.
     createInsights();
@@ -48,7 +50,11 @@ SessionModel::SessionModel(bool loadWorkspace, std::optional<QList<LiveInputLoop
     m_compaction = new CompactionCoordinator(SteadyClock::continuous(), this);
     m_audio = m_env.audio ? new AudioCapture(*m_env.audio) : new AudioCapture();
     m_audio->setParent(this);
-    m_screen = new ScreenReader(screenServices(m_env.screen), this);
+    m_env.screen = screenServices(m_env.screen);
+    m_screen = new ScreenReader(m_env.screen, this);
+    m_permissions = m_env.audio && m_env.audio->permissions ? m_env.audio->permissions
+                                                            : std::make_shared<LinuxMediaPermissions>();
+
     m_interviewerSpeech = new SpeechChannel(Speaker::interviewer, m_env.speech, {}, this);
     m_candidateSpeech = new SpeechChannel(Speaker::candidate, m_env.speech, {}, this);
     m_sessionStart = m_env.wallClock->now();
@@ -175,9 +181,11 @@ void SessionModel::onUserChanged()
 
 void SessionModel::loginRequired()
 {
-    // Ending a running session is the lifecycle's (endSession); while idle nothing happens.
+    // While idle nothing happens.
     if (!m_active && !m_busy)
         return;
+    auto ending = endSession();
+    Q_UNUSED(ending);
 }
 
 // Published properties with a change hook.
@@ -248,8 +256,13 @@ void SessionModel::knowledgeChangedFrom(const QList<KnowledgeItem> &)
 
 void SessionModel::settingsChangedFrom(const Settings &previous)
 {
-    // Switching screen capture or its automatic mode is applied to the running inputs by
-    // the live-input wiring (updateScreenCapture), built with the session lifecycle.
+    if (m_settings.screenCaptureEnabled() == previous.screenCaptureEnabled()) {
+        if (m_settings.autoScreen != previous.autoScreen && m_settings.screenCaptureEnabled() && m_active && !m_paused
+            && !m_demo && m_content)
+            m_screen->update(*m_content, m_settings.autoScreen);
+    } else {
+        updateScreenCapture(m_settings.screenCaptureEnabled(), m_settings.autoScreen);
+    }
     const bool visual = m_settings.screenImages();
     if (m_screen->visualEnabled != visual) {
         m_screen->visualEnabled = visual;
@@ -261,6 +274,43 @@ void SessionModel::settingsChangedFrom(const Settings &previous)
         cancelInsight(QStringLiteral("Cancelled"));
     else if (previous.webSearch() && !m_settings.webSearch())
         disableInsightWebSearch();
+}
+
+void SessionModel::updateScreenCapture(bool enabled, bool automatic)
+{
+    m_screen->stop();
+    m_latestScreenImage.reset();
+    m_latestScreenIdentity.clear();
+    setLatestScreen(QString());
+    m_screenAdmission = ScreenAdmission {};
+    m_admission.forgetScreen();
+    setScreenStatus(enabled ? QStringLiteral("Waiting for screen content…") : QStringLiteral("Screen capture off"));
+    if (!m_active)
+        return;
+    m_gate.change();
+    if (m_inferenceTask)
+        m_inferenceTask->cancel();
+    m_inferenceID.reset();
+    m_queuedTrigger.reset();
+    m_compaction->cancel();
+    if (m_insightRouting)
+        m_insightRouting->cancel();
+    m_insightRouting.reset();
+    cancelInsight(QStringLiteral("Screen input changed"));
+    if (m_debounceTask)
+        m_debounceTask->cancel();
+    m_debounceTask.reset();
+    m_lastSubmitted.clear();
+    m_admission.retryAfterFailure();
+    if (enabled && !m_paused && !m_demo && m_content)
+        m_screen->update(*m_content, automatic);
+    if (enabled) {
+        log(QStringLiteral("Screen capture enabled"));
+    } else {
+        if (!m_paused)
+            scheduleHint(QStringLiteral("Screen input setting changed"), 0.1);
+        log(QStringLiteral("Screen capture disabled · system audio continues"));
+    }
 }
 
 // Generated plain setters.

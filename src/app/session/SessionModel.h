@@ -5,6 +5,10 @@
 #include "app/capture/ScreenReader.h"
 #include "app/prompting/Interpretation.h"
 #include "core/async/CancelToken.h"
+#include "core/async/Cancelled.h"
+#include "core/async/DeadlineError.h"
+#include "core/async/SharedResult.h"
+#include "core/foundation/AnyError.h"
 #include "core/async/SteadyClock.h"
 #include "core/async/WallClock.h"
 #include "core/capture/InputSignalHealth.h"
@@ -63,6 +67,8 @@ class SessionJournal;
 class SharedKnowledgeClient;
 class SpeechChannel;
 class SpeechRecognitionService;
+class MediaPermissions;
+class AudioBuffer;
 
 // What the session reaches besides its injected collaborators: clocks, the machine's
 // services and the service address. Tests put fakes, a manual clock and loopback
@@ -152,6 +158,27 @@ public:
 
     static constexpr qsizetype diagnosticsLimit = 150;
     static constexpr std::chrono::milliseconds saveDelay {350};
+    // Session timing: the clock and demo tick, the input loop, the poll of a second end
+    // request, the delays of the hint requests.
+    static constexpr std::chrono::milliseconds clockInterval {250};
+    static constexpr std::chrono::seconds inputLoopInterval {5};
+    static constexpr std::chrono::milliseconds endPollInterval {50};
+    static constexpr double hintDelay = 1.1;
+    static constexpr double shortestHintDelay = 0.05;
+    static constexpr double healthRecordSpacing = 10;
+    static constexpr double demoLength = 52;
+
+    static inline const QString captureStopUnconfirmedText
+        = QStringLiteral("The system did not confirm that audio capture stopped. Quit and reopen brivane.");
+    static inline const QString screenUnavailableHelp = QStringLiteral(
+        "Screen access is not available to this running copy. Enable brivane in System Settings → Privacy & "
+        "Security → Screen & System Audio Recording. If the switch is already ON, quit and reopen the app. If it "
+        "still fails, use Repair Screen Permission.command beside the app.");
+    static inline const QString screenRejectedHelp = QStringLiteral(
+        "macOS rejected capture for this running copy. Quit and reopen brivane to apply access. If its switch is "
+        "already ON and reopening does not help, use Repair Screen Permission.command beside the app to replace the "
+        "old authorization record, then allow access again.");
+    static inline const QString demoSource = QStringLiteral("Offline demo · fictional conversation");
 
     static inline const QString workspaceLoadFailurePrefix = QStringLiteral(
         "Could not load your workspace. Existing files are preserved; saving is disabled until you resolve the "
@@ -328,6 +355,38 @@ public:
     // The conversation record of this session around `content`.
     [[nodiscard]] CloudInterview historyRecord(const CloudSessionContent &content) const;
 
+    // Lifecycle.
+    // Opens a fresh live session, or resumes a paused one; refusals are silent.
+    QCoro::Task<void> startLive(bool resuming);
+    // Opens the offline demo: no capture, no model requests.
+    void startDemo();
+    // Closes the open session whatever its state; a second call waits for the first (or
+    // until `cancel` ends its wait).
+    QCoro::Task<void> endSession(CancelToken cancel = {});
+    // Pauses a running session, resumes a paused one; refused while idle or busy.
+    QCoro::Task<void> togglePause();
+    // This system has no settings pane for screen-recording access: nothing opens, and the
+    // views offer no button for it.
+    void openScreenPermissionSettings() { }
+    // Lifts the block of both speech channels and connects them again.
+    QCoro::Task<void> retryCaptions();
+
+    // Capture setup and the cloud check.
+    // Checks screen access and the displays; completes when the check has ended.
+    QCoro::Task<void> refreshSources();
+    // Cancels a running check and waits for its end.
+    QCoro::Task<void> cancelSetup();
+    // When the application becomes active: refreshes the permission help.
+    void checkScreenPermission();
+    void repairScreenPermission();
+    // One verification request to the model service with the quick model.
+    QCoro::Task<void> testConnection();
+
+    // Hint requests.
+    // Debounced: the earliest pending request wins.
+    void scheduleHint(const QString &trigger, double delay);
+    void requestHint(const QString &trigger, const std::optional<ScreenObservation> &manualScreen = std::nullopt);
+
     // Set by the application.
     std::function<void(bool)> onAlwaysOnTopChange;
     std::function<void(bool)> onDebugVisibilityChange;
@@ -385,6 +444,8 @@ private:
     // At a fresh start: with a persistent workspace and a signed-in user a new journal
     // for the current session id, then the trace hook and the environment record.
     void openJournal();
+    // The journal step of a reset: a new journal for the current session id, or none.
+    void startJournal();
 
     // The decision-record writer: to the journal when one is open, to the debug trace while
     // Debug is on; `detail` is built only when one of them exists.
@@ -403,6 +464,8 @@ private:
     void latestScreenChangedFrom(const QString &previous);
     void debugEnabledChangedFrom(bool previous);
     void settingsChangedFrom(const Settings &previous);
+    // Applies a switch of screen capture to the screen state and a running session.
+    void updateScreenCapture(bool enabled, bool automatic);
 
     // Evidence records (nothing without a journal).
     void recordEvidence(const QString &kind, const QString &title, const QJsonValue &value);
@@ -432,6 +495,45 @@ private:
         QPointer<SessionModel> self, CancelToken cancel, std::shared_ptr<SteadyClock> clock);
     // A main-thread task ending the session after a forced sign-out.
     void loginRequired();
+
+    // Lifecycle steps.
+    void resetSession();
+    void configureCallbacks(const QUuid &epoch);
+    void startClock();
+    void clockTick();
+    static QCoro::Task<void> runClock(QPointer<SessionModel> self, CancelToken cancel);
+    static QCoro::Task<void> runDemo(QPointer<SessionModel> self, CancelToken cancel);
+    // One demo tick; false once the script is complete.
+    bool demoTick(QSet<int> &shown);
+    // Ends the debounce, the pipeline run and compaction.
+    QCoro::Task<bool> cancelSessionWork();
+    QCoro::Task<void> pause();
+    QCoro::Task<void> saveCompletedInterview();
+    QUuid beginSetup(const QString &text);
+    void updateSetup(const QString &text, const QUuid &id);
+    void finishSetup(const QUuid &id);
+    static QCoro::Task<void> runSetup(
+        QPointer<SessionModel> self, QUuid id, CancelToken cancel, SharedResult<bool> done);
+    // Applies the permission rules and loads the displays into m_content. Called by an input
+    // operation of `epoch`, a load that ends after that session stopped changes nothing.
+    QCoro::Task<std::expected<void, AnyError<AppError, Cancelled, DeadlineError>>> loadSources(
+        std::optional<QUuid> id, bool userInitiated, CancelToken cancel, std::optional<QUuid> epoch = std::nullopt);
+    void receiveAudio(Speaker speaker, const AudioBuffer &buffer);
+    void receiveScreen(const ScreenObservation &observation);
+    [[nodiscard]] QList<LiveInputLoop::Operation> inputOperations(const QUuid &epoch);
+
+    // Live inputs.
+    [[nodiscard]] bool guard(const QUuid &epoch) const;
+    QCoro::Task<void> connectMicrophone(QUuid epoch, bool allowPrompt);
+    QCoro::Task<void> connectSpeech(QUuid epoch, bool allowPrompt);
+    QCoro::Task<void> connectMeetingAndScreen(QUuid epoch, bool allowPrompt);
+    void updateSpeechStatus(const QString &text, Speaker speaker);
+
+    // Transcript intake.
+    void receive(const Transcript &transcript, const QUuid &epoch);
+    static QCoro::Task<void> runDebounce(
+        QPointer<SessionModel> self, CancelToken cancel, double delay, QString trigger);
+    void appendDemoHint(const QString &title, const QString &body, const QString &kind);
 
     // Insight coordinator seam (see SessionModelInsights.cpp).
     void createInsights();
@@ -534,6 +636,7 @@ private:
     QString m_latestScreenIdentity;
     std::optional<ShareableContent> m_content;
     bool m_workspaceWritable = true;
+    std::shared_ptr<MediaPermissions> m_permissions;
 
     // Tasks, each ended through its token when replaced.
     std::optional<CancelToken> m_insightRouting;
@@ -547,6 +650,8 @@ private:
     std::optional<CancelToken> m_saveTask;
     std::optional<CancelToken> m_setupTask;
     std::optional<QUuid> m_setupID;
+    // Set when the running setup run has ended; cancelSetup() waits for it.
+    std::optional<SharedResult<bool>> m_setupDone;
     std::optional<qint64> m_inferenceRevision;
     std::optional<QUuid> m_inferenceID;
     std::optional<QString> m_queuedTrigger;

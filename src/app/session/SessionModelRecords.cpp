@@ -7,6 +7,8 @@
 #include "app/journal/SessionJournal.h"
 #include "app/session/SessionEnvironment.h"
 #include "app/session/SessionRecords.h"
+#include "platform/screen/ScreenSource.h"
+#include "platform/system/MediaPermissions.h"
 #include "core/foundation/Json.h"
 #include "core/foundation/Sha256.h"
 #include "core/foundation/TextUnits.h"
@@ -15,6 +17,8 @@
 
 #include <QLocale>
 
+#include <array>
+#include <charconv>
 #include <cmath>
 
 namespace brivane {
@@ -32,6 +36,33 @@ QString timeOfDay(const QDateTime &moment)
     if (!format.contains(QLatin1Char('s')))
         format.replace(QStringLiteral("mm"), QStringLiteral("mm:ss"));
     return locale.toString(moment.toLocalTime().time(), format);
+}
+
+QString quoted(const QString &text)
+{
+    return QLatin1Char('"') + text + QLatin1Char('"');
+}
+
+// `["Interviewer": 12, "You": 3]`, keys in order; `[:]` when empty.
+QString dictionaryText(const QMap<QString, QString> &values)
+{
+    if (values.isEmpty())
+        return QStringLiteral("[:]");
+    QStringList pairs;
+    for (auto it = values.cbegin(); it != values.cend(); ++it)
+        pairs.append(quoted(it.key()) + QStringLiteral(": ") + it.value());
+    return QLatin1Char('[') + pairs.join(QStringLiteral(", ")) + QLatin1Char(']');
+}
+
+// The shortest text that reads back as the same float, with ".0" on integral values.
+QString shortestFloatText(float value)
+{
+    std::array<char, 32> buffer {};
+    const auto result = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value);
+    QString text = QString::fromLatin1(buffer.data(), result.ptr - buffer.data());
+    if (std::isfinite(value) && !text.contains(QLatin1Char('.')) && !text.contains(QLatin1Char('e')))
+        text += QStringLiteral(".0");
+    return text;
 }
 
 } // namespace
@@ -111,7 +142,7 @@ void SessionModel::latestScreenChangedFrom(const QString &previous)
         std::nullopt, std::nullopt, std::nullopt, m_env.makeId());
 }
 
-void SessionModel::openJournal()
+void SessionModel::startJournal()
 {
     m_journal.reset();
     if (m_persistentWorkspace && m_account->user()) {
@@ -120,6 +151,11 @@ void SessionModel::openJournal()
         m_journal = std::make_shared<SessionJournal>(m_account->user()->id, historyRecord(empty));
         m_account->setActiveReviewSession(m_sessionID);
     }
+}
+
+void SessionModel::openJournal()
+{
+    startJournal();
     configureDebugTrace();
     recordEnvironment();
 }
@@ -140,10 +176,40 @@ void SessionModel::recordEnvironment()
 
 void SessionModel::recordInputHealth(bool force)
 {
-    // Open gap: the body of the "Input health" record (permissions, recogniser and signal
-    // states, packet totals, peaks, formats) is filled by the session clock and the audio
-    // intake, which are not built yet. Until then no record is written.
-    (void)force;
+    if (!m_journal)
+        return;
+    if (!force && m_elapsed - m_lastHealthRecord < healthRecordSpacing)
+        return;
+    m_lastHealthRecord = m_elapsed;
+    const auto flag = [](bool value) { return value ? QStringLiteral("true") : QStringLiteral("false"); };
+    QMap<QString, QString> packets;
+    for (auto it = m_inputPackets.cbegin(); it != m_inputPackets.cend(); ++it)
+        packets.insert(it.key(), QString::number(it.value()));
+    QMap<QString, QString> peaks;
+    for (auto it = m_inputPeaks.cbegin(); it != m_inputPeaks.cend(); ++it)
+        peaks.insert(it.key(), shortestFloatText(it.value()));
+    QMap<QString, QString> formats;
+    for (auto it = m_inputFormats.cbegin(); it != m_inputFormats.cend(); ++it)
+        formats.insert(it.key(), quoted(it.value()));
+    QJsonObject body;
+    body.insert(QStringLiteral("screen_permission"), flag(m_env.screen.source->preflightAccess()));
+    body.insert(QStringLiteral("microphone_permission"), QString::number(int(m_permissions->microphoneStatus())));
+    body.insert(QStringLiteral("speech_permission"), QString::number(int(m_permissions->speechStatus())));
+    body.insert(QStringLiteral("microphone"), m_microphoneStatus);
+    body.insert(QStringLiteral("system_audio"), m_meetingStatus);
+    body.insert(QStringLiteral("screen"), m_screenStatus);
+    body.insert(QStringLiteral("microphone_recognizer"), m_microphoneSpeechStatus);
+    body.insert(QStringLiteral("system_recognizer"), m_systemSpeechStatus);
+    body.insert(QStringLiteral("microphone_signal"), m_microphoneHealth.label(m_elapsed));
+    body.insert(QStringLiteral("system_signal"), m_meetingHealth.label(m_elapsed));
+    body.insert(QStringLiteral("packets_total"), dictionaryText(packets));
+    body.insert(QStringLiteral("peak_since_last_sample"), dictionaryText(peaks));
+    body.insert(QStringLiteral("formats"), dictionaryText(formats));
+    body.insert(QStringLiteral("captions"), QString::number(m_transcripts.size()));
+    body.insert(QStringLiteral("prompts"), QString::number(m_prompts.size()));
+    body.insert(QStringLiteral("cloud_authenticated"), flag(cloudAIAvailable()));
+    recordEvidence(QStringLiteral("lifecycle"), QStringLiteral("Input health"), body);
+    m_inputPeaks.clear();
 }
 
 void SessionModel::insightDisplayed(const InsightEntry &entry)

@@ -37,6 +37,15 @@ struct SessionModelProbe {
         model.debug(title, status, detail, groupID, coalescingKey);
     }
     static const SessionContextStore &context(const SessionModel &model) { return model.m_context; }
+    static const SessionGate &gate(const SessionModel &model) { return model.m_gate; }
+    static bool debouncePending(const SessionModel &model) { return model.m_debounceTask.has_value(); }
+    static void receive(SessionModel &model, const Transcript &transcript)
+    {
+        model.receive(transcript, model.m_gate.epoch());
+    }
+    static void recordInputHealth(SessionModel &model, bool force) { model.recordInputHealth(force); }
+    static double lastHealthRecord(const SessionModel &model) { return model.m_lastHealthRecord; }
+    static void loginRequired(SessionModel &model) { model.loginRequired(); }
 };
 
 namespace test {
@@ -73,10 +82,8 @@ protected:
         env.clock = clock;
         env.appInfo = appInfo;
         env.speech = speech;
-        env.audio = AudioCapture::Services {std::make_shared<FakeSystemAudioSource>(),
-            std::make_shared<FakeMicrophoneSource>(), std::make_shared<FakeMediaPermissions>(), clock};
-        env.screen = ScreenReader::Services {
-            std::make_shared<FakeScreenSource>(), std::make_shared<FakeTextRecognizer>(), clock, clock};
+        env.audio = AudioCapture::Services {systemAudio, microphone, permissions, clock};
+        env.screen = ScreenReader::Services {screenSource, std::make_shared<FakeTextRecognizer>(), clock, clock};
         env.serviceBaseUrl = server.baseUrl();
         return env;
     }
@@ -97,8 +104,8 @@ protected:
         BudgetedResponsesClient::Options options;
         options.baseUrl = server.baseUrl();
         client = std::make_shared<ModelClient>(options);
-        model = std::make_unique<SessionModel>(loadWorkspace, std::nullopt, SessionModel::CaptureSourceCheck {}, client,
-            injected, SessionModel::ManualScreenCapture {}, sessionEnvironment());
+        model = std::make_unique<SessionModel>(loadWorkspace, inputOperations, captureSourceCheck, client, injected,
+            SessionModel::ManualScreenCapture {}, sessionEnvironment());
         return *model;
     }
 
@@ -147,6 +154,14 @@ protected:
     }
 
     std::shared_ptr<ScriptedAppInfo> appInfo = std::make_shared<ScriptedAppInfo>();
+    std::shared_ptr<FakeSystemAudioSource> systemAudio = std::make_shared<FakeSystemAudioSource>();
+    std::shared_ptr<FakeMicrophoneSource> microphone = std::make_shared<FakeMicrophoneSource>();
+    std::shared_ptr<FakeMediaPermissions> permissions = std::make_shared<FakeMediaPermissions>();
+    std::shared_ptr<FakeScreenSource> screenSource = std::make_shared<FakeScreenSource>();
+    // Replaces the three input connections of a live session when set.
+    std::optional<QList<LiveInputLoop::Operation>> inputOperations;
+    // Replaces the source loading of a setup run when set.
+    SessionModel::CaptureSourceCheck captureSourceCheck;
     std::shared_ptr<FakeSpeechRecognitionService> speech = std::make_shared<FakeSpeechRecognitionService>();
     std::shared_ptr<CloudAccount> sharedAccount;
     std::shared_ptr<ModelClient> client;

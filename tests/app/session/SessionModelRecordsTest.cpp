@@ -10,11 +10,13 @@ namespace {
 class SessionModelRecords : public SessionHarness
 {
 protected:
-    // The events after the environment record that opens every journal.
+    // The events after the environment and input-health records that open every journal.
     QList<ReviewEvent> laterEvents()
     {
         QList<ReviewEvent> events = journalEvents();
         if (!events.isEmpty() && events.first().title == u"Session environment"_qs)
+            events.removeFirst();
+        if (!events.isEmpty() && events.first().title == u"Input health"_qs)
             events.removeFirst();
         return events;
     }
@@ -160,7 +162,8 @@ TEST_F(SessionModelRecords, DecisionRecordsAreMaskedAndCoalescedOnlyInTheTrace)
     const QString token = sharedAccount->sharedCredential()->access_token;
     ASSERT_FALSE(token.isEmpty());
     m.setDebugEnabled(true);
-    processEventsFor(std::chrono::milliseconds(50)); // the history load of the switch
+    // The history load of the switch.
+    ASSERT_TRUE(waitUntil([&m] { return !m.debugHistoryLoading(); }));
 
     const QUuid run = numbered(20);
     SessionModelProbe::debug(
