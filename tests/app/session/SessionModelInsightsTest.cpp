@@ -19,8 +19,8 @@ const PythonRequest sumRequest = PythonRequest::make(u"print(1 + 2)\n"_qs, u"pri
 
 QJsonObject executionFor(const PythonRequest &request)
 {
-    return PythonExecution {u"python"_qs, request.code, ContextTokens::digest(QStringView(request.code)), request.checks,
-        u"complete"_qs, u"Ran the snippet once."_qs,
+    return PythonExecution {u"python"_qs, request.code, ContextTokens::digest(QStringView(request.code)),
+        request.checks, u"complete"_qs, u"Ran the snippet once."_qs,
         {PythonToolCall {u"call-1"_qs, u"completed"_qs, request.code, u"3\n"_qs, true, false}}}
         .toJson();
 }
@@ -56,7 +56,10 @@ protected:
         });
     }
 
-    bool idle(SessionModel &m) { return waitUntil([&m] { return !m.insights().running(); }, 10s); }
+    bool idle(SessionModel &m)
+    {
+        return waitUntil([&m] { return !m.insights().running(); }, 10s);
+    }
 
     void saveUnfinished(const QUuid &owner, const QUuid &conversation)
     {
@@ -118,8 +121,8 @@ TEST_F(SessionModelInsights, APythonRunReachesTheSessionItsJournalContextAndExpo
 
     // The displayed card is journaled and becomes an AI turn of the conversation.
     const QList<ReviewEvent> events = journalEvents();
-    const auto journaled = std::find_if(events.cbegin(), events.cend(),
-        [](const ReviewEvent &event) { return event.kind == u"insight"_qs; });
+    const auto journaled = std::find_if(
+        events.cbegin(), events.cend(), [](const ReviewEvent &event) { return event.kind == u"insight"_qs; });
     ASSERT_NE(journaled, events.cend());
     EXPECT_EQ(journaled->title, u"Sum checked"_qs);
     const QList<ContextEvent> &context = SessionModelProbe::context(m).events();
