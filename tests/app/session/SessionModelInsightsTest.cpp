@@ -251,3 +251,16 @@ TEST_F(SessionModelInsights, InsightTracesReachTheDebugTraceWhileDebugIsOn)
     ASSERT_EQ(m.debugTrace().entries().size(), 1);
     EXPECT_EQ(m.debugTrace().entries().first().id, numbered(81));
 }
+
+TEST_F(SessionModelInsights, ReleasingTheSessionMidRunLeavesNothingBehind)
+{
+    SessionModel &m = liveSession();
+    hangPython();
+    m.requestPythonTests(sumRequest.code, sumRequest.checks, u"Q"_qs);
+    ASSERT_TRUE(m.insights().running());
+    processEventsFor(20ms);
+    model.reset();
+    clock->advance(InsightCoordinator::watchdogLimit + 1s);
+    processEventsFor(50ms);
+    EXPECT_TRUE(sharedAccount->replica().interviews.isEmpty());
+}
