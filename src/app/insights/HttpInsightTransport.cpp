@@ -181,7 +181,13 @@ HttpInsightTransport::HttpInsightTransport()
     m_manager->setCache(nullptr);
 }
 
-HttpInsightTransport::~HttpInsightTransport() = default;
+HttpInsightTransport::~HttpInsightTransport()
+{
+    // The last holder may be a stream released inside one of its reply's own signals (an
+    // abort after the coordinator went away): deleting the manager now would delete that
+    // reply under Qt's feet.
+    m_manager.release()->deleteLater();
+}
 
 std::unique_ptr<ReplyStream> HttpInsightTransport::open(HttpRequest request, CancelToken cancel)
 {

@@ -75,7 +75,7 @@ class AudioBuffer;
 // addresses here; the application passes nothing.
 struct SessionModelEnvironment {
     std::shared_ptr<WallClock> wallClock = WallClock::system();
-    // Paces the debounced workspace save.
+    // Paces the debounced workspace save and the insight runs.
     std::shared_ptr<SteadyClock> clock = SteadyClock::monotonic();
     // None: this machine's build settings and system.
     std::shared_ptr<AppInfo> appInfo;
@@ -298,6 +298,7 @@ public:
     void setTakingScreenshot(bool value);
 
     // Collaborators.
+    [[nodiscard]] InsightCoordinator &insights() const { return *m_insights; }
     [[nodiscard]] CloudAccount &account() const { return *m_account; }
     [[nodiscard]] ModelClient &client() const { return *m_client; }
     [[nodiscard]] AudioCapture &audio() const { return *m_audio; }
@@ -593,8 +594,7 @@ private:
     bool m_takingScreenshot = false;
 
     // Collaborators.
-    // Null until the insight coordinator is wired (SessionModelInsights.cpp).
-    InsightCoordinator *m_insights = nullptr;
+    InsightCoordinator *m_insights = nullptr; // a child, created first
     std::shared_ptr<CloudAccount> m_account;
     LiveInputLoop m_inputLoop;
     CompactionCoordinator *m_compaction = nullptr;

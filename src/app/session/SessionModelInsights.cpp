@@ -1,59 +1,103 @@
-// The session's side of the insight coordinator.
-//
-// Open gap: the insight coordinator is not part of this tree yet. Each function below is
-// where the session reaches it; until it is wired they change nothing, m_insights stays
-// null, the session has no insight cards or runs, and its exports carry an empty analysis.
+// The session's side of the insight coordinator: its creation, the hooks the session
+// installs on it and the calls the session's operations make.
 
+#include "app/account/CloudAccount.h"
+#include "app/insights/InsightCoordinator.h"
 #include "app/session/SessionModel.h"
 
 namespace brivane {
 
-// Wired: m_insights = a coordinator with no network of its own, runs persisted, the
-// session's service address, parented to the session. Runs first in construction, so the
-// account reaction can reset it.
+namespace {
+
+// The coordinator goes with the session (it is the session's child), so the weak
+// reference is all the task needs to hold.
+QCoro::Task<void> recoverInto(QPointer<InsightCoordinator> insights, QPointer<CloudAccount> account)
+{
+    if (!insights)
+        co_return;
+    auto recovering = insights->recoverHistory(std::move(account));
+    co_await std::move(recovering);
+}
+
+} // namespace
+
+// Runs first in construction, so the account reaction can reset it. No network of its
+// own, runs persisted, the session's service address and clocks.
 void SessionModel::createInsights()
-{ }
+{
+    InsightCoordinator::Options options;
+    options.persistRuns = true;
+    options.serviceBaseUrl = m_env.serviceBaseUrl;
+    options.clock = m_env.clock;
+    options.wallClock = m_env.wallClock;
+    m_insights = new InsightCoordinator(std::move(options), this);
+}
 
-// Wired: the coordinator's change signals re-announced as insightsChanged(); its snapshot
-// provider; onDisplay → insightDisplayed; onTrace → recordTrace, then receive() into the
-// debug trace while Debug is on (with debugHistoryLoading as the orphan flag); onEvent →
-// insightStep. Runs after the account reaction, so this construction-time onTrace is in
-// force until the next configureDebugTrace().
+// Runs after the account reaction, so this construction-time onTrace is in force until the
+// next configureDebugTrace().
 void SessionModel::installInsightHooks()
-{ }
+{
+    connect(m_insights, &InsightCoordinator::entriesChanged, this, &SessionModel::insightsChanged);
+    connect(m_insights, &InsightCoordinator::draftChanged, this, &SessionModel::insightsChanged);
+    connect(m_insights, &InsightCoordinator::statusChanged, this, &SessionModel::insightsChanged);
+    connect(m_insights, &InsightCoordinator::runningChanged, this, &SessionModel::insightsChanged);
 
-// Wired: m_insights->reset(owner, session).
-void SessionModel::resetInsights(const std::optional<QUuid> &, const QUuid &)
-{ }
+    // The snapshot provider (the request context of a run) is installed with the prompt pipeline.
+    const QPointer<SessionModel> self(this);
+    m_insights->onDisplay = [self](const InsightEntry &entry) {
+        if (self)
+            self->insightDisplayed(entry);
+    };
+    m_insights->onTrace = [self](const ModelTraceEvent &event) {
+        if (!self)
+            return;
+        self->recordTrace(event);
+        if (self->m_debugEnabled) {
+            const QDateTime now = self->m_env.wallClock->now();
+            const bool orphans = self->m_debugHistoryLoading;
+            self->changeDebugTrace([&](DebugTraceStore &trace) { trace.receive(event, now, orphans); });
+        }
+    };
+    m_insights->onEvent = [self](const QString &title, const QString &detail, const QUuid &group) {
+        if (self)
+            self->insightStep(title, detail, group);
+    };
+}
 
-// Wired: a main-thread task holding the session that awaits
-// m_insights->recoverHistory(account).
+void SessionModel::resetInsights(const std::optional<QUuid> &owner, const QUuid &session)
+{
+    m_insights->reset(owner, session);
+}
+
 void SessionModel::recoverInsightHistory()
-{ }
+{
+    recoverInto(QPointer<InsightCoordinator>(m_insights), QPointer<CloudAccount>(m_account.get()));
+}
 
-// Wired: m_insights->cancel(InsightOutcome::cancelled, reason).
-void SessionModel::cancelInsight(const QString &)
-{ }
+void SessionModel::cancelInsight(const QString &reason)
+{
+    m_insights->cancel(InsightOutcome::cancelled, reason);
+}
 
-// Wired: m_insights->disableWebSearch().
 void SessionModel::disableInsightWebSearch()
-{ }
+{
+    m_insights->disableWebSearch();
+}
 
-// Wired: m_insights->onTrace = hook.
-void SessionModel::setInsightTraceHook(const std::function<void(const ModelTraceEvent &)> &)
-{ }
+void SessionModel::setInsightTraceHook(const std::function<void(const ModelTraceEvent &)> &hook)
+{
+    m_insights->onTrace = hook;
+}
 
-// Wired: InsightCoordinator::start with the current settings, the account's shared
-// credential, manual true, no intent, no routing context, routing revision 0, a Python
-// request (language "python", code, checks), the question and `elapsed` as session time.
-void SessionModel::startPythonInsight(const QString &, const QString &, const QString &)
-{ }
+void SessionModel::startPythonInsight(const QString &code, const QString &checks, const QString &question)
+{
+    m_insights->start(m_settings, m_account->sharedCredential(), true, std::nullopt, std::nullopt, 0,
+        PythonRequest::make(code, checks), question, m_elapsed);
+}
 
-// Wired: schema version 1, the coordinator's entries and recorded runs, and the report of
-// those runs.
 SessionAnalysis SessionModel::insightAnalysis() const
 {
-    return SessionAnalysis {};
+    return SessionAnalysis::make(m_insights->entries(), m_insights->recorder().runs());
 }
 
 } // namespace brivane
