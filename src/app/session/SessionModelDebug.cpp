@@ -8,6 +8,7 @@
 #include "app/journal/SessionJournal.h"
 #include "app/prompting/ModelClient.h"
 
+#include <QTimer>
 #include <QCoroFuture>
 #include <QSaveFile>
 #include <QtConcurrent>
@@ -105,7 +106,9 @@ void SessionModel::loadDebugHistory()
     setDebugHistoryLoading(true);
     setDebugHistoryStatus(historyLoadingText);
     m_debugHistoryTask = load->cancel;
-    runDebugHistory(QPointer<SessionModel>(this), load);
+    // Started on the next turn, so the load is in flight when this returns even when the
+    // journal's worker answers at once.
+    QTimer::singleShot(0, this, [this, load] { runDebugHistory(QPointer<SessionModel>(this), load); });
 }
 
 QCoro::Task<void> SessionModel::runDebugHistory(QPointer<SessionModel> self, std::shared_ptr<DebugHistoryLoad> load)
