@@ -11,6 +11,8 @@ class WorkspaceText;
 // centred subtitle on the soft tint inside a dashed border.
 class WorkspaceEmpty final : public QWidget
 {
+    Q_OBJECT
+
 public:
     // The symbol is the name of an icon of the desktop's icon theme, drawn in the brand
     // colour; a name the theme lacks shows a plain brand-coloured ring.

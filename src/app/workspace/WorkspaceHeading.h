@@ -11,6 +11,8 @@ class WorkspaceText;
 // when there is one, a muted subtitle.
 class WorkspaceHeading final : public QWidget
 {
+    Q_OBJECT
+
 public:
     WorkspaceHeading(const QString &eyebrow, const QString &title, const QString &subtitle, QWidget *parent = nullptr);
 

@@ -9,6 +9,8 @@ namespace brivane {
 // line border.
 class WorkspaceTag final : public QWidget
 {
+    Q_OBJECT
+
 public:
     explicit WorkspaceTag(const QString &text, QWidget *parent = nullptr);
 

@@ -12,6 +12,8 @@ namespace brivane {
 // markup. Its height follows its width.
 class WorkspaceText final : public QWidget
 {
+    Q_OBJECT
+
 public:
     WorkspaceText(const QString &text, const QFont &font, const QColor &colour, QWidget *parent = nullptr);
 
