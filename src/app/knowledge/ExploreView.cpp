@@ -230,6 +230,18 @@ QWidget *busy(const QString &label, int size)
     return row;
 }
 
+// A text of the reader's trail, on the baseline of the link buttons beside it (their
+// label has 4 of padding above and below).
+QWidget *trailText(const QString &value)
+{
+    auto *box = new QWidget;
+    auto *layout = new QVBoxLayout(box);
+    layout->setContentsMargins(0, 4, 0, 4);
+    layout->addWidget(muted(value));
+    box->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    return box;
+}
+
 QWidget *flowOf(const QList<QWidget *> &items, double spacing)
 {
     auto *host = new QWidget;
@@ -572,9 +584,9 @@ QWidget *ExploreView::reader(const SharedArticle &raw, const SharedPack &pack)
     connect(explore, &QPushButton::clicked, m_browser, [this] { m_browser->closeReader(); });
     QPushButton *packButton = linkButton(pack.title);
     connect(packButton, &QPushButton::clicked, m_browser, [this] { m_browser->closeTopic(); });
-    QList<QWidget *> trail {explore, muted(QStringLiteral("/")), packButton};
+    QList<QWidget *> trail {explore, trailText(QStringLiteral("/")), packButton};
     if (const auto chapter = ExplorePages::trailChapter(topic))
-        trail.append(muted(*chapter));
+        trail.append(trailText(*chapter));
     layout->addWidget(flowOf(trail, 8));
 
     layout->addWidget(languagePicker());
