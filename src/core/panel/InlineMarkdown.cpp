@@ -49,15 +49,31 @@ struct Flags {
     bool strong = false;
     bool emphasis = false;
     bool strikethrough = false;
+    QString link;
 };
+
+// The target of "(target "title")": the first word, without angle brackets.
+QString linkTarget(QStringView destination)
+{
+    QStringView inner = destination.trimmed();
+    if (inner.startsWith(u'<')) {
+        const qsizetype close = inner.indexOf(u'>');
+        return close < 0 ? QString() : inner.mid(1, close - 1).toString();
+    }
+    qsizetype end = 0;
+    while (end < inner.size() && !inner[end].isSpace())
+        ++end;
+    return inner.first(end).toString();
+}
 
 class Parser
 {
 public:
     static constexpr int maximumDepth = 32;
 
-    explicit Parser(const QString &text)
+    Parser(const QString &text, InlineMarkdown::Links links)
         : m_text(text)
+        , m_links(links)
     { }
 
     QList<InlineMarkdown::Span> run()
@@ -71,11 +87,11 @@ private:
     {
         if (text.isEmpty())
             return;
-        InlineMarkdown::Span span {text, flags.strong, flags.emphasis, code, flags.strikethrough};
+        InlineMarkdown::Span span {text, flags.strong, flags.emphasis, code, flags.strikethrough, flags.link};
         if (!m_spans.isEmpty()) {
             InlineMarkdown::Span &last = m_spans.last();
             if (last.strong == span.strong && last.emphasis == span.emphasis && last.code == span.code
-                && last.strikethrough == span.strikethrough) {
+                && last.strikethrough == span.strikethrough && last.link == span.link) {
                 last.text += text;
                 return;
             }
@@ -267,7 +283,10 @@ private:
                 const qsizetype destination = close < 0 ? -1 : destinationEnd(close + 1, end);
                 if (destination >= 0 && depth < maximumDepth) {
                     flush();
-                    parse(open + 1, close, flags, depth + 1);
+                    Flags inner = flags;
+                    if (!image && m_links == InlineMarkdown::Links::keep)
+                        inner.link = linkTarget(QStringView(m_text).mid(close + 2, destination - close - 3));
+                    parse(open + 1, close, inner, depth + 1);
                     i = destination;
                     continue;
                 }
@@ -283,14 +302,15 @@ private:
     }
 
     const QString &m_text;
+    const InlineMarkdown::Links m_links;
     QList<InlineMarkdown::Span> m_spans;
 };
 
 } // namespace
 
-QList<InlineMarkdown::Span> InlineMarkdown::parse(const QString &text)
+QList<InlineMarkdown::Span> InlineMarkdown::parse(const QString &text, Links links)
 {
-    return Parser(text).run();
+    return Parser(text, links).run();
 }
 
 } // namespace brivane

@@ -79,3 +79,21 @@ TEST(InlineMarkdownTest, DeepNestingStaysText)
     EXPECT_LT(shown.size(), text.size()); // the outer levels are parsed
     EXPECT_TRUE(shown.contains(QStringLiteral("[*"))); // the deepest ones stay as typed
 }
+
+TEST(InlineMarkdownTest, KeptLinkTargetsStayWithTheirText)
+{
+    using Span = InlineMarkdown::Span;
+    const auto spans = InlineMarkdown::parse(
+        QStringLiteral("see [the **docs**](https://example.com/a \"title\") and [b](<https://x.org/b c>) ![i](p.png)"),
+        InlineMarkdown::Links::keep);
+    const QList<Span> expected {
+        Span {QStringLiteral("see ")},
+        Span {QStringLiteral("the "), false, false, false, false, QStringLiteral("https://example.com/a")},
+        Span {QStringLiteral("docs"), true, false, false, false, QStringLiteral("https://example.com/a")},
+        Span {QStringLiteral(" and ")},
+        Span {QStringLiteral("b"), false, false, false, false, QStringLiteral("https://x.org/b c")},
+        // Images keep showing their alt text only.
+        Span {QStringLiteral(" i")},
+    };
+    EXPECT_EQ(spans, expected);
+}
