@@ -268,3 +268,42 @@ TEST(InsightViews, PythonSheetEmptyWithoutCode)
     sheet.cancelButton()->click();
     EXPECT_TRUE(model.pythonRuns.isEmpty());
 }
+
+#include "app/insights/InsightReportView.h"
+
+TEST(InsightViews, ReportViewEmptyAndRuns)
+{
+    auto texts = [](const QWidget &view) {
+        QStringList result;
+        for (QLabel *label : view.findChildren<QLabel *>()) {
+            EXPECT_EQ(label->textFormat(), Qt::PlainText);
+            result.append(label->text());
+        }
+        return result;
+    };
+    SessionAnalysis onlyInsights;
+    onlyInsights.insights.append(entry(QStringLiteral("x")));
+    for (const std::optional<SessionAnalysis> &analysis : {std::optional<SessionAnalysis>(), std::optional(onlyInsights)}) {
+        InsightReportView view(analysis, std::make_shared<FakeUrlOpener>());
+        EXPECT_EQ(texts(view), QStringList{QStringLiteral("No deeper analysis was used in this session.")});
+    }
+
+    InsightEntry card = entry(QStringLiteral("Matched card"));
+    InsightRun matched;
+    matched.id = card.id;
+    matched.question = QStringLiteral("<q>");
+    InsightRun alone;
+    alone.id = QUuid::createUuid();
+    alone.question = QStringLiteral("alone");
+    InsightReportView view(SessionAnalysis::make({card, entry(QStringLiteral("Other"))}, {matched, alone}),
+        std::make_shared<FakeUrlOpener>());
+    const QStringList shown = texts(view);
+    EXPECT_EQ(shown.first(), QStringLiteral("AI performance"));
+    const QList<DisclosureGroup *> groups = view.findChildren<DisclosureGroup *>(Qt::FindDirectChildrenOnly);
+    ASSERT_EQ(groups.size(), 2);
+    EXPECT_TRUE(groups[0]->title().startsWith(QStringLiteral("<q> \u00b7 interrupted \u00b7 ")));
+    EXPECT_FALSE(groups[0]->isExpanded());
+    ASSERT_EQ(groups[0]->findChildren<InsightCard *>().size(), 1);
+    EXPECT_EQ(groups[0]->findChildren<InsightCard *>().first()->entry().title, QStringLiteral("Matched card"));
+    EXPECT_TRUE(groups[1]->findChildren<InsightCard *>().isEmpty());
+}
