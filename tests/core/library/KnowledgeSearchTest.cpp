@@ -1,5 +1,6 @@
 #include "core/library/KnowledgeSearch.h"
 
+#include "core/foundation/TextSearch.h"
 #include "core/foundation/Uuid.h"
 
 #include "support/QtPrinters.h"
@@ -85,6 +86,29 @@ TEST(KnowledgeSearchTest, KeepsListOrderWhateverTheEntryOrder)
     structure.entry_order = QList<QUuid>{id(2), id(1)};
     const QList<KnowledgeItem> items{item(1, QStringLiteral("alpha one")), item(2, QStringLiteral("alpha two"))};
     EXPECT_EQ(ids(KnowledgeSearch::results(items, structure, QStringLiteral("alpha"))), (QList<QUuid>{id(1), id(2)}));
+}
+
+// The search folds ASCII runs on their own; it must agree with folding the whole text.
+TEST(KnowledgeSearchTest, AgreesWithWholeTextFolding)
+{
+    const QStringList texts{QStringLiteral("Cafe\u0301 OWNER"), QStringLiteral("CAFÉ owner"), QStringLiteral("Straße"),
+        QStringLiteral("ΣΊΣΥΦΟΣ"), QStringLiteral("A\u030A ring"), QStringLiteral("emoji 😀 End"), QStringLiteral("İstanbul"),
+        QStringLiteral("\u0301start")};
+    const QStringList queries{QStringLiteral("café o"), QStringLiteral("cafe\u0301"), QStringLiteral("STRASSE"),
+        QStringLiteral("straße"), QStringLiteral("σίσυφος"), QStringLiteral("å"), QStringLiteral("😀 e"),
+        QStringLiteral("i̇stanbul"), QStringLiteral("\u0301s")};
+    QList<KnowledgeItem> items;
+    for (int i = 0; i < texts.size(); ++i)
+        items.append(item(i + 1, texts.at(i)));
+    const LibraryStructure none;
+    for (const QString &query : queries) {
+        QList<QUuid> expected;
+        for (const KnowledgeItem &k : items) {
+            if (localizedCaseInsensitiveContains(KnowledgeSearch::searchText(k, none), query))
+                expected.append(k.id);
+        }
+        EXPECT_EQ(ids(KnowledgeSearch::results(items, none, query)), expected) << query.toStdString();
+    }
 }
 
 } // namespace
