@@ -78,6 +78,44 @@ void AppDelegate::launch()
     connect(quit, &QAction::triggered, this, &AppDelegate::requestQuit);
     m_workspace->addAction(quit);
 
+    // Frameless and shown without activation, so that the application the user types
+    // in keeps the focus; a normal top-level (not a tool window) keeps its taskbar entry.
+    m_panel = std::make_unique<QWidget>(nullptr, Qt::Window | Qt::FramelessWindowHint);
+    m_panel->setWindowTitle(QStringLiteral("brivane · Interview"));
+    m_panel->setAttribute(Qt::WA_ShowWithoutActivating);
+    m_panel->setAttribute(Qt::WA_TranslucentBackground);
+    m_panel->resize(940, 610);
+    m_panel->setMinimumSize(700, 400);
+    m_panel->addAction(quit);
+
+    QPointer<AppDelegate> self(this);
+    m_model->onAlwaysOnTopChange = [self](bool value) {
+        if (self) {
+            self->applyAlwaysOnTop(value);
+        }
+    };
+    m_model->onEnterInterview = [self] {
+        if (!self) {
+            return;
+        }
+        self->m_model->setAlwaysOnTop(false);
+        self->m_workspace->hide();
+        self->show();
+    };
+    m_model->onLeaveInterview = [self] {
+        if (!self) {
+            return;
+        }
+        self->m_model->setDebugEnabled(false);
+        if (self->m_panel->isMinimized()) {
+            self->m_panel->showNormal();
+        }
+        self->m_panel->hide();
+        self->m_workspace->show();
+        self->m_workspace->raise();
+        self->m_workspace->activateWindow();
+    };
+
     installHotKeys();
 
     m_workspace->show();
@@ -86,6 +124,54 @@ void AppDelegate::launch()
 
     if (m_arguments.demo) {
         m_model->startDemo();
+    }
+}
+
+void AppDelegate::show()
+{
+    if (m_model->active()) {
+        if (m_panel->isMinimized()) {
+            m_panel->showNormal();
+        }
+        m_panel->show();
+        m_panel->raise();
+        return;
+    }
+    m_workspace->show();
+    m_workspace->raise();
+    m_workspace->activateWindow();
+}
+
+void AppDelegate::end()
+{
+    if (m_endingInterview) {
+        return;
+    }
+    m_endingInterview = true;
+    QCoro::Task<void> ending = endInterview();
+    Q_UNUSED(ending);
+}
+
+QCoro::Task<void> AppDelegate::endInterview()
+{
+    QPointer<AppDelegate> self(this);
+    QCoro::Task<void> ending = m_model->endSession();
+    co_await std::move(ending);
+    if (self) {
+        self->m_endingInterview = false;
+    }
+}
+
+void AppDelegate::applyAlwaysOnTop(bool value)
+{
+    if (m_panel == nullptr) {
+        return;
+    }
+    // Changing a window flag hides the window; a visible panel is shown again in place.
+    const bool visible = m_panel->isVisible();
+    m_panel->setWindowFlag(Qt::WindowStaysOnTopHint, value);
+    if (visible) {
+        m_panel->show();
     }
 }
 

@@ -41,11 +41,19 @@ public:
     [[nodiscard]] SessionModel &model() const { return *m_model; }
     [[nodiscard]] const AppArguments &arguments() const { return m_arguments; }
     [[nodiscard]] QWidget *workspace() const { return m_workspace.get(); }
+    [[nodiscard]] QWidget *panel() const { return m_panel.get(); }
     [[nodiscard]] GlobalHotKeys &hotKeys() const { return *m_hotKeys; }
 
     // Creates the windows, registers the shortcuts, shows the workspace window and starts
     // the demo when asked.
     void launch();
+
+    // Brings the interview panel forward while a session is open (without taking the
+    // focus), the workspace window otherwise.
+    void show();
+    // Ends the running interview; a second request while the end runs is ignored.
+    void end();
+    [[nodiscard]] bool endingInterview() const { return m_endingInterview; }
 
     // The one quit routine: at once when no session is open, busy or ending; otherwise
     // after the session has ended and its records are written. Repeated requests while a
@@ -60,6 +68,8 @@ private:
     void installHotKeys();
     void onHotKey(int id);
     void terminateNow();
+    void applyAlwaysOnTop(bool value);
+    QCoro::Task<void> endInterview();
     QCoro::Task<void> quitAfterSessionEnds();
 
     AppArguments m_arguments;
@@ -67,6 +77,8 @@ private:
     std::unique_ptr<GlobalHotKeys> m_hotKeys;
     std::function<void()> m_terminate;
     std::unique_ptr<QWidget> m_workspace;
+    std::unique_ptr<QWidget> m_panel;
+    bool m_endingInterview = false;
     QSocketNotifier *m_signalNotifier = nullptr;
     bool m_quitPending = false;
     bool m_terminated = false;

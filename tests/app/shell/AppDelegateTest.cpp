@@ -106,6 +106,47 @@ TEST_F(AppDelegateTest, DemoArgumentOpensTheDemoSession)
     QTRY_COMPARE_WITH_TIMEOUT(terminations, 1, 5000);
 }
 
+TEST_F(AppDelegateTest, SessionSwitchesBetweenWorkspaceAndPanelAndTwoEndRequestsEndOnce)
+{
+    auto delegate = makeDelegate({});
+    delegate->launch();
+    SessionModel &model = delegate->model();
+    model.setAlwaysOnTop(true); // left on by an earlier session
+    QWidget *panel = delegate->panel();
+    ASSERT_NE(panel, nullptr);
+    EXPECT_FALSE(panel->isVisible());
+    EXPECT_EQ(panel->windowTitle(), u"brivane · Interview"_qs);
+    EXPECT_TRUE(panel->windowFlags().testFlag(Qt::FramelessWindowHint));
+    EXPECT_TRUE(panel->testAttribute(Qt::WA_ShowWithoutActivating));
+
+    model.startDemo();
+    EXPECT_TRUE(panel->isVisible());
+    EXPECT_FALSE(delegate->workspace()->isVisible());
+    EXPECT_FALSE(model.alwaysOnTop());
+    EXPECT_FALSE(panel->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+
+    model.setAlwaysOnTop(true);
+    EXPECT_TRUE(panel->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+    EXPECT_TRUE(panel->isVisible());
+    model.setAlwaysOnTop(false);
+    EXPECT_FALSE(panel->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+
+    int leaves = 0;
+    const auto leave = model.onLeaveInterview;
+    model.onLeaveInterview = [&] {
+        ++leaves;
+        leave();
+    };
+    delegate->end();
+    delegate->end(); // the panel's close control right after the tray's "End interview"
+    EXPECT_TRUE(delegate->endingInterview());
+    QTRY_VERIFY_WITH_TIMEOUT(!delegate->endingInterview(), 5000);
+    EXPECT_EQ(leaves, 1);
+    EXPECT_FALSE(model.active());
+    EXPECT_FALSE(panel->isVisible());
+    EXPECT_TRUE(delegate->workspace()->isVisible());
+}
+
 TEST_F(AppDelegateTest, QuitWithoutSessionIsImmediateAndGivesTheShortcutsBack)
 {
     auto delegate = makeDelegate({});
@@ -125,7 +166,11 @@ TEST_F(AppDelegateTest, QuitDuringASessionEndsItFirstAndRepeatedRequestsQuitOnce
     ASSERT_TRUE(delegate->model().active());
     bool activeAtTermination = true;
     int leaves = 0;
-    delegate->model().onLeaveInterview = [&] { ++leaves; };
+    const auto leave = delegate->model().onLeaveInterview;
+    delegate->model().onLeaveInterview = [&] {
+        ++leaves;
+        leave();
+    };
     QObject::connect(&delegate->model(), &SessionModel::activeChanged, delegate.get(),
         [&] { activeAtTermination = delegate->model().active(); });
 
