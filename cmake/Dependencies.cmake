@@ -11,6 +11,8 @@ find_package(OpenSSL 3 REQUIRED COMPONENTS Crypto)
 if(BRIVANE_BUILD_TESTS)
   find_package(Qt6 6.4 REQUIRED COMPONENTS Test)
   find_package(GTest REQUIRED)
+  # Synthetic key presses for the global shortcut tests.
+  pkg_check_modules(XCB_XTEST REQUIRED IMPORTED_TARGET xcb xcb-xtest)
 endif()
 if(BRIVANE_BUILD_BENCH)
   find_package(benchmark REQUIRED)

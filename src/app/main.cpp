@@ -1,14 +1,18 @@
+#include "app/session/SessionModel.h"
+#include "app/shell/AppDelegate.h"
 #include "core/foundation/BuildConfig.h"
+#include "platform/hotkeys/XcbGlobalHotKeys.h"
 
-#include <QCoreApplication>
-#include <QTextStream>
+#include <QApplication>
 
 int main(int argc, char *argv[])
 {
-    QCoreApplication app(argc, argv);
+    QApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("brivane"));
     QCoreApplication::setApplicationVersion(brivane::BuildConfig::version());
-    QTextStream(stdout) << "brivane " << brivane::BuildConfig::version() << " (" << brivane::BuildConfig::buildNumber()
-                        << ")\n";
-    return 0;
+
+    brivane::AppDelegate delegate(QCoreApplication::arguments(), std::make_unique<brivane::XcbGlobalHotKeys>());
+    delegate.installSignalHandlers();
+    delegate.launch();
+    return QApplication::exec();
 }

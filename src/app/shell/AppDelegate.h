@@ -1,0 +1,87 @@
+#pragma once
+
+#include "app/shell/AppArguments.h"
+#include "platform/hotkeys/GlobalHotKeys.h"
+
+#include <QCoroTask>
+#include <QObject>
+#include <QPointer>
+
+#include <functional>
+#include <memory>
+
+class QSocketNotifier;
+class QWidget;
+
+namespace brivane {
+
+class SessionModel;
+
+// Owns the one session controller and the application's windows for the life of the
+// process, registers the global shortcuts and runs the one quit routine every way of
+// quitting goes through.
+class AppDelegate : public QObject
+{
+    Q_OBJECT
+
+public:
+    struct Shortcut {
+        int id;
+        int key;
+        GlobalHotKeys::Modifiers modifiers;
+    };
+    // Registered in this order.
+    static const QList<Shortcut> &shortcuts();
+
+    // `terminate` ends the event loop (QCoreApplication::quit by default).
+    AppDelegate(const QStringList &arguments, std::unique_ptr<GlobalHotKeys> hotKeys,
+        std::unique_ptr<SessionModel> model = {}, std::function<void()> terminate = {}, QObject *parent = nullptr);
+    ~AppDelegate() override;
+
+    [[nodiscard]] SessionModel &model() const { return *m_model; }
+    [[nodiscard]] const AppArguments &arguments() const { return m_arguments; }
+    [[nodiscard]] QWidget *workspace() const { return m_workspace.get(); }
+    [[nodiscard]] QWidget *panel() const { return m_panel.get(); }
+    [[nodiscard]] GlobalHotKeys &hotKeys() const { return *m_hotKeys; }
+
+    // Creates the windows, registers the shortcuts, shows the workspace window and starts
+    // the demo when asked.
+    void launch();
+
+    // Brings the interview panel forward while a session is open (without taking the
+    // focus), the workspace window otherwise.
+    void show();
+    // Ends the running interview; a second request while the end runs is ignored.
+    void end();
+    [[nodiscard]] bool endingInterview() const { return m_endingInterview; }
+
+    // The one quit routine: at once when no session is open, busy or ending; otherwise
+    // after the session has ended and its records are written. Repeated requests while a
+    // deferred quit waits do nothing more.
+    void requestQuit();
+    [[nodiscard]] bool quitPending() const { return m_quitPending; }
+
+    // Routes SIGTERM (and SIGINT, SIGHUP) to requestQuit through a self-pipe.
+    void installSignalHandlers();
+
+private:
+    void installHotKeys();
+    void onHotKey(int id);
+    void terminateNow();
+    void applyAlwaysOnTop(bool value);
+    QCoro::Task<void> endInterview();
+    QCoro::Task<void> quitAfterSessionEnds();
+
+    AppArguments m_arguments;
+    std::unique_ptr<SessionModel> m_model;
+    std::unique_ptr<GlobalHotKeys> m_hotKeys;
+    std::function<void()> m_terminate;
+    std::unique_ptr<QWidget> m_workspace;
+    std::unique_ptr<QWidget> m_panel;
+    bool m_endingInterview = false;
+    QSocketNotifier *m_signalNotifier = nullptr;
+    bool m_quitPending = false;
+    bool m_terminated = false;
+};
+
+} // namespace brivane
