@@ -163,3 +163,21 @@ TEST_F(SessionPipeline, AManualScreenReadSendsNoImageWhenImagesAreOff)
         model.reset();
     }
 }
+
+TEST_F(SessionPipeline, AContextSettingChangedDuringRoutingDiscardsTheRun)
+{
+    SessionModel &m = liveSignedIn();
+    FakeHttpReply slow = FakeModelService::answer(decisionJson());
+    slow.delay = std::chrono::milliseconds(200);
+    service.enqueue(u"interview_event"_qs, slow);
+    service.enqueueAnswer(u"interview_hint"_qs, hintJson(u"Late"_qs));
+    m.requestHint(manualTrigger);
+    processEventsFor(std::chrono::milliseconds(20));
+    Settings settings = m.settings();
+    settings.role = u"Data Engineer"_qs;
+    m.setSettings(settings);
+    ASSERT_TRUE(waitUntil([&] { return traced(m, u"Pipeline result"_qs, u"Discarded"_qs); }));
+    processEventsFor(std::chrono::milliseconds(50));
+    EXPECT_TRUE(m.prompts().isEmpty());
+    EXPECT_TRUE(service.payloads(u"interview_hint"_qs).isEmpty());
+}
