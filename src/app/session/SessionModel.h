@@ -3,12 +3,12 @@
 #include "app/account/AppError.h"
 #include "app/capture/AudioCapture.h"
 #include "app/capture/ScreenReader.h"
+#include "app/prompting/GeneratedHint.h"
 #include "app/prompting/Interpretation.h"
 #include "core/async/CancelToken.h"
 #include "core/async/Cancelled.h"
 #include "core/async/DeadlineError.h"
 #include "core/async/SharedResult.h"
-#include "core/foundation/AnyError.h"
 #include "core/async/SteadyClock.h"
 #include "core/async/WallClock.h"
 #include "core/capture/InputSignalHealth.h"
@@ -19,9 +19,11 @@
 #include "core/capture/ScreenObservation.h"
 #include "core/capture/ScreenPermissionGate.h"
 #include "core/capture/ShareableContent.h"
+#include "core/context/CompactionCoordinator.h"
 #include "core/context/SessionContextStore.h"
 #include "core/diagnostics/DebugTraceStore.h"
 #include "core/diagnostics/ModelTraceEvent.h"
+#include "core/foundation/AnyError.h"
 #include "core/foundation/BuildConfig.h"
 #include "core/foundation/Uuid.h"
 #include "core/insights/InsightEntry.h"
@@ -33,7 +35,9 @@
 #include "core/model/Settings.h"
 #include "core/model/Transcript.h"
 #include "core/model/TranscriptStore.h"
+#include "core/modelservice/BudgetedResult.h"
 #include "core/modelservice/ModelUsage.h"
+#include "core/policy/PersonalRetrieval.h"
 #include "core/policy/PromptAdmission.h"
 #include "core/policy/QuickPromptPolicy.h"
 #include "core/sync/CloudInterview.h"
@@ -535,6 +539,26 @@ private:
     static QCoro::Task<void> runDebounce(
         QPointer<SessionModel> self, CancelToken cancel, double delay, QString trigger);
     void appendDemoHint(const QString &title, const QString &body, const QString &kind);
+
+    // Prompt pipeline (SessionModelPipeline.cpp).
+    struct PipelineRun;
+    [[nodiscard]] std::optional<PromptAdmission::Decision> admitPrompt(
+        const QString &trigger, bool manual, bool allowStableReview);
+    static QCoro::Task<void> runPipeline(QPointer<SessionModel> self, std::shared_ptr<PipelineRun> run);
+    // Cancellation, gate, epoch, revision, knowledge and context settings still as the run began.
+    [[nodiscard]] bool runCurrent(const PipelineRun &run) const;
+    // Ends every run: frees the in-flight slot and re-schedules a trigger queued meanwhile.
+    void finishRun(const PipelineRun &run);
+    void failRun(const PipelineRun &run, const QString &error, std::optional<double> retryAfter);
+    void clearPromptError();
+    // Freshness, the display rules, then the card appended with its bookkeeping.
+    void display(const PipelineRun &run, const Interpretation &interpretation,
+        const BudgetedResult<GeneratedHint> &candidate, const QList<SharedKnowledgeHit> &hits,
+        const QString &lookupDetail, const PersonalRetrieval &personal);
+
+    // Background compaction (SessionModelCompaction.cpp).
+    void scheduleCompaction(const QString &accessToken);
+    void compactionFinished(const CompactionCoordinator::Outcome &outcome, const CompactionBatch &batch);
 
     // Insight coordinator seam (see SessionModelInsights.cpp).
     void createInsights();

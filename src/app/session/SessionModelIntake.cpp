@@ -3,11 +3,18 @@
 
 #include "app/session/SessionModel.h"
 
+#include "app/prompting/ModelClient.h"
+#include "core/modelservice/BudgetedResponsesClient.h"
+
 #include "app/account/CloudAccount.h"
 #include "app/capture/SpeechChannel.h"
+#include "app/insights/InsightCoordinator.h"
+#include "app/session/PipelineRun.h"
 #include "core/async/Sleep.h"
 #include "core/foundation/TextUnits.h"
 #include "core/model/TextPolicy.h"
+
+#include <cmath>
 
 namespace brivane {
 
@@ -278,11 +285,107 @@ void SessionModel::requestHint(const QString &trigger, const std::optional<Scree
             QStringLiteral("Manual request"));
         return;
     }
-    // The remaining gates (sign-in, run in flight, rate limit, admission, de-duplication),
-    // the snapshot and the pipeline run are the prompt pipeline's; a request that reaches
-    // this point is dropped until it is built.
-    Q_UNUSED(trigger);
-    Q_UNUSED(manualScreen);
+    const auto credential = m_account->sharedCredential();
+    if (!credential) {
+        const QString message
+            = QStringLiteral("Sign in to brivane to enable cloud AI prompts. Captions and local OCR continue.");
+        setErrorMessage(message);
+        debug(
+            QStringLiteral("Prompt request"), QStringLiteral("Blocked"), [message] { return message; }, std::nullopt,
+            QStringLiteral("missing-sign-in"));
+        return;
+    }
+    const bool manual = trigger.startsWith(QStringLiteral("User"));
+    if (m_inferenceID && m_inferenceRevision && *m_inferenceRevision == m_gate.revision() && !manual) {
+        m_queuedTrigger = trigger;
+        debug(
+            QStringLiteral("Automatic prompt"), QStringLiteral("Queued"),
+            [trigger] { return QStringLiteral("An inference is already running. Latest trigger: ") + trigger; },
+            std::nullopt, QStringLiteral("queued"));
+        return;
+    }
+    if (const double delay = m_client->transport()->retryDelay(); delay > 0) {
+        setStatus(QStringLiteral("AI temporarily rate-limited · captions continue"));
+        debug(
+            QStringLiteral("Automatic prompt"), QStringLiteral("Backoff"),
+            [delay] {
+                return QStringLiteral("Retry after ") + QString::number(qint64(std::ceil(delay)))
+                    + QStringLiteral(" seconds");
+            },
+            std::nullopt, QStringLiteral("model-backoff"));
+        scheduleHint(trigger, delay + 0.1);
+        return;
+    }
+    const auto decision = admitPrompt(trigger, manual, m_pendingSpeechReview.has_value());
+    if (!decision)
+        return;
+    std::optional<Interpretation> review;
+    if (decision->reviewsStableSpeech)
+        review = m_pendingSpeechReview;
+    const PromptAdmission admissionCopy = m_admission;
+    const QString fingerprint
+        = QuickPromptPolicy::inputFingerprint(m_transcripts, m_latestScreen) + m_latestScreenIdentity;
+    if (!manual && !review && fingerprint == m_lastSubmitted) {
+        debug(QStringLiteral("Prompt request"), QStringLiteral("Skipped"),
+            [] { return QStringLiteral("The same conversation / screen / prompt state was already submitted."); });
+        return;
+    }
+    m_lastSubmitted = fingerprint;
+    m_pendingSpeechReview.reset();
+    const QList<KnowledgeItem> knowledge = conversationKnowledge();
+    scheduleCompaction(credential->access_token);
+
+    HintSnapshot snapshot;
+    snapshot.context = m_context;
+    if (manualScreen) {
+        snapshot.context = m_context.withoutScreenEvidence();
+        ContextEvent event;
+        event.id = QStringLiteral("manual-screen:") + uuidUpper(QUuid::createUuid());
+        event.kind = ContextEvent::Kind::screen;
+        event.time = m_elapsed;
+        event.text = manualScreen->text;
+        event.finalized = true;
+        snapshot.context.upsert(event);
+    }
+    snapshot.knowledge = knowledge;
+    snapshot.settings = conversationSettings();
+    snapshot.trigger = trigger;
+    const QString tracked = m_insights ? m_insights->tracker().text() : QString();
+    snapshot.currentQuestion = tracked;
+    snapshot.currentQuestionAnswered = m_quickPromptPolicy.hasDisplayed(tracked);
+    snapshot.screenText = manualScreen ? manualScreen->text : m_latestScreen;
+    if (m_settings.screenImages())
+        snapshot.screenImage = manualScreen ? manualScreen->image : m_latestScreenImage;
+    snapshot.includesManualScreen = manualScreen.has_value();
+
+    m_gate.change();
+    auto run = std::make_shared<PipelineRun>();
+    run->revision = m_gate.revision();
+    run->epoch = m_gate.epoch();
+    if (m_inferenceTask)
+        m_inferenceTask->cancel();
+    run->id = QUuid::createUuid();
+    m_inferenceID = run->id;
+    m_inferenceRevision = run->revision;
+    m_queuedTrigger.reset();
+    const ModelChoice quick = snapshot.settings.quickChoice();
+    debug(
+        QStringLiteral("Prompt pipeline"), QStringLiteral("Started"),
+        [&] {
+            return QStringLiteral("Trigger: ") + trigger + QStringLiteral("\nQuick model: ") + quick.model
+                + QStringLiteral(" · ") + quick.effort + QStringLiteral(" · Router: gpt-6-luna / none")
+                + QStringLiteral("\nSelected knowledge items: ") + QString::number(knowledge.size())
+                + QStringLiteral("\nScreen version: ") + QString::number(m_screenVersion);
+        },
+        run->id);
+    run->trigger = trigger;
+    run->manual = manual;
+    run->review = review;
+    run->snapshot = std::move(snapshot);
+    run->credential = *credential;
+    run->admission = admissionCopy;
+    m_inferenceTask = run->cancel;
+    runPipeline(QPointer<SessionModel>(this), run);
 }
 
 } // namespace brivane

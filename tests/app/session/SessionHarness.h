@@ -39,6 +39,12 @@ struct SessionModelProbe {
     static const SessionContextStore &context(const SessionModel &model) { return model.m_context; }
     static const SessionGate &gate(const SessionModel &model) { return model.m_gate; }
     static bool debouncePending(const SessionModel &model) { return model.m_debounceTask.has_value(); }
+    static double debounceDue(const SessionModel &model) { return model.m_debounceDue; }
+    // The pending debounce fired: none is pending, or only a later one that the request scheduled.
+    static bool debounceFired(const SessionModel &model, double dueBefore)
+    {
+        return !model.m_debounceTask || model.m_debounceDue > dueBefore;
+    }
     static void receive(SessionModel &model, const Transcript &transcript)
     {
         model.receive(transcript, model.m_gate.epoch());

@@ -330,15 +330,18 @@ TEST_F(SessionLifecycle, TranscriptIntakeFiltersAndDebounces)
     SessionModelProbe::receive(m, segment(u"d"_qs, u"Think about writes that arrive during a refresh."_qs));
     advance(0.75);
     EXPECT_TRUE(SessionModelProbe::debouncePending(m));
+    const double burstDue = SessionModelProbe::debounceDue(m);
     advance(0.25);
-    EXPECT_FALSE(SessionModelProbe::debouncePending(m));
+    // The request front may schedule a later retry of its own.
+    EXPECT_TRUE(SessionModelProbe::debounceFired(m, burstDue));
 
     // A shorter delay replaces the pending request; a delay of 0 waits 0.05 s.
     m.scheduleHint(u"Interviewer completed a turn"_qs, 1.1);
     m.scheduleHint(u"Screen input setting changed"_qs, 0);
+    const double shortDue = SessionModelProbe::debounceDue(m);
     clock->advanceSeconds(0.05);
     QCoreApplication::processEvents();
-    EXPECT_FALSE(SessionModelProbe::debouncePending(m));
+    EXPECT_TRUE(SessionModelProbe::debounceFired(m, shortDue));
 
     // Nothing is scheduled once the session is paused.
     run(m.togglePause());

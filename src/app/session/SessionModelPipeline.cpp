@@ -1,0 +1,400 @@
+// One prompt-pipeline run: interpretation, the answer decision with its context, then
+// generation and display. Every step after an await checks that the run is still current.
+
+#include "app/session/SessionModel.h"
+
+#include "app/prompting/ModelClient.h"
+#include "core/modelservice/BudgetedResponsesClient.h"
+
+#include "app/account/CloudAccount.h"
+#include "app/insights/InsightCoordinator.h"
+#include "app/prompting/ModelClient.h"
+#include "app/session/PipelineRun.h"
+#include "core/knowledge/SharedQuery.h"
+#include "core/policy/PersonalRetriever.h"
+#include "core/policy/PreparationSelector.h"
+#include "core/policy/QuestionPolicy.h"
+
+namespace brivane {
+
+namespace {
+
+const QString followingText = QStringLiteral("Following the conversation");
+const QString uncitedSourceText
+    = QStringLiteral("The model cited material outside this session. The prompt was not shown.");
+
+bool isNonAnswer(const QString &action)
+{
+    return action == u"wait" || action == u"ignore";
+}
+
+// The retry-after of a rate-limit failure; none for every other error.
+template <class Error> std::optional<double> rateLimitOf(const Error &error)
+{
+    if (const auto *failure = error.template as<ModelServiceFailure>())
+        return failure->retryAfter;
+    return std::nullopt;
+}
+
+// The lookup result of a run; the public lookup itself is not wired into the pipeline yet.
+struct SharedLookup {
+    QList<SharedKnowledgeHit> hits;
+    QString detail;
+};
+
+} // namespace
+
+std::optional<PromptAdmission::Decision> SessionModel::admitPrompt(
+    const QString &trigger, bool manual, bool allowStableReview)
+{
+    const bool personal = m_settings.isPersonalConversation() && !m_settings.screenCaptureEnabled();
+    const auto decision = m_admission.admit(m_env.clock->nowSeconds(), manual, personal, allowStableReview);
+    debug(
+        QStringLiteral("Local request gate"), decision.allowed ? QStringLiteral("Admitted") : QStringLiteral("Skipped"),
+        [reason = decision.reason] { return reason; }, std::nullopt, QStringLiteral("request-admission"));
+    if (decision.retryAfter)
+        scheduleHint(trigger, *decision.retryAfter);
+    if (!decision.allowed)
+        return std::nullopt;
+    return decision;
+}
+
+bool SessionModel::runCurrent(const PipelineRun &run) const
+{
+    return !run.cancel.isCancelled() && m_gate.accepts(run.epoch, run.revision)
+        && conversationKnowledge() == run.snapshot.knowledge
+        && conversationSettings().matchesContextSettings(run.snapshot.settings);
+}
+
+void SessionModel::finishRun(const PipelineRun &run)
+{
+    if (m_inferenceID != run.id)
+        return;
+    m_inferenceID.reset();
+    m_inferenceTask.reset();
+    if (m_queuedTrigger && m_gate.running() && m_gate.epoch() == run.epoch) {
+        const QString trigger = *m_queuedTrigger;
+        m_queuedTrigger.reset();
+        scheduleHint(trigger, hintDelay);
+    }
+}
+
+void SessionModel::failRun(const PipelineRun &run, const QString &error, std::optional<double> retryAfter)
+{
+    const bool cancelled = run.cancel.isCancelled();
+    debug(
+        QStringLiteral("Prompt pipeline"), cancelled ? QStringLiteral("Cancelled") : QStringLiteral("Failed"),
+        [error] { return QStringLiteral("Error: ") + error; }, run.id);
+    if (!cancelled && m_gate.accepts(run.epoch, run.revision)) {
+        m_lastSubmitted.clear();
+        m_lastPromptError = error;
+        setErrorMessage(error);
+        setStatus(QStringLiteral("Captions continue · AI request failed"));
+        log(QStringLiteral("Model request failed; existing prompts preserved"));
+        if (retryAfter) {
+            m_admission.retryAfterFailure();
+            setStatus(QStringLiteral("AI temporarily rate-limited · captions continue"));
+            scheduleHint(run.trigger, *retryAfter + 0.1);
+        }
+    }
+    finishRun(run);
+}
+
+void SessionModel::clearPromptError()
+{
+    if (!m_lastPromptError)
+        return;
+    if (m_errorMessage == *m_lastPromptError)
+        setErrorMessage(QString());
+    m_lastPromptError.reset();
+}
+
+QCoro::Task<void> SessionModel::runPipeline(QPointer<SessionModel> self, std::shared_ptr<PipelineRun> run)
+{
+    if (!self)
+        co_return;
+    // The client outlives an await even when the session is released meanwhile.
+    const std::shared_ptr<ModelClient> client = self->m_client;
+    run->started = self->m_env.clock->nowSeconds();
+    self->setStatus(QStringLiteral("Checking whether a prompt is useful…"));
+
+    // Interpretation.
+    Interpretation interpretation;
+    std::optional<BudgetedResult<PersonalTurn>> turn;
+    if (run->review) {
+        interpretation = *run->review;
+        self->debug(
+            QStringLiteral("Prompt pipeline"), QStringLiteral("Completeness review"),
+            [] {
+                return QStringLiteral("One bounded review of the latest interviewer request; generation must still "
+                                      "verify completeness and novelty.");
+            },
+            run->id);
+    } else if (run->snapshot.usesPersonalTurn()) {
+        self->setStatus(QStringLiteral("Preparing a prompt…"));
+        self->debug(
+            QStringLiteral("Prompt pipeline"), QStringLiteral("Single request"),
+            [] {
+                return QStringLiteral("Screen-free interview: classify and draft personal questions together; "
+                                      "technical questions retain their normal pipeline.");
+            },
+            run->id);
+        auto asking = client->personalTurn(run->snapshot, run->credential.access_token, run->id, run->cancel);
+        auto result = co_await std::move(asking);
+        if (!self)
+            co_return;
+        if (!result) {
+            self->failRun(*run, result.error().description(), rateLimitOf(result.error()));
+            co_return;
+        }
+        turn = std::move(*result);
+        interpretation = turn->value.interpretation;
+    } else {
+        auto asking = client->interpret(run->snapshot, run->credential.access_token, run->id, run->cancel);
+        auto result = co_await std::move(asking);
+        if (!self)
+            co_return;
+        if (!result) {
+            self->failRun(*run, result.error().description(), rateLimitOf(result.error()));
+            co_return;
+        }
+        interpretation = std::move(*result);
+    }
+
+    // Router feedback applies even when newer speech raised the revision meanwhile.
+    if (!run->cancel.isCancelled() && self->m_gate.accepts(run->epoch)
+        && self->conversationKnowledge() == run->snapshot.knowledge
+        && self->conversationSettings().matchesContextSettings(run->snapshot.settings)
+        && self->m_admission.retainNonAnswer(interpretation.action, run->admission)) {
+        self->debug(
+            QStringLiteral("Router feedback"), QStringLiteral("Coalesced"),
+            [] {
+                return QStringLiteral("No question yet in this utterance; continued speech will wait for a pause "
+                                      "before another check.");
+            },
+            run->id);
+    }
+    if (!run->review && self->m_insights && !run->cancel.isCancelled()
+        && self->m_gate.accepts(run->epoch, run->revision) && !isNonAnswer(interpretation.action)) {
+        self->m_insights->observe(
+            interpretation, self->m_settings, self->m_account->sharedCredential(), false, run->revision);
+    }
+
+    // The answer decision.
+    if (!self->runCurrent(*run)) {
+        self->debug(
+            QStringLiteral("Pipeline result"), QStringLiteral("Discarded"),
+            [] { return QStringLiteral("The conversation moved on while the model was answering."); }, run->id);
+        self->m_lastSubmitted.clear();
+        self->finishRun(*run);
+        co_return;
+    }
+    self->clearPromptError();
+    self->debug(
+        QStringLiteral("Should generate?"), interpretation.action,
+        [&interpretation] {
+            return QStringLiteral("Question: ") + interpretation.question + QStringLiteral("\nReason: ")
+                + interpretation.reason;
+        },
+        run->id);
+    if (run->manual && isNonAnswer(interpretation.action)) {
+        self->debug(
+            QStringLiteral("Manual override"), QStringLiteral("Answer"),
+            [action = interpretation.action] { return QStringLiteral("Router action was ") + action + u'.'; }, run->id);
+        interpretation.action = QStringLiteral("answer");
+        interpretation.reason = QStringLiteral(
+            "User requested immediate help. State missing context explicitly instead of inventing it.");
+    }
+    self->m_admission.classified(interpretation.action);
+    self->m_pendingSpeechReview = interpretation.reviewingCurrentSpeech(run->snapshot, self->m_quickPromptPolicy);
+    if (isNonAnswer(interpretation.action)) {
+        self->setStatus(interpretation.action == u"wait" ? QStringLiteral("Listening for the rest of the question")
+                                                         : followingText);
+        if (self->m_pendingSpeechReview)
+            self->scheduleHint(QStringLiteral("Stable interviewer request review"), hintDelay);
+        self->log(QStringLiteral("Decision: ") + interpretation.action + QStringLiteral(" · no prompt appended"));
+        self->finishRun(*run);
+        co_return;
+    }
+    if (!self->m_quickPromptPolicy.shouldGenerate(interpretation.question,
+            interpretation.question_relation.value_or(QStringLiteral("same")), interpretation.action,
+            interpretation.invalidates_previous, run->manual)) {
+        self->debug(
+            QStringLiteral("Automatic prompt"), QStringLiteral("Skipped"),
+            [] { return QStringLiteral("This question was already answered and nothing material changed."); }, run->id);
+        self->setStatus(followingText);
+        self->finishRun(*run);
+        co_return;
+    }
+    self->setStatus(interpretation.action == u"adapt" ? QStringLiteral("Adapting to your answer…")
+                                                      : QStringLiteral("Preparing a prompt…"));
+    const Settings &snapshotSettings = run->snapshot.settings;
+    const QString questionKeywords = SharedQuery::keywords(interpretation.question);
+    const QString contextKeywords
+        = SharedQuery::keywords(snapshotSettings.role + u' ' + snapshotSettings.jobDescription);
+    Q_UNUSED(questionKeywords);
+    Q_UNUSED(contextKeywords);
+    run->user = self->userId();
+    const QuestionPolicy policy
+        = QuestionPolicy::resolve(interpretation.question_type, interpretation.question, snapshotSettings.interviewType,
+            snapshotSettings.role, interpretation.deep_need, interpretation.external_evidence_need,
+            self->m_insights ? self->m_insights->policy() : std::optional<QuestionPolicy>(),
+            interpretation.question_relation);
+    const SessionStrategy strategy = PreparationSelector::select(
+        self->conversationSettings(), self->conversationKnowledge(), self->m_confirmedPriorityIDs);
+    if (interpretation.question_relation == u"new")
+        self->m_storyIDs.clear();
+    const PersonalRetrieval personal = PersonalRetriever::retrieve(
+        run->snapshot.knowledge, interpretation.question, policy, strategy, self->m_storyIDs);
+    run->snapshot.policy = policy;
+    run->snapshot.currentQuestion = interpretation.question;
+    run->snapshot.currentQuestionAnswered = self->m_quickPromptPolicy.hasDisplayed(interpretation.question);
+    run->snapshot.personal = personal;
+    if (run->snapshot.omitsScreenForPersonalAnswer()) {
+        self->debug(
+            QStringLiteral("Answer context"), QStringLiteral("Speech and personal material"),
+            [] { return QStringLiteral("A personal question that refers to nothing visual: no screen evidence."); },
+            run->id);
+    }
+    self->debug(
+        QStringLiteral("Question policy"), rawValue(policy.type),
+        [&personal] { return QStringLiteral("Personal material: ") + personal.detail; }, run->id);
+
+    // Generation, or the personal turn's own answer.
+    BudgetedResult<GeneratedHint> candidate;
+    SharedLookup lookup;
+    if (turn && turn->value.canUseHint(snapshotSettings)) {
+        candidate = {turn->value.hint, turn->knowledgeIDs};
+        lookup.detail = QStringLiteral("Personal material selected in the combined request; no public lookup");
+    } else {
+        lookup.detail = QStringLiteral("No public lookup for this answer");
+        const ContextEnvelope envelope = ModelClient::build(run->snapshot, ContextWorkload::generate);
+        if (!self->runCurrent(*run) || self->userId() != run->user) {
+            self->m_lastSubmitted.clear();
+            self->finishRun(*run);
+            co_return;
+        }
+        const QPointer<SessionModel> weak = self;
+        auto generating = client->generate(
+            run->snapshot, interpretation, run->credential.access_token, run->id, lookup.hits, envelope,
+            [weak, run] { return weak && weak->runCurrent(*run); }, run->cancel);
+        auto generated = co_await std::move(generating);
+        if (!self)
+            co_return;
+        if (!generated) {
+            self->failRun(*run, generated.error().description(), rateLimitOf(generated.error()));
+            co_return;
+        }
+        candidate = std::move(*generated);
+    }
+    self->display(*run, interpretation, candidate, lookup.hits, lookup.detail, personal);
+}
+
+void SessionModel::display(const PipelineRun &run, const Interpretation &interpretation,
+    const BudgetedResult<GeneratedHint> &candidate, const QList<SharedKnowledgeHit> &hits, const QString &lookupDetail,
+    const PersonalRetrieval &personal)
+{
+    const GeneratedHint &hint = candidate.value;
+    if (!runCurrent(run) || userId() != run.user || !(m_account->canAccessWorkspace() || !m_persistentWorkspace)) {
+        m_lastSubmitted.clear();
+        finishRun(run);
+        return;
+    }
+    m_latestShared = hits;
+    debug(
+        QStringLiteral("Knowledge retrieval"), QStringLiteral("Completed"), [lookupDetail] { return lookupDetail; },
+        run.id);
+    if (!runCurrent(run)) {
+        debug(
+            QStringLiteral("Pipeline result"), QStringLiteral("Discarded"),
+            [] { return QStringLiteral("The conversation moved on while the answer was prepared."); }, run.id);
+        m_lastSubmitted.clear();
+        finishRun(run);
+        return;
+    }
+    debug(
+        QStringLiteral("Should display?"), hint.should_show ? QStringLiteral("Yes") : QStringLiteral("No"),
+        [&hint] { return QStringLiteral("Title: ") + hint.title; }, run.id);
+    if (!hint.should_show) {
+        setStatus(followingText);
+        log(QStringLiteral("Larger-context review: no new prompt needed"));
+        finishRun(run);
+        return;
+    }
+    for (const QString &source : hint.sources) {
+        if (!candidate.knowledgeIDs.contains(source)) {
+            failRun(run, uncitedSourceText, std::nullopt);
+            return;
+        }
+    }
+    const QStringList bullets = hint.bullets.mid(0, 4);
+    const bool materialChange = interpretation.action == u"adapt" || interpretation.invalidates_previous
+        || interpretation.question_relation == u"follow_up";
+    if (QuickPromptPolicy::isDuplicate(hint.title, hint.body, bullets, m_prompts, materialChange, run.manual)) {
+        debug(
+            QStringLiteral("Prompt display"), QStringLiteral("Skipped"),
+            [] { return QStringLiteral("The answer repeats a card already shown."); }, run.id);
+        setStatus(followingText);
+        finishRun(run);
+        return;
+    }
+    if (run.review && m_insights)
+        m_insights->observe(interpretation, m_settings, m_account->sharedCredential(), false, run.revision);
+
+    QStringList labels;
+    for (const QString &source : hint.sources) {
+        const QUuid id(source);
+        const auto item = std::find_if(run.snapshot.knowledge.cbegin(), run.snapshot.knowledge.cend(),
+            [&](const KnowledgeItem &k) { return !id.isNull() && k.id == id; });
+        if (item != run.snapshot.knowledge.cend()) {
+            labels.append(item->title);
+            continue;
+        }
+        const auto hit
+            = std::find_if(hits.cbegin(), hits.cend(), [&](const SharedKnowledgeHit &h) { return h.id == source; });
+        if (hit != hits.cend())
+            labels.append(hit->citation());
+    }
+    if (labels.isEmpty())
+        labels.append(QStringLiteral("Conversation / screen"));
+    QList<SharedKnowledgeHit> references;
+    for (const SharedKnowledgeHit &h : hits) {
+        if (candidate.knowledgeIDs.contains(h.id))
+            references.append(h);
+    }
+    const QString kind = interpretation.invalidates_previous ? QStringLiteral("Constraint update")
+        : interpretation.action == u"adapt"                  ? QStringLiteral("Following your answer")
+                                                             : QStringLiteral("Suggested approach");
+    QList<PromptEntry> prompts = m_prompts;
+    prompts.append(
+        PromptEntry::make(hint.title, kind, hint.body, bullets, labels, references, hint.sections, m_elapsed));
+    setPrompts(prompts);
+
+    m_storyIDs.clear();
+    for (const QUuid &id : personal.ids) {
+        if (hint.sources.contains(uuidUpper(id), Qt::CaseInsensitive)) {
+            m_storyIDs.insert(id);
+            break;
+        }
+    }
+    m_context.record(m_prompts.constLast());
+    std::optional<QString> spoken;
+    if (const ContextEvent *event = run.snapshot.latestInterviewerEvent())
+        spoken = event->text;
+    m_quickPromptPolicy.recordDisplayed(interpretation.question, spoken);
+    if (!run.manual)
+        setAutomaticPromptCount(m_automaticPromptCount + 1);
+    setModelLatency(QString::asprintf("%.1f s", m_env.clock->nowSeconds() - run.started));
+    debug(
+        QStringLiteral("Prompt display"), QStringLiteral("Appended"),
+        [&hint, &labels] {
+            return QStringLiteral("Title: ") + hint.title + QStringLiteral("\nSources: ")
+                + labels.join(QStringLiteral(", "));
+        },
+        run.id);
+    setStatus(followingText);
+    log(QStringLiteral("Prompt appended · ") + interpretation.action + QStringLiteral(" · ") + m_modelLatency);
+    finishRun(run);
+}
+
+} // namespace brivane
