@@ -1,6 +1,7 @@
 #include "support/TemporaryHome.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QFileInfo>
 
 #include <gtest/gtest.h>
@@ -22,5 +23,14 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     ::testing::UnitTest::GetInstance()->listeners().Append(new brivane::test::TemporaryHome::Listener);
-    return RUN_ALL_TESTS();
+    const int result = RUN_ALL_TESTS();
+    // Work that a test cancelled on its way out (aborted requests, woken sleeps) ends on
+    // later turns of the loop; let it end, so the leak checker reports only what never would.
+    QElapsedTimer draining;
+    draining.start();
+    while (draining.elapsed() < 150) {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    return result;
 }

@@ -112,6 +112,12 @@ SessionModel::SessionModel(bool loadWorkspace, std::optional<QList<LiveInputLoop
 
 SessionModel::~SessionModel()
 {
+    // Tasks waiting on the session's clock end instead of waiting for a tick that never comes.
+    for (std::optional<CancelToken> *task : {&m_insightRouting, &m_debugHistoryTask, &m_clockTask, &m_demoTask,
+             &m_debounceTask, &m_inferenceTask, &m_saveTask, &m_setupTask}) {
+        if (*task)
+            (*task)->cancel();
+    }
     // The account and the model client may outlive the session when they were injected:
     // leave them nothing that reaches back.
     if (m_client && m_client->transport()) {

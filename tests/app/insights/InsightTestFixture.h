@@ -22,6 +22,13 @@ namespace brivane::test {
 class InsightFixture : public ::testing::Test
 {
 protected:
+    // A released coordinator's cancel request and timers end on later turns of the loop.
+    void TearDown() override
+    {
+        coordinator.reset();
+        processEventsFor(std::chrono::milliseconds(100));
+    }
+
     void SetUp() override
     {
         clock = std::make_shared<ManualClock>();

@@ -193,7 +193,7 @@ TEST_F(ExploreBrowserTest, ReadsTheCatalogInPagesOfAHundred)
         EXPECT_EQ(browser->message(), QString());
         EXPECT_FALSE(browser->loading());
     }
-    const RecordedRequest &first = server.requestsTo("GET", packs).first();
+    const RecordedRequest first = server.requestsTo("GET", packs).first();
     EXPECT_EQ(first.header("Authorization")->left(7), "Bearer ");
     EXPECT_EQ(first.header("Prefer"), std::nullopt);
     EXPECT_TRUE(first.body.isEmpty());

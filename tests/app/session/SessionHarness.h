@@ -75,6 +75,13 @@ public:
 class SessionHarness : public AccountHarness
 {
 protected:
+    // Work the model cancels on its way out ends on later turns of the event loop.
+    void TearDown() override
+    {
+        model.reset();
+        processEventsFor(std::chrono::milliseconds(50));
+    }
+
     std::shared_ptr<CloudAccount> makeAccount(QList<KnowledgeItem> guest = {}, bool enabled = true)
     {
         sharedAccount = std::make_shared<CloudAccount>(std::move(guest), enabled, api, storage, environment());

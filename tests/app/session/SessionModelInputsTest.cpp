@@ -151,11 +151,13 @@ TEST_F(SessionInputs, ACancelledSetupRunEndsNotBusy)
     screenSource->holdContent(true);
     SessionModel &m = makeModel(false);
     bool finished = false;
-    auto refreshing = [&]() -> QCoro::Task<void> {
+    // The closure must outlive the coroutine, which reads its captures.
+    const auto refreshingBody = [&]() -> QCoro::Task<void> {
         auto inner = m.refreshSources();
         co_await std::move(inner);
         finished = true;
-    }();
+    };
+    auto refreshing = refreshingBody();
     ASSERT_TRUE(waitUntil([&] { return screenSource->contentRequests() == 1; }));
     EXPECT_TRUE(m.busy());
     // Starts are refused while the check runs.
@@ -224,11 +226,13 @@ TEST_F(SessionInputs, AnUnconfirmedCaptureStopStillPausesAndEnds)
     systemAudio->lastStream()->holdStop = true;
 
     bool paused = false;
-    auto pausing = [&]() -> QCoro::Task<void> {
+    // The closure must outlive the coroutine, which reads its captures.
+    const auto pausingBody = [&]() -> QCoro::Task<void> {
         auto inner = m.togglePause();
         co_await std::move(inner);
         paused = true;
-    }();
+    };
+    auto pausing = pausingBody();
     ASSERT_TRUE(waitUntil([&] { return systemAudio->lastStream()->stopCalls() == 1; }));
     EXPECT_TRUE(m.busy());
     // A second toggle meanwhile is refused.
@@ -242,11 +246,13 @@ TEST_F(SessionInputs, AnUnconfirmedCaptureStopStillPausesAndEnds)
     EXPECT_EQ(m.errorMessage(), SessionModel::captureStopUnconfirmedText);
 
     bool ended = false;
-    auto ending = [&]() -> QCoro::Task<void> {
+    // The closure must outlive the coroutine, which reads its captures.
+    const auto endingBody = [&]() -> QCoro::Task<void> {
         auto inner = m.endSession();
         co_await std::move(inner);
         ended = true;
-    }();
+    };
+    auto ending = endingBody();
     for (int i = 0; i < 40 && !ended; ++i)
         advance(0.25);
     ASSERT_TRUE(ended);

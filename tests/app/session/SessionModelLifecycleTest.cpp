@@ -200,11 +200,13 @@ TEST_F(SessionLifecycle, ASecondEndWaitsForTheFirst)
     auto first = m.endSession();
     ASSERT_TRUE(m.endingSession());
     bool secondDone = false;
-    auto second = [&]() -> QCoro::Task<void> {
+    // The closure must outlive the coroutine, which reads its captures.
+    const auto secondBody = [&]() -> QCoro::Task<void> {
         auto ending = m.endSession();
         co_await std::move(ending);
         secondDone = true;
-    }();
+    };
+    auto second = secondBody();
     for (int i = 0; i < 400 && !secondDone; ++i) {
         clock->advanceSeconds(0.05);
         processEventsFor(std::chrono::milliseconds(5));
@@ -222,11 +224,13 @@ TEST_F(SessionLifecycle, ASecondEndReturnsWhenItsTaskIsCancelled)
     m.setEndingSession(true);
     CancelToken cancel;
     bool done = false;
-    auto waiting = [&]() -> QCoro::Task<void> {
+    // The closure must outlive the coroutine, which reads its captures.
+    const auto waitingBody = [&]() -> QCoro::Task<void> {
         auto ending = m.endSession(cancel);
         co_await std::move(ending);
         done = true;
-    }();
+    };
+    auto waiting = waitingBody();
     advance(0.5);
     EXPECT_FALSE(done);
     cancel.cancel();
