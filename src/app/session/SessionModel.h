@@ -511,6 +511,9 @@ private:
     // One demo tick; false once the script is complete.
     bool demoTick(QSet<int> &shown);
     // Ends the debounce, the pipeline run and compaction.
+    // Stops speech, screen and audio and clears the input levels; true when the audio stop was
+    // confirmed.
+    QCoro::Task<bool> stopCapture();
     QCoro::Task<bool> cancelSessionWork();
     QCoro::Task<void> pause();
     QCoro::Task<void> saveCompletedInterview();

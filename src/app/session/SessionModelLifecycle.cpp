@@ -295,6 +295,23 @@ void SessionModel::clockTick()
     recordInputHealth(false);
 }
 
+QCoro::Task<bool> SessionModel::stopCapture()
+{
+    const QPointer<SessionModel> self(this);
+    m_interviewerSpeech->stop();
+    m_candidateSpeech->stop();
+    m_screen->stop();
+    auto stoppingAudio = m_audio->stop();
+    const bool confirmed = co_await std::move(stoppingAudio);
+    if (self) {
+        setMicLevel(0);
+        setMeetingLevel(0);
+        setMicrophoneHealth(InputSignalHealth {});
+        setMeetingHealth(InputSignalHealth {});
+    }
+    co_return confirmed;
+}
+
 QCoro::Task<bool> SessionModel::cancelSessionWork()
 {
     if (m_debounceTask)
@@ -342,17 +359,10 @@ QCoro::Task<void> SessionModel::pause()
     auto stopping = cancelSessionWork();
     co_await std::move(stopping);
     setContextStatus(QStringLiteral("Paused · original history preserved"));
-    m_interviewerSpeech->stop();
-    m_candidateSpeech->stop();
-    m_screen->stop();
-    auto stoppingAudio = m_audio->stop();
-    const bool confirmed = co_await std::move(stoppingAudio);
+    auto stoppingCapture = stopCapture();
+    const bool confirmed = co_await std::move(stoppingCapture);
     if (!self)
         co_return;
-    setMicLevel(0);
-    setMeetingLevel(0);
-    setMicrophoneHealth(InputSignalHealth {});
-    setMeetingHealth(InputSignalHealth {});
     setStatus(
         confirmed ? QStringLiteral("Paused · capture stopped") : QStringLiteral("Paused · capture stop unconfirmed"));
     if (!confirmed)
@@ -399,17 +409,10 @@ QCoro::Task<void> SessionModel::endSession(CancelToken cancel)
     auto stopping = cancelSessionWork();
     co_await std::move(stopping);
     setContextStatus(QStringLiteral("Session ended · original history preserved"));
-    m_interviewerSpeech->stop();
-    m_candidateSpeech->stop();
-    m_screen->stop();
-    auto stoppingAudio = m_audio->stop();
-    const bool confirmed = co_await std::move(stoppingAudio);
+    auto stoppingCapture = stopCapture();
+    const bool confirmed = co_await std::move(stoppingCapture);
     if (!self)
         co_return;
-    setMicLevel(0);
-    setMeetingLevel(0);
-    setMicrophoneHealth(InputSignalHealth {});
-    setMeetingHealth(InputSignalHealth {});
     setStatus(confirmed ? QStringLiteral("Session ended · export available")
                         : QStringLiteral("Session ended · capture stop unconfirmed"));
     if (!confirmed)
