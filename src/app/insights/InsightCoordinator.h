@@ -136,6 +136,9 @@ private:
     [[nodiscard]] QString runKey() const;
 
     void finish(const QUuid &runId, InsightOutcome outcome, const std::optional<QString> &reason);
+    // Shows a finished card (journal hook included) and ends its run as displayed; false when
+    // the coordinator went away meanwhile.
+    [[nodiscard]] bool display(const InsightEntry &card, const QUuid &runId);
     void persist();
     void sendCancelRequest(const QUuid &runId, const QString &token);
 

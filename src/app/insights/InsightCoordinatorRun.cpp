@@ -319,13 +319,8 @@ QCoro::Task<std::expected<void, InsightError>> InsightCoordinator::pythonPhase(
         stringMember(*result, QStringLiteral("body")).value_or(execution->limitation),
         stringsOrEmpty(result->value(QStringLiteral("bullets"))), {}, *sections, inputs->sessionTime);
     card.python = *execution;
-    m_entries.append(card);
-    Q_EMIT entriesChanged();
-    if (onDisplay)
-        onDisplay(card);
-    if (!self)
+    if (!display(card, runId))
         co_return {};
-    finish(runId, InsightOutcome::displayed, std::nullopt);
     setStatus(QStringLiteral("Python result saved for this code snapshot."));
     co_return {};
 }
@@ -417,16 +412,24 @@ QCoro::Task<std::expected<void, InsightError>> InsightCoordinator::insightsPhase
             time.isDouble() ? time.toDouble() : 0);
         if (card.body.isEmpty())
             co_return std::unexpected(fault(QStringLiteral("Empty result")));
-        m_entries.append(card);
-        Q_EMIT entriesChanged();
-        if (onDisplay)
-            onDisplay(card);
-        if (!self)
+        if (!display(card, runId))
             co_return {};
-        finish(runId, InsightOutcome::displayed, std::nullopt);
         setStatus(QStringLiteral("Following the conversation"));
         co_return {};
     }
+}
+
+bool InsightCoordinator::display(const InsightEntry &card, const QUuid &runId)
+{
+    const QPointer<InsightCoordinator> self(this);
+    m_entries.append(card);
+    Q_EMIT entriesChanged();
+    if (onDisplay)
+        onDisplay(card);
+    if (!self)
+        return false;
+    finish(runId, InsightOutcome::displayed, std::nullopt);
+    return true;
 }
 
 } // namespace brivane
