@@ -65,7 +65,6 @@ PreparationView::PreparationView(
     , m_account(account)
     , m_onMaterial(std::move(onMaterial))
 {
-    setAttribute(Qt::WA_StyledBackground, false);
     m_layout = new QVBoxLayout(this);
     m_layout->setContentsMargins(cardPadding, cardPadding, cardPadding, cardPadding);
     m_layout->setSpacing(partSpacing);
