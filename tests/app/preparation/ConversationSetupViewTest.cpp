@@ -267,6 +267,39 @@ TEST_F(ConversationSetupViewTest, ScreenChoiceFollowsTheConversationType)
     EXPECT_TRUE(lines.contains(u"Default strategy: system design"_qs)) << lines.join(u'|').toStdString();
 }
 
+TEST_F(ConversationSetupViewTest, ConfirmedMaterialIsPrioritisedUntilExcluded)
+{
+    // The confirmed link names a library entry: it leads the details until excluded.
+    KnowledgeItem confirmed = item(1, u"Launch retrospective"_qs);
+    confirmed.id = parseUuid(confirmedMaterial).value();
+    model->setKnowledge({confirmed, item(2, u"Gardening notes"_qs)});
+    load();
+    view->detailsGroup()->setExpanded(true);
+    processEventsFor(std::chrono::milliseconds(5));
+
+    const auto prioritised = [this] {
+        QStringList titles;
+        for (QWidget *row : view->detailsGroup()->content()->findChildren<QWidget *>()) {
+            if (row->property("materialId").isValid() && row->isVisibleTo(view.get()))
+                titles.append(row->findChild<QLabel *>()->text());
+        }
+        return titles;
+    };
+    EXPECT_EQ(prioritised(), QStringList {u"Launch retrospective"_qs});
+
+    QPushButton *exclude = nullptr;
+    for (QPushButton *button : view->detailsGroup()->content()->findChildren<QPushButton *>()) {
+        if (button->text() == u"Exclude"_qs && button->isVisibleTo(view.get()))
+            exclude = button;
+    }
+    ASSERT_NE(exclude, nullptr);
+    click(exclude);
+    processEventsFor(std::chrono::milliseconds(5));
+    EXPECT_FALSE(model->knowledge().at(0).selected);
+    EXPECT_TRUE(model->knowledge().at(1).selected);
+    EXPECT_TRUE(prioritised().isEmpty());
+}
+
 TEST_F(ConversationSetupViewTest, ResumePickerChoosesTheConversationsResume)
 {
     KnowledgeItem resume = item(5, u"CV 2025"_qs);
