@@ -1,0 +1,239 @@
+#include "app/workspace/PreparePage.h"
+
+#include "app/insights/InsightControls.h"
+#include "app/preparation/ConversationSetupView.h"
+#include "app/preparation/PreparationStore.h"
+#include "app/session/SessionModel.h"
+#include "app/workspace/PlainLabel.h"
+#include "app/workspace/PreparePageState.h"
+#include "app/workspace/ScreenAccessButton.h"
+#include "app/workspace/ScreenAccessFeedback.h"
+#include "app/workspace/WorkspaceButtonStyle.h"
+#include "app/workspace/WorkspaceGroupBoxStyle.h"
+#include "app/workspace/WorkspaceHeading.h"
+#include "app/workspace/WorkspaceStyle.h"
+
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QStyle>
+#include <QVBoxLayout>
+
+namespace brivane {
+
+namespace {
+
+QLabel *secondary(const QString &text, QWidget *parent, int size)
+{
+    QLabel *label = plainLabel(text, parent, true);
+    label->setFont(WorkspaceStyle::font(size));
+    label->setStyleSheet(QStringLiteral("color: %1;").arg(WorkspaceStyle::css(WorkspaceStyle::muted())));
+    return label;
+}
+
+// A group box of the page whose content sits in a column padded 12.
+QVBoxLayout *box(const QString &title, QWidget *parent, QVBoxLayout *page, int spacing)
+{
+    auto *group = new QGroupBox(title, parent);
+    QVBoxLayout *layout = WorkspaceGroupBoxStyle::apply(group);
+    auto *content = new QWidget(group);
+    auto *column = new QVBoxLayout(content);
+    column->setContentsMargins(12, 12, 12, 12);
+    column->setSpacing(spacing);
+    layout->addWidget(content);
+    page->addWidget(group);
+    return column;
+}
+
+// An icon and a text, as a label with an icon.
+QWidget *iconLabel(QStyle::StandardPixmap icon, const QString &symbol, const QString &text, QWidget *parent)
+{
+    auto *row = new QWidget(parent);
+    auto *layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto *image = new QLabel(row);
+    image->setProperty("symbol", symbol);
+    image->setPixmap(row->style()->standardIcon(icon).pixmap(16, 16));
+    layout->addWidget(image);
+    layout->addWidget(plainLabel(text, row, true), 1);
+    return row;
+}
+
+} // namespace
+
+PreparePage::PreparePage(
+    SessionModel &model, PreparationStore &preparation, InsightViewModel *insights, QWidget *parent)
+    : QWidget(parent)
+    , m_model(&model)
+{
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    auto *scroll = new QScrollArea(this);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    outer->addWidget(scroll);
+    auto *content = new QWidget(scroll);
+    scroll->setWidget(content);
+    auto *page = new QVBoxLayout(content);
+    page->setSpacing(20);
+
+    // 1–2. Heading and the brief.
+    page->addWidget(
+        new WorkspaceHeading(PreparePageState::eyebrow, PreparePageState::title, PreparePageState::subtitle, content));
+    m_setup = new ConversationSetupView(
+        &model, &preparation, [this] { Q_EMIT reviewRequested(); }, content);
+    page->addWidget(m_setup);
+
+    // 3. Conversation language.
+    QVBoxLayout *language = box(PreparePageState::languageBox, content, page, 10);
+    auto *picker = new QHBoxLayout;
+    picker->setSpacing(0);
+    QLabel *pickerLabel = plainLabel(PreparePageState::languageLabel, content);
+    picker->addWidget(pickerLabel);
+    picker->addSpacing(12);
+    m_language = new QButtonGroup(this);
+    m_language->setExclusive(true);
+    for (ConversationLanguage option : allConversationLanguages) {
+        auto *button = new QPushButton(PreparePageState::languageOption(option), content);
+        button->setCheckable(true);
+        button->setAccessibleName(PreparePageState::languageLabel + QStringLiteral(": ") + button->text());
+        m_language->addButton(button, static_cast<int>(option));
+        picker->addWidget(button);
+    }
+    picker->addStretch(1);
+    language->addLayout(picker);
+    m_languageNote = secondary(QString(), content, 13);
+    language->addWidget(m_languageNote);
+
+    // 4. Insights.
+    QVBoxLayout *insightBox = box(PreparePageState::insightsBox, content, page, 10);
+    if (insights)
+        insightBox->addWidget(new InsightControls(insights, content));
+
+    // 5. Automatic capture.
+    QVBoxLayout *capture = box(PreparePageState::captureBox, content, page, 13);
+    auto *worksRow = new QHBoxLayout;
+    worksRow->addWidget(secondary(PreparePageState::worksAcross, content, 13), 1);
+    m_screenAccess = new ScreenAccessButton(&model, content);
+    worksRow->addWidget(m_screenAccess);
+    capture->addLayout(worksRow);
+    m_feedback = new ScreenAccessFeedback(&model, content);
+    capture->addWidget(m_feedback);
+    capture->addWidget(
+        iconLabel(QStyle::SP_MediaVolume, QStringLiteral("speaker.wave.2"), PreparePageState::systemAudio, content));
+    capture->addWidget(
+        iconLabel(QStyle::SP_ComputerIcon, QStringLiteral("display"), PreparePageState::screenContent, content));
+    capture->addWidget(secondary(PreparePageState::screenDefaults, content, 12));
+    m_screenCapture = new QCheckBox(QStringLiteral("Screen capture"), content);
+    capture->addWidget(m_screenCapture);
+    m_autoScreen = new QCheckBox(QStringLiteral("Automatically read screen changes"), content);
+    capture->addWidget(m_autoScreen);
+    capture->addWidget(secondary(PreparePageState::captureNote, content, 11));
+
+    // 6. Start row.
+    auto *start = new QHBoxLayout;
+    auto *notes = new QVBoxLayout;
+    notes->setSpacing(5);
+    notes->addWidget(secondary(PreparePageState::inputsConnect, content, 11));
+    notes->addWidget(secondary(PreparePageState::aiAccount, content, 11));
+    start->addLayout(notes, 1);
+    m_demo = new QPushButton(PreparePageState::demoTitle, content);
+    WorkspaceButtonStyle {.primary = false, .labelWidth = PreparePageState::startButtonWidth}.apply(m_demo);
+    m_start = new QPushButton(content);
+    WorkspaceButtonStyle {.primary = true, .labelWidth = PreparePageState::startButtonWidth}.apply(m_start);
+    start->addWidget(m_demo, 0, Qt::AlignTop);
+    start->addWidget(m_start, 0, Qt::AlignTop);
+    page->addLayout(start);
+
+    // 7–9. Status, privacy, export.
+    m_status = secondary(QString(), content, 13);
+    m_status->setObjectName(QStringLiteral("startup-status"));
+    page->addWidget(m_status);
+    page->addWidget(secondary(PreparePageState::privacy, content, 11));
+    m_export = new QPushButton(PreparePageState::exportTitle, content);
+    auto *exportRow = new QHBoxLayout;
+    exportRow->addWidget(m_export);
+    exportRow->addStretch(1);
+    page->addLayout(exportRow);
+    page->addStretch(1);
+
+    connect(m_language, &QButtonGroup::idClicked, this, [this](int id) {
+        if (!m_model)
+            return;
+        Settings settings = m_model->settings();
+        settings.setConversationLanguage(static_cast<ConversationLanguage>(id));
+        m_model->setSettings(settings);
+        m_model->scheduleSave();
+    });
+    connect(m_screenCapture, &QCheckBox::clicked, this, [this](bool on) {
+        if (!m_model)
+            return;
+        Settings settings = m_model->settings();
+        settings.setScreenCaptureEnabled(on);
+        m_model->setSettings(settings);
+        m_model->scheduleSave();
+    });
+    connect(m_autoScreen, &QCheckBox::clicked, this, [this](bool on) {
+        if (!m_model)
+            return;
+        Settings settings = m_model->settings();
+        settings.autoScreen = on;
+        m_model->setSettings(settings);
+        m_model->scheduleSave();
+    });
+    connect(m_demo, &QPushButton::clicked, this, [this] {
+        if (m_model)
+            m_model->startDemo();
+    });
+    connect(m_start, &QPushButton::clicked, this, [this] { runStart(m_model); });
+    connect(m_export, &QPushButton::clicked, this, &PreparePage::exportRequested);
+
+    for (auto signal : {&SessionModel::settingsChanged, &SessionModel::activeChanged, &SessionModel::busyChanged,
+             &SessionModel::statusChanged, &SessionModel::transcriptsChanged})
+        connect(&model, signal, this, &PreparePage::refresh);
+    refresh();
+}
+
+QAbstractButton *PreparePage::languageOption(int index) const
+{
+    return m_language->button(index);
+}
+
+QCoro::Task<void> PreparePage::runStart(QPointer<SessionModel> model)
+{
+    if (!model)
+        co_return;
+    auto starting = model->startLive(false);
+    co_await std::move(starting);
+}
+
+void PreparePage::refresh()
+{
+    if (!m_model)
+        return;
+    const Settings &settings = m_model->settings();
+    const bool enabled = PreparePageState::sessionControlsEnabled(m_model->active(), m_model->busy());
+
+    const ConversationLanguage language = settings.conversationLanguage();
+    m_language->button(static_cast<int>(language))->setChecked(true);
+    for (QAbstractButton *button : m_language->buttons())
+        button->setEnabled(enabled);
+    m_languageNote->setText(PreparePageState::languageNote(language));
+
+    const bool screen = settings.screenCaptureEnabled();
+    m_screenCapture->setChecked(screen);
+    m_autoScreen->setChecked(settings.autoScreen);
+    m_autoScreen->setEnabled(PreparePageState::autoScreenEnabled(screen));
+
+    m_demo->setEnabled(enabled);
+    m_start->setEnabled(enabled);
+    m_start->setText(PreparePageState::startTitle(m_model->busy()));
+    m_status->setText(m_model->status());
+    m_export->setVisible(!m_model->transcripts().isEmpty());
+}
+
+} // namespace brivane
