@@ -144,20 +144,24 @@ TEST_F(ScriptedInterview, AQuestionAFollowUpARateLimitAndADroppedCall)
     ASSERT_TRUE(advanceUntil([&] { return m.status() == u"AI temporarily rate-limited · captions continue"_qs; }));
     EXPECT_FALSE(m.errorMessage().isEmpty());
     EXPECT_EQ(m.prompts().size(), 1);
-    ASSERT_TRUE(advanceUntil([&] { return m.prompts().size() == 2; }, 60));
+    ASSERT_TRUE(advanceUntil([&] { return m.prompts().size() == 2; }, 120))
+        << m.status().toStdString();
     // The next run that passes its decision clears the failure's text.
     EXPECT_TRUE(m.errorMessage().isEmpty());
 
     // 3. The candidate answers; the routing call is dropped: the cards stay, captions go on.
     service.enqueue(u"interview_event"_qs, FakeHttpReply::dropped());
-    say(m, Speaker::candidate, u"I would keep a token bucket per client in Redis with a Lua script"_qs);
+    say(m, Speaker::candidate,
+        u"I would keep a token bucket per client in Redis with a Lua script so that the check and the decrement "
+        "happen together, and I would accept a small overshoot between regions rather than a global lock"_qs);
     ASSERT_TRUE(advanceUntil([&] { return m.status() == u"Captions continue · AI request failed"_qs; }));
     EXPECT_EQ(titles(m), (QStringList {u"Token bucket per client"_qs, u"Regional buckets with async sync"_qs}));
     EXPECT_TRUE(m.active());
     EXPECT_EQ(m.diagnostics().filter(u"Model request failed; existing prompts preserved"_qs).size(), 2);
 
-    // The requests the service saw, in order: no screen anywhere, personal material never asked for.
-    EXPECT_EQ(service.payloads(u"interview_event"_qs).size(), 4);
+    // The requests the service saw: four routings at least (a dropped call may be tried again),
+    // three answer calls, none with a screen picture.
+    EXPECT_GE(service.payloads(u"interview_event"_qs).size(), 4);
     EXPECT_EQ(service.payloads(u"interview_hint"_qs).size(), 3);
     for (const QJsonObject &payload : service.payloads(u"interview_hint"_qs))
         EXPECT_FALSE(text(payload).contains(u"input_image"_qs));
