@@ -33,14 +33,15 @@ protected:
     static void fill(SessionModel &m)
     {
         SessionContextStore &context = SessionModelProbe::mutableContext(m);
-        // Long plain turns: a summary keeps only their quotes, so it comes out much shorter.
-        const QString answer = u"I would shard the user table by a hash of the user id and move ranges online "
-                               "with double writes, then compare both copies before the switch. "_qs.repeated(8);
+        // Long plain turns without numbers or constraint words: a summary keeps only their
+        // quotes, so it comes out much shorter than the turns.
+        const QString answer
+            = u"The reviewers read the change and talk about the design with the author of the patch. "_qs.repeated(16);
         context.upsert(ContextEvent {u"screen:1"_qs, ContextEvent::Kind::screen, 1, screenText, true});
         for (int i = 0; i < 2000 && (context.estimatedRawTokens() < 24500 || !context.batch(true)); ++i) {
             context.upsert(ContextEvent {QStringLiteral("speech:%1").arg(i),
                 i % 2 ? ContextEvent::Kind::candidate : ContextEvent::Kind::interviewer, 2.0 + i,
-                QStringLiteral("Turn %1 ").arg(i) + answer, true});
+                answer, true});
         }
     }
 
@@ -63,7 +64,7 @@ protected:
 
 } // namespace
 
-TEST_F(SessionCompaction, OnlyOneCompactionRunsAtATimeAndItsOutcomeIsReported)
+TEST_F(SessionCompaction, ACommittedSummaryIsReportedAndOnlyOneRunsAtATime)
 {
     SessionModel &m = live();
     fill(m);
@@ -77,12 +78,13 @@ TEST_F(SessionCompaction, OnlyOneCompactionRunsAtATimeAndItsOutcomeIsReported)
     SessionModelProbe::scheduleCompaction(m, u"token"_qs);
     ASSERT_TRUE(waitUntil([&] { return m.contextStatus() != organizing; }));
     EXPECT_EQ(service.payloads(u"history_extracts"_qs).size(), 1);
-    const QString status = m.contextStatus();
-    EXPECT_TRUE(status.endsWith(u" verified history summaries · original history preserved"_qs)
-        || status == u"Summary unavailable · using original evidence and bounded retrieval"_qs)
-        << status.toStdString();
-    // The original evidence stays whatever the outcome.
-    EXPECT_EQ(SessionModelProbe::context(m).events().size(), events);
+    const SessionContextStore &context = SessionModelProbe::context(m);
+    ASSERT_EQ(context.memories().size(), 1) << m.contextStatus().toStdString();
+    EXPECT_EQ(m.contextStatus(), u"1 verified history summaries · original history preserved"_qs);
+    EXPECT_TRUE(m.diagnostics().last().contains(u"Context summary committed · "_qs));
+    EXPECT_TRUE(m.diagnostics().last().endsWith(u" sources · version 1"_qs)) << m.diagnostics().last().toStdString();
+    // The original evidence stays.
+    EXPECT_EQ(context.events().size(), events);
 }
 
 TEST_F(SessionCompaction, WithoutScreenCaptureNoScreenEvidenceIsSentAndAFailureIsReported)
@@ -98,7 +100,7 @@ TEST_F(SessionCompaction, WithoutScreenCaptureNoScreenEvidenceIsSentAndAFailureI
     ASSERT_EQ(service.payloads(u"history_extracts"_qs).size(), 1);
     const QString sent = QString::fromUtf8(QJsonDocument(service.payloads(u"history_extracts"_qs).first()).toJson());
     EXPECT_FALSE(sent.contains(u"SCREEN-ONLY"_qs));
-    EXPECT_TRUE(sent.contains(u"shard the user table"_qs));
+    EXPECT_TRUE(sent.contains(u"reviewers read the change"_qs));
     EXPECT_TRUE(
         m.diagnostics().last().endsWith(u"Context compaction failed validation or request · original evidence preserved"_qs));
     EXPECT_TRUE(m.errorMessage().isEmpty());
