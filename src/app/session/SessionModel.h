@@ -44,6 +44,7 @@
 
 #include <QCoroTask>
 #include <QDateTime>
+#include <QJsonObject>
 #include <QJsonValue>
 #include <QList>
 #include <QMap>
@@ -171,6 +172,8 @@ public:
     static constexpr double shortestHintDelay = 0.05;
     static constexpr double healthRecordSpacing = 10;
     static constexpr double demoLength = 52;
+    // Transcript segments an on-demand insight routes from when no question is followed.
+    static constexpr qsizetype insightRoutingSegments = 8;
 
     static inline const QString captureStopUnconfirmedText
         = QStringLiteral("The system did not confirm that audio capture stopped. Quit and reopen brivane.");
@@ -392,6 +395,13 @@ public:
     void scheduleHint(const QString &trigger, double delay);
     void requestHint(const QString &trigger, const std::optional<ScreenObservation> &manualScreen = std::nullopt);
 
+    // A deeper insight on demand (hot key, the insight column's button): for the question
+    // being followed, else for the one the latest exchange holds. Only in a running live session.
+    void requestInsight();
+    // Reads the screen once now and asks for an answer to what it shows; ignored while
+    // idle, paused, in the demo or while a read runs. Completes when the read has ended.
+    QCoro::Task<void> refreshScreen();
+
     // Set by the application.
     std::function<void(bool)> onAlwaysOnTopChange;
     std::function<void(bool)> onDebugVisibilityChange;
@@ -573,6 +583,9 @@ private:
     void setInsightTraceHook(const std::function<void(const ModelTraceEvent &)> &hook);
     [[nodiscard]] SessionAnalysis insightAnalysis() const;
     void startPythonInsight(const QString &code, const QString &checks, const QString &question);
+    // The request context of an insight run (SessionModelSnapshot.cpp); fails with the
+    // cancellation text when the session stopped or moved on while it was gathered.
+    static QCoro::Task<std::expected<QJsonObject, AppError>> insightSnapshot(QPointer<SessionModel> self);
 
     [[nodiscard]] QString accessToken() const;
     [[nodiscard]] std::optional<QUuid> userId() const;

@@ -42,8 +42,8 @@ void SessionModel::installInsightHooks()
     connect(m_insights, &InsightCoordinator::statusChanged, this, &SessionModel::insightsChanged);
     connect(m_insights, &InsightCoordinator::runningChanged, this, &SessionModel::insightsChanged);
 
-    // The snapshot provider (the request context of a run) is installed with the prompt pipeline.
     const QPointer<SessionModel> self(this);
+    m_insights->snapshot = [self] { return insightSnapshot(self); };
     m_insights->onDisplay = [self](const InsightEntry &entry) {
         if (self)
             self->insightDisplayed(entry);
@@ -93,6 +93,27 @@ void SessionModel::startPythonInsight(const QString &code, const QString &checks
 {
     m_insights->start(m_settings, m_account->sharedCredential(), true, std::nullopt, std::nullopt, 0,
         PythonRequest::make(code, checks), question, m_elapsed);
+}
+
+void SessionModel::requestInsight()
+{
+    if (!m_active || m_paused || m_demo)
+        return;
+    if (!m_insights->tracker().text().isEmpty()) {
+        m_insights->start(m_settings, m_account->sharedCredential(), true, std::nullopt, std::nullopt, 0, std::nullopt,
+            std::nullopt, 0);
+        return;
+    }
+    // No question followed yet: the service finds one in the latest exchange.
+    QStringList lines;
+    for (qsizetype i = std::max<qsizetype>(0, m_transcripts.size() - insightRoutingSegments); i < m_transcripts.size();
+         ++i) {
+        const Transcript &segment = m_transcripts.at(i);
+        lines.append(rawValue(segment.speaker) + QStringLiteral(": ") + segment.text);
+    }
+    const QString context = lines.join(u'\n') + QStringLiteral("\nScreen: ") + m_latestScreen;
+    m_insights->start(m_settings, m_account->sharedCredential(), true, std::nullopt, context, m_gate.revision(),
+        std::nullopt, std::nullopt, 0);
 }
 
 SessionAnalysis SessionModel::insightAnalysis() const

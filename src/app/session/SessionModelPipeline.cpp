@@ -8,8 +8,10 @@
 
 #include "app/account/CloudAccount.h"
 #include "app/insights/InsightCoordinator.h"
+#include "app/knowledge/SharedKnowledgeClient.h"
 #include "app/prompting/ModelClient.h"
 #include "app/session/PipelineRun.h"
+#include "core/knowledge/SharedLookup.h"
 #include "core/knowledge/SharedQuery.h"
 #include "core/policy/PersonalRetriever.h"
 #include "core/policy/PreparationSelector.h"
@@ -36,11 +38,20 @@ template <class Error> std::optional<double> rateLimitOf(const Error &error)
     return std::nullopt;
 }
 
-// The lookup result of a run; the public lookup itself is not wired into the pipeline yet.
-struct SharedLookup {
-    QList<SharedKnowledgeHit> hits;
-    QString detail;
-};
+// The shared-knowledge lookup of a generation run. It never fails: a skipped or fruitless
+// lookup has no hits and says why in its detail. Started before the context build and
+// awaited right after it, so the search overlaps the build.
+QCoro::Task<SharedLookup> lookupShared(QPointer<SessionModel> self, QuestionPolicy policy, bool review,
+    QString questionKeywords, QString contextKeywords, SessionStrategy strategy)
+{
+    if (!policy.allowsShared() || review)
+        co_return SharedLookup {{}, QStringLiteral("Public retrieval skipped for ") + rawValue(policy.type)};
+    if (!self)
+        co_return SharedLookup {};
+    auto searching = self->sharedKnowledge().search(std::move(questionKeywords), std::move(contextKeywords),
+        self->account().sharedCredential(), strategy.preferredScopes, rawValue(policy.type), strategy.fingerprint);
+    co_return co_await std::move(searching);
+}
 
 } // namespace
 
@@ -232,8 +243,6 @@ QCoro::Task<void> SessionModel::runPipeline(QPointer<SessionModel> self, std::sh
     const QString questionKeywords = SharedQuery::keywords(interpretation.question);
     const QString contextKeywords
         = SharedQuery::keywords(snapshotSettings.role + u' ' + snapshotSettings.jobDescription);
-    Q_UNUSED(questionKeywords);
-    Q_UNUSED(contextKeywords);
     run->user = self->userId();
     const QuestionPolicy policy
         = QuestionPolicy::resolve(interpretation.question_type, interpretation.question, snapshotSettings.interviewType,
@@ -267,8 +276,11 @@ QCoro::Task<void> SessionModel::runPipeline(QPointer<SessionModel> self, std::sh
         candidate = {turn->value.hint, turn->knowledgeIDs};
         lookup.detail = QStringLiteral("Personal material selected in the combined request; no public lookup");
     } else {
-        lookup.detail = QStringLiteral("No public lookup for this answer");
+        auto looking = lookupShared(self, policy, run->review.has_value(), questionKeywords, contextKeywords, strategy);
         const ContextEnvelope envelope = ModelClient::build(run->snapshot, ContextWorkload::generate);
+        lookup = co_await std::move(looking);
+        if (!self)
+            co_return;
         if (!self->runCurrent(*run) || self->userId() != run->user) {
             self->m_lastSubmitted.clear();
             self->finishRun(*run);

@@ -52,6 +52,26 @@ struct SessionModelProbe {
     static void recordInputHealth(SessionModel &model, bool force) { model.recordInputHealth(force); }
     static double lastHealthRecord(const SessionModel &model) { return model.m_lastHealthRecord; }
     static void loginRequired(SessionModel &model) { model.loginRequired(); }
+    static const QList<SharedKnowledgeHit> &latestShared(const SessionModel &model) { return model.m_latestShared; }
+    static const std::optional<QString> &queuedTrigger(const SessionModel &model) { return model.m_queuedTrigger; }
+    static bool running(const SessionModel &model) { return model.m_inferenceID.has_value(); }
+    static const QString &lastSubmitted(const SessionModel &model) { return model.m_lastSubmitted; }
+    static const std::optional<Interpretation> &pendingReview(const SessionModel &model)
+    {
+        return model.m_pendingSpeechReview;
+    }
+    static const PromptAdmission &admission(const SessionModel &model) { return model.m_admission; }
+    static SessionContextStore &mutableContext(SessionModel &model) { return model.m_context; }
+    static void setLatestScreenImage(SessionModel &model, const std::optional<ScreenImage> &image)
+    {
+        model.m_latestScreenImage = image;
+    }
+    static void setStoryIDs(SessionModel &model, const QSet<QUuid> &ids) { model.m_storyIDs = ids; }
+    static QCoro::Task<std::expected<QJsonObject, AppError>> insightSnapshot(SessionModel &model)
+    {
+        return SessionModel::insightSnapshot(QPointer<SessionModel>(&model));
+    }
+    static void scheduleCompaction(SessionModel &model, const QString &token) { model.scheduleCompaction(token); }
 };
 
 namespace test {
@@ -96,7 +116,7 @@ protected:
         env.appInfo = appInfo;
         env.speech = speech;
         env.audio = AudioCapture::Services {systemAudio, microphone, permissions, clock};
-        env.screen = ScreenReader::Services {screenSource, std::make_shared<FakeTextRecognizer>(), clock, clock};
+        env.screen = ScreenReader::Services {screenSource, recognizer, clock, clock};
         env.serviceBaseUrl = server.baseUrl();
         return env;
     }
@@ -118,7 +138,7 @@ protected:
         options.baseUrl = server.baseUrl();
         client = std::make_shared<ModelClient>(options);
         model = std::make_unique<SessionModel>(loadWorkspace, inputOperations, captureSourceCheck, client, injected,
-            SessionModel::ManualScreenCapture {}, sessionEnvironment());
+            manualScreenCapture, sessionEnvironment());
         return *model;
     }
 
@@ -171,10 +191,13 @@ protected:
     std::shared_ptr<FakeMicrophoneSource> microphone = std::make_shared<FakeMicrophoneSource>();
     std::shared_ptr<FakeMediaPermissions> permissions = std::make_shared<FakeMediaPermissions>();
     std::shared_ptr<FakeScreenSource> screenSource = std::make_shared<FakeScreenSource>();
+    std::shared_ptr<FakeTextRecognizer> recognizer = std::make_shared<FakeTextRecognizer>();
     // Replaces the three input connections of a live session when set.
     std::optional<QList<LiveInputLoop::Operation>> inputOperations;
     // Replaces the source loading of a setup run when set.
     SessionModel::CaptureSourceCheck captureSourceCheck;
+    // Replaces the screenshot of a manual screen read when set.
+    SessionModel::ManualScreenCapture manualScreenCapture;
     std::shared_ptr<FakeSpeechRecognitionService> speech = std::make_shared<FakeSpeechRecognitionService>();
     std::shared_ptr<CloudAccount> sharedAccount;
     std::shared_ptr<ModelClient> client;

@@ -1,6 +1,10 @@
 #include "SessionHarness.h"
 
+#include "core/knowledge/SharedQuery.h"
+
 #include "support/FakeModelService.h"
+#include "support/FakeSharedKnowledgeService.h"
+#include "support/QtPrinters.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -18,6 +22,14 @@ QJsonObject decisionJson(const QString &action = u"answer"_qs)
         {"invalidates_previous", false}, {"question_relation", "new"}, {"needs_deep", false}, {"needs_web", false},
         {"public_search_intent", QJsonValue::Null}, {"question_type", "motivation"}, {"answer_stage", "initial"},
         {"deep_need", "none"}, {"external_evidence_need", "none"}};
+}
+
+QJsonObject designDecision(const QString &action = u"answer"_qs)
+{
+    QJsonObject decision = decisionJson(action);
+    decision["question"] = "How would you design a URL shortener for the payments team?";
+    decision["question_type"] = "system_design";
+    return decision;
 }
 
 QJsonObject hintJson(const QString &title, const QJsonArray &sources = {}, const QJsonArray &bullets = {})
@@ -42,12 +54,28 @@ protected:
 
     bool traced(const SessionModel &m, const QString &title, const QString &status) const
     {
-        for (const DebugTraceEntry &entry : m.debugTrace().entries()) {
-            if (entry.title == title && entry.status == status)
-                return true;
-        }
-        return false;
+        return entry(m, title, status).has_value();
     }
+
+    std::optional<DebugTraceEntry> entry(const SessionModel &m, const QString &title, const QString &status) const
+    {
+        for (const DebugTraceEntry &e : m.debugTrace().entries()) {
+            if (e.title == title && e.status == status)
+                return e;
+        }
+        return std::nullopt;
+    }
+
+    // Moves the manual clock in small steps, letting each woken task run.
+    void advance(double seconds)
+    {
+        for (double passed = 0; passed < seconds - 1e-9; passed += 0.05) {
+            clock->advanceSeconds(0.05);
+            processEventsFor(std::chrono::milliseconds(1));
+        }
+    }
+
+    static QString text(const QJsonObject &payload) { return QString::fromUtf8(QJsonDocument(payload).toJson()); }
 
     FakeModelService service {server};
 };
@@ -180,4 +208,185 @@ TEST_F(SessionPipeline, AContextSettingChangedDuringRoutingDiscardsTheRun)
     processEventsFor(std::chrono::milliseconds(50));
     EXPECT_TRUE(m.prompts().isEmpty());
     EXPECT_TRUE(service.payloads(u"interview_hint"_qs).isEmpty());
+}
+
+TEST_F(SessionPipeline, TheSharedLookupFeedsTheAnswerAndItsCard)
+{
+    FakeSharedKnowledgeService shared(server);
+    const SharedKnowledgeHit cited = FakeSharedKnowledgeService::hit(1);
+    const SharedKnowledgeHit unused = FakeSharedKnowledgeService::hit(2);
+    shared.setReply(SharedSearchResponse({cited, unused}, 4));
+    SessionModel &m = liveSignedIn();
+    Settings settings = m.settings();
+    settings.role = u"Backend Engineer"_qs;
+    settings.jobDescription = u"Scale the payments platform"_qs;
+    m.setSettings(settings);
+    service.enqueueAnswer(u"interview_event"_qs, designDecision());
+    service.enqueueAnswer(u"interview_hint"_qs, hintJson(u"Shorten with a key-value store"_qs, QJsonArray {cited.id}));
+
+    m.requestHint(manualTrigger);
+    ASSERT_TRUE(waitUntil([&] { return m.prompts().size() == 1; }));
+    const PromptEntry &card = m.prompts().first();
+    // The cited hit names the card's source; both hits went with the request, so both are references.
+    EXPECT_EQ(card.sources, QStringList {cited.citation()});
+    EXPECT_EQ(card.sharedReferences, (QList<SharedKnowledgeHit> {cited, unused}));
+    EXPECT_EQ(SessionModelProbe::latestShared(m), (QList<SharedKnowledgeHit> {cited, unused}));
+
+    ASSERT_EQ(shared.bodies().size(), 1);
+    const QJsonObject body = shared.bodies().first();
+    EXPECT_EQ(body[u"query"_qs].toString(),
+        SharedQuery::keywords(u"How would you design a URL shortener for the payments team?"_qs));
+    EXPECT_EQ(body[u"context"_qs].toString(), SharedQuery::keywords(u"Backend Engineer Scale the payments platform"_qs));
+    EXPECT_EQ(body[u"questionType"_qs].toString(), u"system_design"_qs);
+    // The hits reach the answer request as shared context.
+    EXPECT_TRUE(text(service.payloads(u"interview_hint"_qs).first()).contains(u"Excerpt 1"_qs));
+    const auto retrieval = entry(m, u"Knowledge retrieval"_qs, u"Completed"_qs);
+    ASSERT_TRUE(retrieval);
+    EXPECT_TRUE(retrieval->detail.contains(u"Selected"_qs)) << retrieval->detail.toStdString();
+}
+
+TEST_F(SessionPipeline, NoSharedLookupWhenThePolicyForbidsItOrForAReview)
+{
+    FakeSharedKnowledgeService shared(server);
+    shared.setReply(SharedSearchResponse({FakeSharedKnowledgeService::hit(1)}, 1));
+    SessionModel &m = liveSignedIn();
+    // A motivation question that needs neither depth nor outside evidence.
+    service.enqueueAnswer(u"interview_event"_qs, decisionJson());
+    service.enqueueAnswer(u"interview_hint"_qs, hintJson(u"Why us"_qs));
+    m.requestHint(manualTrigger);
+    ASSERT_TRUE(waitUntil([&] { return m.prompts().size() == 1; }));
+    const auto retrieval = entry(m, u"Knowledge retrieval"_qs, u"Completed"_qs);
+    ASSERT_TRUE(retrieval);
+    EXPECT_EQ(retrieval->detail, u"Public retrieval skipped for motivation"_qs);
+    EXPECT_TRUE(shared.searches().isEmpty());
+    EXPECT_EQ(m.prompts().first().sharedReferences, QList<SharedKnowledgeHit> {});
+    EXPECT_TRUE(SessionModelProbe::latestShared(m).isEmpty());
+}
+
+TEST_F(SessionPipeline, ASlowSharedSearchGivesNoHitsAndTheAnswerStillComes)
+{
+    FakeSharedKnowledgeService shared(server);
+    shared.setReply(SharedSearchResponse({FakeSharedKnowledgeService::hit(1)}, 1));
+    shared.setDelay(std::chrono::milliseconds(2500));
+    SessionModel &m = liveSignedIn();
+    service.enqueueAnswer(u"interview_event"_qs, designDecision());
+    service.enqueueAnswer(u"interview_hint"_qs, hintJson(u"Without references"_qs));
+    m.requestHint(manualTrigger);
+    ASSERT_TRUE(waitUntil([&] { return m.prompts().size() == 1; }, std::chrono::seconds(10)));
+    EXPECT_EQ(shared.searches().size(), 1);
+    EXPECT_EQ(m.prompts().first().sharedReferences, QList<SharedKnowledgeHit> {});
+    EXPECT_EQ(m.prompts().first().sources, QStringList {u"Conversation / screen"_qs});
+    EXPECT_FALSE(text(service.payloads(u"interview_hint"_qs).first()).contains(u"Excerpt 1"_qs));
+}
+
+TEST_F(SessionPipeline, AutomaticTriggersWaitBehindTheCurrentRunAndOnlyTheLastIsKept)
+{
+    SessionModel &m = liveSignedIn();
+    FakeHttpReply slow = FakeModelService::answer(decisionJson(u"ignore"_qs));
+    slow.delay = std::chrono::milliseconds(300);
+    service.enqueue(u"interview_event"_qs, slow);
+    service.enqueueAnswer(u"interview_hint"_qs, hintJson(u"Answer anyway"_qs));
+    m.requestHint(manualTrigger);
+    ASSERT_TRUE(SessionModelProbe::running(m));
+    for (const QString &trigger : {u"Interviewer completed a turn"_qs, u"Screen changed to v2"_qs,
+             u"Interviewer stable speech excerpt"_qs})
+        m.requestHint(trigger);
+    EXPECT_EQ(SessionModelProbe::queuedTrigger(m), u"Interviewer stable speech excerpt"_qs);
+    EXPECT_TRUE(traced(m, u"Automatic prompt"_qs, u"Queued"_qs));
+    EXPECT_FALSE(SessionModelProbe::debouncePending(m));
+
+    // The run ends: the queued trigger comes back 1.1 s later.
+    ASSERT_TRUE(waitUntil([&] { return !SessionModelProbe::running(m); }));
+    EXPECT_FALSE(SessionModelProbe::queuedTrigger(m).has_value());
+    ASSERT_TRUE(SessionModelProbe::debouncePending(m));
+    EXPECT_NEAR(SessionModelProbe::debounceDue(m) - clock->nowSeconds(), SessionModel::hintDelay, 1e-6);
+    EXPECT_EQ(m.prompts().size(), 1);
+}
+
+TEST_F(SessionPipeline, AWaitOnPartialSpeechArmsOneStableReviewThatSkipsRouting)
+{
+    SessionModel &m = liveSignedIn();
+    QJsonObject wait = decisionJson(u"wait"_qs);
+    wait["question"] = "So tell me about a time you";
+    wait["question_relation"] = "new";
+    service.enqueueAnswer(u"interview_event"_qs, wait);
+    service.enqueueAnswer(u"interview_hint"_qs, hintJson(u"A conflict story"_qs));
+
+    // A still-growing interviewer question reaches the pipeline after its debounce.
+    SessionModelProbe::receive(m,
+        Transcript {u"seg-1"_qs, Speaker::interviewer, u"So tell me about a time you disagreed with"_qs, false, 1});
+    ASSERT_TRUE(SessionModelProbe::debouncePending(m));
+    advance(SessionModel::hintDelay + 0.05);
+    ASSERT_TRUE(waitUntil([&] { return m.status() == u"Listening for the rest of the question"_qs; }));
+    ASSERT_TRUE(waitUntil([&] { return !SessionModelProbe::running(m); }));
+    EXPECT_TRUE(SessionModelProbe::admission(m).waiting());
+    EXPECT_TRUE(m.diagnostics().last().endsWith(u"Decision: wait · no prompt appended"_qs));
+    ASSERT_TRUE(SessionModelProbe::pendingReview(m).has_value());
+    ASSERT_TRUE(SessionModelProbe::debouncePending(m));
+
+    // The review asks for the answer without routing again.
+    advance(6);
+    ASSERT_TRUE(waitUntil([&] { return m.prompts().size() == 1; }));
+    EXPECT_EQ(service.payloads(u"interview_event"_qs).size(), 1);
+    EXPECT_TRUE(traced(m, u"Prompt pipeline"_qs, u"Completeness review"_qs));
+    EXPECT_FALSE(SessionModelProbe::pendingReview(m).has_value());
+    EXPECT_EQ(m.automaticPromptCount(), 1);
+}
+
+TEST_F(SessionPipeline, AnUnchangedConversationIsAskedAgainOnlyOnRequest)
+{
+    SessionModel &m = liveSignedIn();
+    service.enqueueAnswer(u"interview_event"_qs, decisionJson());
+    service.enqueueAnswer(u"interview_hint"_qs, hintJson(u"Automatic"_qs));
+    service.enqueueAnswer(u"interview_event"_qs, decisionJson());
+    service.enqueueAnswer(u"interview_hint"_qs, hintJson(u"Automatic"_qs));
+    SessionModelProbe::receive(
+        m, Transcript {u"seg-1"_qs, Speaker::interviewer, u"Why do you want to join our company?"_qs, true, 1});
+    advance(SessionModel::hintDelay + 0.05);
+    ASSERT_TRUE(waitUntil([&] { return m.prompts().size() == 1; }));
+    EXPECT_EQ(m.automaticPromptCount(), 1);
+    EXPECT_FALSE(SessionModelProbe::lastSubmitted(m).isEmpty());
+
+    // Nothing changed: an automatic request sends nothing, the user's own request goes out
+    // and may even repeat the card.
+    advance(10);
+    m.requestHint(u"Interviewer completed a turn"_qs);
+    EXPECT_FALSE(SessionModelProbe::running(m));
+    m.requestHint(manualTrigger);
+    EXPECT_TRUE(SessionModelProbe::running(m));
+    ASSERT_TRUE(waitUntil([&] { return m.prompts().size() == 2; }));
+    EXPECT_EQ(service.payloads(u"interview_event"_qs).size(), 2);
+    EXPECT_EQ(m.automaticPromptCount(), 1);
+}
+
+TEST_F(SessionPipeline, APersonalTurnAnswersInOneCallWithoutALookup)
+{
+    FakeSharedKnowledgeService shared(server);
+    storeCredential(credentialFor(alice));
+    inputOperations = QList<LiveInputLoop::Operation> {};
+    SessionModel &m = makeModel();
+    settleAccount();
+    m.setDebugEnabled(true);
+    Settings settings = m.settings();
+    settings.interviewType = u"Behavioral"_qs;
+    settings.setScreenCaptureEnabled(false);
+    m.setSettings(settings);
+    run(m.startLive(false));
+    SessionModelProbe::receive(m,
+        Transcript {u"seg-1"_qs, Speaker::interviewer, u"Tell me about a time you led a difficult project."_qs, true,
+            1});
+    // The combined reply: the decision and the answer in one structured output.
+    QJsonObject turn = hintJson(u"Lead with the outcome"_qs, {}, QJsonArray {"x"});
+    turn["interpretation"] = decisionJson();
+    service.enqueueAnswer(u"interview_hint"_qs, turn);
+    m.requestHint(manualTrigger);
+    ASSERT_TRUE(waitUntil([&] { return m.prompts().size() == 1; }));
+    EXPECT_EQ(m.prompts().first().title, u"Lead with the outcome"_qs);
+    EXPECT_TRUE(service.payloads(u"interview_event"_qs).isEmpty());
+    EXPECT_EQ(service.payloads(u"interview_hint"_qs).size(), 1);
+    EXPECT_TRUE(shared.searches().isEmpty());
+    EXPECT_TRUE(traced(m, u"Prompt pipeline"_qs, u"Single request"_qs));
+    const auto retrieval = entry(m, u"Knowledge retrieval"_qs, u"Completed"_qs);
+    ASSERT_TRUE(retrieval);
+    EXPECT_EQ(retrieval->detail, u"Personal material selected in the combined request; no public lookup"_qs);
 }

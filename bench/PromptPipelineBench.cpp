@@ -1,0 +1,181 @@
+// The local path of the prompt pipeline from one final transcript to the bytes of the
+// answer request, without the debounce and without the network: intake into the transcript
+// and the context memory, the local filter and admission, the request front's fingerprint
+// and snapshot, the routing request's payload, the answer decision (policy, strategy,
+// personal retrieval, shared-lookup keywords) and the answer request's payload. The memory
+// holds 24k estimated tokens of conversation; the knowledge is a few large items.
+
+#include "app/prompting/HintSnapshot.h"
+#include "app/prompting/Interpretation.h"
+#include "app/prompting/ModelClient.h"
+#include "core/context/SessionContextStore.h"
+#include "core/knowledge/SharedQuery.h"
+#include "core/model/TextPolicy.h"
+#include "core/model/TranscriptStore.h"
+#include "core/modelservice/BudgetedSelection.h"
+#include "core/modelservice/ContextTokens.h"
+#include "core/modelservice/RequestBudget.h"
+#include "core/policy/ModelInstructions.h"
+#include "core/policy/ModelSchemas.h"
+#include "core/policy/PersonalRetriever.h"
+#include "core/policy/PreparationSelector.h"
+#include "core/policy/PromptAdmission.h"
+#include "core/policy/QuickPromptPolicy.h"
+
+#include <QJsonObject>
+
+#include <benchmark/benchmark.h>
+
+using namespace brivane;
+
+namespace {
+
+constexpr qint64 memoryTokens = 24000;
+
+const QString question = QStringLiteral("How would you design a rate limiter for an API that serves 10k requests per "
+                                        "second, and what happens when the cache node fails?");
+
+struct Conversation {
+    TranscriptStore store;
+    SessionContextStore context;
+    PromptAdmission admission;
+};
+
+Conversation conversation()
+{
+    Conversation c;
+    const QString answer = QStringLiteral(
+        "I would start with a token bucket per client kept in Redis, with a Lua script so the check and the decrement "
+        "are atomic. If the limit must hold across regions I would accept a small overshoot rather than a global "
+        "lock.");
+    for (int i = 0; c.context.estimatedRawTokens() < memoryTokens; ++i) {
+        const Transcript segment {QStringLiteral("seg-%1").arg(i), i % 2 ? Speaker::candidate : Speaker::interviewer,
+            i % 2 ? answer : QStringLiteral("Question %1: how would you shard the user table without downtime?").arg(i),
+            true, i * 7.5};
+        c.store.upsert(segment);
+        c.context.record(segment);
+        (void)c.admission.receive(segment, i * 7.5);
+    }
+    return c;
+}
+
+QList<KnowledgeItem> knowledge()
+{
+    QList<KnowledgeItem> items;
+    for (int n = 0; n < 4; ++n) {
+        QStringList lines;
+        for (int k = 0; k < 400; ++k)
+            lines.append(QStringLiteral("Line %1 of a project story about caching, sharding and rate limits.").arg(k));
+        KnowledgeItem item = KnowledgeItem::make(QStringLiteral("Project %1").arg(n), lines.join(u'\n'), true);
+        item.tags = QStringList {QStringLiteral("redis"), QStringLiteral("scaling")};
+        items.append(item);
+    }
+    return items;
+}
+
+Interpretation routed()
+{
+    const QJsonObject json {{"action", "answer"}, {"question", question}, {"reason", "complete"},
+        {"invalidates_previous", false}, {"question_relation", "new"}, {"needs_deep", false}, {"needs_web", false},
+        {"public_search_intent", QJsonValue::Null}, {"question_type", "system_design"}, {"answer_stage", "initial"},
+        {"deep_need", "none"}, {"external_evidence_need", "none"}};
+    return Interpretation::fromJson(json).value();
+}
+
+// The body the transport would send: the first cut of the envelope that fits the workload.
+QByteArray requestBytes(const BudgetedRequest &request)
+{
+    const QString effort = RequestBudget::effectiveEffort(request.model, request.effort);
+    const qint64 first = ContextTokens::estimate(request.envelope.render(std::nullopt).text)
+        + ContextTokens::estimate(request.instructions);
+    QByteArray body;
+    for (const std::optional<qint64> &target : RequestBudget::selectionTargets(request.workload, first)) {
+        auto selection = BudgetedSelection::make(request, request.envelope.render(target), effort);
+        if (!selection)
+            continue;
+        body = selection->body;
+        if (RequestBudget::fits(selection->localEstimate, request.workload, request.maxTokens, request.model))
+            break;
+    }
+    return body;
+}
+
+void transcriptToAnswerRequest(benchmark::State &state)
+{
+    const Conversation base = conversation();
+    const QList<KnowledgeItem> items = knowledge();
+    Settings settings;
+    settings.role = QStringLiteral("Backend Engineer");
+    settings.jobDescription = QStringLiteral("Scale the payments platform");
+    settings.interviewType = QStringLiteral("System design");
+    const Interpretation interpretation = routed();
+    qint64 bytes = 0;
+    int n = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        Conversation c = base;
+        const Transcript said {QStringLiteral("new-%1").arg(n++), Speaker::interviewer, question, true, 9000};
+        state.ResumeTiming();
+
+        // Intake and admission.
+        c.store.upsert(said);
+        const QList<Transcript> transcripts = c.store.items();
+        c.context.record(said);
+        benchmark::DoNotOptimize(TextPolicy::eligible(said.text, said.speaker));
+        (void)c.admission.receive(said, 9000);
+        benchmark::DoNotOptimize(c.admission.admit(9002, false, false, false));
+
+        // The request front: fingerprint and snapshot.
+        benchmark::DoNotOptimize(QuickPromptPolicy::inputFingerprint(transcripts, QString()));
+        HintSnapshot snapshot;
+        snapshot.context = c.context;
+        snapshot.knowledge = items;
+        snapshot.settings = settings;
+        snapshot.trigger = QStringLiteral("Interviewer completed a turn");
+
+        // The routing request.
+        const ModelChoice choice = settings.quickChoice();
+        const BudgetedRequest routing {.accessToken = QStringLiteral("token"), .model = QStringLiteral("gpt-6-luna"),
+            .instructions = ModelInstructions::interpret(settings.language),
+            .envelope = ModelClient::build(snapshot, ContextWorkload::interpret),
+            .workload = ContextWorkload::interpret, .name = QStringLiteral("interview_event"),
+            .schema = ModelSchemas::interpretation(), .maxTokens = 600, .effort = QStringLiteral("none"),
+            .traceGroupID = std::nullopt, .image = std::nullopt};
+        bytes = requestBytes(routing).size();
+
+        // The answer decision.
+        const QString keywords = SharedQuery::keywords(interpretation.question);
+        const QString context = SharedQuery::keywords(settings.role + u' ' + settings.jobDescription);
+        benchmark::DoNotOptimize(keywords);
+        benchmark::DoNotOptimize(context);
+        const QuestionPolicy policy = QuestionPolicy::resolve(interpretation.question_type, interpretation.question,
+            settings.interviewType, settings.role, interpretation.deep_need, interpretation.external_evidence_need,
+            std::nullopt, interpretation.question_relation);
+        const SessionStrategy strategy = PreparationSelector::select(settings, items, {});
+        snapshot.policy = policy;
+        snapshot.currentQuestion = interpretation.question;
+        snapshot.personal = PersonalRetriever::retrieve(items, interpretation.question, policy, strategy, {});
+
+        // The answer request.
+        QList<ContextSection> sections = ModelClient::build(snapshot, ContextWorkload::generate).sections();
+        sections.append(ContextSection {QStringLiteral("decision"),
+            QStringLiteral("Interpretation (inference, verify against source evidence):\nDecision: answer\nReason: ")
+                + interpretation.reason + QStringLiteral("\nRequest: ") + interpretation.question,
+            1, true, std::nullopt});
+        const BudgetedRequest answer {.accessToken = QStringLiteral("token"), .model = choice.model,
+            .instructions = ModelInstructions::generate(settings.language, policy, true),
+            .envelope = ContextEnvelope(std::move(sections)), .workload = ContextWorkload::generate,
+            .name = QStringLiteral("interview_hint"), .schema = ModelSchemas::requiredHint(),
+            .maxTokens = choice.outputBudget(policy.maxQuickTokens()), .effort = choice.effort,
+            .traceGroupID = std::nullopt, .image = std::nullopt};
+        bytes = requestBytes(answer).size();
+        benchmark::DoNotOptimize(bytes);
+    }
+    state.counters["memoryTokens"] = static_cast<double>(base.context.estimatedRawTokens());
+    state.counters["answerBytes"] = static_cast<double>(bytes);
+}
+
+} // namespace
+
+BENCHMARK(transcriptToAnswerRequest)->Unit(benchmark::kMillisecond);
+BENCHMARK_MAIN();
