@@ -4,6 +4,7 @@
 #include "app/library/LibraryFolderSheet.h"
 #include "app/library/LibraryReorderHandle.h"
 #include "app/library/LibraryReorderTarget.h"
+#include "app/library/ResumeImportView.h"
 #include "app/preparation/PreparationStore.h"
 #include "app/session/SessionModel.h"
 #include "app/workspace/WorkspaceCard.h"
@@ -24,6 +25,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSettings>
+#include <QTemporaryDir>
 #include <QTest>
 
 using namespace brivane;
@@ -314,6 +316,59 @@ TEST_F(KnowledgeViewTest, EditsSurviveAFailedSync)
     EXPECT_EQ(backendRow(1).value(u"title"_qs).toString(), u"Led the payments migration"_qs);
     EXPECT_EQ(modelItem(1)->title, u"Led the payments migration"_qs);
     EXPECT_EQ(backendRow(1).value(u"tags"_qs).toArray().size(), 3);
+}
+
+// Another device changed the entry meanwhile: the cloud's version stays in the entry and
+// what was typed here comes back as a conflict copy.
+TEST_F(KnowledgeViewTest, AnEditAgainstANewerServerVersionIsKeptAsAConflictCopy)
+{
+    makeView();
+    CloudKnowledge remote = replicaRecord(1);
+    remote.title = u"Edited on the web"_qs;
+    ASSERT_TRUE(run(api->saveKnowledge(remote, backend.issueAccessToken(alice), alice)));
+
+    view->setSelected(numbered(1));
+    click(u"Edit"_qs);
+    auto *notes = find<QPlainTextEdit>(u"Your notes"_qs);
+    ASSERT_NE(notes, nullptr);
+    notes->setPlainText(u"Typed on this computer"_qs);
+    EXPECT_EQ(modelItem(1)->body, u"Typed on this computer"_qs);
+    click(u"Save knowledge"_qs);
+    settleCloud();
+
+    EXPECT_EQ(modelItem(1)->title, u"Edited on the web"_qs);
+    QStringList copies;
+    for (const KnowledgeItem &item : model->knowledge()) {
+        if (item.body == u"Typed on this computer"_qs)
+            copies.append(item.title);
+    }
+    EXPECT_EQ(copies, (QStringList {u"Led a migration (Mac conflict copy)"_qs}));
+    EXPECT_EQ(view->page(), Page::reader);
+    EXPECT_TRUE(shows(u"Edited on the web"_qs));
+}
+
+TEST_F(KnowledgeViewTest, ImportsTextAndOpensTheResumeSheet)
+{
+    makeView();
+    QTemporaryDir dir;
+    const QString path = dir.filePath(u"Team notes.md"_qs);
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("Mentored two leads.");
+    file.close();
+    chooser.answers = {path};
+    click(u"Import text / Markdown…"_qs);
+    EXPECT_EQ(model->knowledge().constLast().title, u"Team notes"_qs);
+    EXPECT_EQ(model->knowledge().constLast().body, u"Mentored two leads."_qs);
+    EXPECT_EQ(view->page(), Page::bookshelf);
+    EXPECT_TRUE(selections.isEmpty());
+
+    click(u"Import resume…"_qs);
+    ASSERT_NE(view->resumeSheet(), nullptr);
+    EXPECT_EQ(view->state().importOwner(), alice);
+    view->resumeSheet()->reject();
+    EXPECT_EQ(view->resumeSheet(), nullptr);
+    EXPECT_FALSE(view->state().importingResume());
 }
 
 TEST_F(KnowledgeViewTest, MaterialTypeAndSectionPickers)
