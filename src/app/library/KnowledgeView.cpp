@@ -36,6 +36,7 @@
 #include <QPushButton>
 #include <QSettings>
 #include <QStandardItemModel>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -49,6 +50,9 @@ constexpr int pageSpacing = 26;
 constexpr int entrySpacing = 24;
 constexpr int entryWidth = 760;
 constexpr int sectionPadding = 22;
+// Entry rows built at once, then per event-loop turn.
+constexpr qsizetype firstRows = 60;
+constexpr qsizetype laterRows = 120;
 
 const QString resumeNote
     = QStringLiteral("Choose one resume for each conversation in Prepare. Other resume versions will "
@@ -602,12 +606,22 @@ QWidget *KnowledgeView::waitingPage()
 QWidget *KnowledgeView::entryRows(const QList<KnowledgeItem> &items, bool sortable, const std::optional<QUuid> &parent)
 {
     auto *rows = new QWidget;
-    auto *layout = column(rows, 0);
+    column(rows, 0);
     QList<QUuid> ids;
     for (const KnowledgeItem &item : items)
         ids.append(item.id);
     const bool enabled = m_state.rowsReorderable(items, sortable);
-    for (const KnowledgeItem &item : items) {
+    addEntryRows(rows, items, 0, sortable, parent, ids, enabled);
+    return rows;
+}
+
+void KnowledgeView::addEntryRows(QWidget *rows, const QList<KnowledgeItem> &items, qsizetype from, bool sortable,
+    const std::optional<QUuid> &parent, const QList<QUuid> &ids, bool enabled)
+{
+    auto *layout = static_cast<QVBoxLayout *>(rows->layout());
+    const qsizetype to = std::min(items.size(), from + (from == 0 ? firstRows : laterRows));
+    for (qsizetype i = from; i < to; ++i) {
+        const KnowledgeItem &item = items.at(i);
         layout->addWidget(divider());
         QWidget *handle
             = sortable ? reorderHandle(item.id, item.title, QStringLiteral("entry"), parent, ids, enabled) : nullptr;
@@ -623,7 +637,15 @@ QWidget *KnowledgeView::entryRows(const QList<KnowledgeItem> &items, bool sortab
         reorderTarget(row, id, QStringLiteral("entry"), parent, ids, enabled);
         layout->addWidget(row);
     }
-    return rows;
+    // Long lists (a search on a large library) arrive in batches on the following turns,
+    // so a keystroke never waits for thousands of rows; a redraw deletes `rows` and with it
+    // the pending batches.
+    if (to < items.size()) {
+        QTimer::singleShot(0, rows, [this, rows, items, to, sortable, parent, ids, enabled] {
+            if (m_body && m_body->isAncestorOf(rows))
+                addEntryRows(rows, items, to, sortable, parent, ids, enabled);
+        });
+    }
 }
 
 QWidget *KnowledgeView::reorderHandle(const QUuid &id, const QString &title, const QString &type,

@@ -92,6 +92,8 @@ private:
     QWidget *readerPage(const KnowledgeItem &item);
     QWidget *editorPage(const KnowledgeItem &item);
     QWidget *entryRows(const QList<KnowledgeItem> &items, bool sortable, const std::optional<QUuid> &parent);
+    void addEntryRows(QWidget *rows, const QList<KnowledgeItem> &items, qsizetype from, bool sortable,
+        const std::optional<QUuid> &parent, const QList<QUuid> &ids, bool enabled);
     QWidget *orderMessageRow();
     QWidget *footerRow();
     QWidget *backLink(const QString &title, std::function<void()> action);

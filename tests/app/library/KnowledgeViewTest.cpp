@@ -275,6 +275,21 @@ TEST_F(KnowledgeViewTest, SearchMatchesAcrossFieldsAndShowsNoHandles)
     EXPECT_FALSE(shows(u"Loose note"_qs));
     EXPECT_TRUE(handles().isEmpty());
 
+    // A large result arrives in batches after the keystroke.
+    QList<KnowledgeItem> many = model->knowledge();
+    for (int n = 100; n < 400; ++n)
+        many.append(item(n, u"Bulk %1"_qs.arg(n)));
+    model->setKnowledge(many);
+    view->searchField()->setText(u"bulk"_qs);
+    const auto visibleRows = [this] {
+        qsizetype count = 0;
+        for (KnowledgeEntryRow *row : view->findChildren<KnowledgeEntryRow *>())
+            count += row->isVisible() ? 1 : 0;
+        return count;
+    };
+    EXPECT_LT(visibleRows(), 300);
+    EXPECT_TRUE(waitUntil([&] { return visibleRows() == 300; }));
+
     view->searchField()->setText(u"zebra"_qs);
     EXPECT_TRUE(shows(u"No matching entries."_qs));
     view->searchField()->setText(u"   "_qs);
