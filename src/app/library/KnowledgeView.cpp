@@ -104,6 +104,18 @@ QPlainTextEdit *textEditor(const QString &text, int size, int inset)
     return editor;
 }
 
+// A picker after its label.
+QHBoxLayout *labelled(const QString &label, QComboBox *picker)
+{
+    auto *layout = new QHBoxLayout;
+    layout->setSpacing(12);
+    QLabel *text = plainLabel(label, nullptr);
+    text->setBuddy(picker);
+    layout->addWidget(text);
+    layout->addWidget(picker, 1);
+    return layout;
+}
+
 // A picker over options whose current value may be none of them.
 QComboBox *picker(const QString &name, const QList<KnowledgeEntryFields::Option> &options, const QString &current)
 {
@@ -206,7 +218,7 @@ void KnowledgeView::syncSheets()
     if (m_folderSheet && (!edit || m_folderSheet->edit().id != edit->id)) {
         LibraryFolderSheet *old = m_folderSheet;
         m_folderSheet = nullptr;
-        old->reject();
+        old->done(QDialog::Rejected);
         old->deleteLater();
     }
     if (edit && !m_folderSheet) {
@@ -859,7 +871,7 @@ QWidget *KnowledgeView::editorPage(const KnowledgeItem &item)
         if (m_editorItem)
             m_state.moveTo(m_editorItem->id, section);
     });
-    location->addWidget(moveTo);
+    location->addLayout(labelled(QStringLiteral("Move to"), moveTo));
     auto *folders = new QHBoxLayout;
     QPushButton *newCollection = linkButton(QStringLiteral("+ Collection"));
     connect(newCollection, &QPushButton::clicked, this, [this] {
@@ -893,7 +905,7 @@ QWidget *KnowledgeView::editorPage(const KnowledgeItem &item)
         if (m_liveBox)
             m_liveBox->setVisible(!resume);
     });
-    layout->addWidget(material);
+    layout->addLayout(labelled(QStringLiteral("Material type"), material));
 
     QComboBox *wording
         = picker(QStringLiteral("Wording"), KnowledgeEntryFields::wordings(), KnowledgeEntryFields::wording(item));
@@ -901,7 +913,7 @@ QWidget *KnowledgeView::editorPage(const KnowledgeItem &item)
         const QString value = wording->itemData(index).toString();
         writeEditing([&](KnowledgeItem &entry) { entry.voicePreference = value; });
     });
-    layout->addWidget(wording);
+    layout->addLayout(labelled(QStringLiteral("Wording"), wording));
 
     auto *tags = new QLineEdit(KnowledgeEntryFields::tagsText(item));
     tags->setPlaceholderText(QStringLiteral("Tags, separated by commas"));

@@ -74,6 +74,12 @@ void LibraryFolderSheet::save()
     run(this, &m_account, m_edit, FolderEdit::savedName(m_name->text()));
 }
 
+void LibraryFolderSheet::reject()
+{
+    if (!m_saving)
+        QDialog::reject();
+}
+
 QCoro::Task<void> LibraryFolderSheet::run(
     QPointer<LibraryFolderSheet> self, QPointer<CloudAccount> account, FolderEdit edit, QString name)
 {

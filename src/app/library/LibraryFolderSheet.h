@@ -37,6 +37,8 @@ public:
     [[nodiscard]] QLabel *errorLabel() const { return m_error; }
 
     void save();
+    // Escape closes the sheet like "Cancel": not while a save runs.
+    void reject() override;
 
 private:
     static QCoro::Task<void> run(
