@@ -19,12 +19,16 @@ void KnowledgeBrowserState::setKnowledge(const QList<KnowledgeItem> &knowledge)
     if (knowledge == m_knowledge)
         return;
     m_knowledge = knowledge;
+    m_searchIndex.reset();
     m_hooks.scheduleSave();
 }
 
 void KnowledgeBrowserState::setStructure(const std::optional<LibraryStructure> &structure)
 {
+    if (structure == m_structure)
+        return;
     m_structure = structure;
+    m_searchIndex.reset();
 }
 
 void KnowledgeBrowserState::setCanAccessWorkspace(bool canAccess)
@@ -58,7 +62,7 @@ void KnowledgeBrowserState::setSelected(const std::optional<QUuid> &selected)
 
 LibraryStructure KnowledgeBrowserState::structure() const
 {
-    return m_structure.value_or(LibraryStructure{});
+    return m_structure.value_or(LibraryStructure {});
 }
 
 bool KnowledgeBrowserState::canReorder() const
@@ -106,7 +110,11 @@ QList<KnowledgeItem> KnowledgeBrowserState::entries(const QUuid &section) const
 
 QList<KnowledgeItem> KnowledgeBrowserState::searchResults() const
 {
-    return KnowledgeSearch::results(m_knowledge, structure(), m_query);
+    if (KnowledgeSearch::trimmedQuery(m_query).isEmpty())
+        return {};
+    if (!m_searchIndex)
+        m_searchIndex.emplace(m_knowledge, structure());
+    return m_searchIndex->results(m_query);
 }
 
 std::optional<KnowledgeItem> KnowledgeBrowserState::entry(const QUuid &id) const
@@ -427,7 +435,7 @@ std::optional<KnowledgeBrowserState::ReorderRequest> KnowledgeBrowserState::begi
         return std::nullopt;
     m_reordering = true;
     m_orderMessage = QString::fromUtf16(savingOrderText);
-    return ReorderRequest{type, parent, ids, expected, m_user};
+    return ReorderRequest {type, parent, ids, expected, m_user};
 }
 
 void KnowledgeBrowserState::finishReorder(const ReorderRequest &request, bool saved)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/library/FolderEdit.h"
+#include "core/library/KnowledgeSearchIndex.h"
 #include "core/library/LibraryStructure.h"
 #include "core/model/KnowledgeItem.h"
 
@@ -24,7 +25,8 @@ struct KnowledgeBrowserHooks {
     std::function<void()> requestSync = [] {};
     std::function<std::optional<QString>(const QString &key)> readLocation
         = [](const QString &) { return std::optional<QString>(); };
-    std::function<void(const QString &key, const QString &value)> writeLocation = [](const QString &, const QString &) {};
+    std::function<void(const QString &key, const QString &value)> writeLocation
+        = [](const QString &, const QString &) {};
     std::function<QUuid()> makeId;
 };
 
@@ -179,6 +181,9 @@ private:
     QString m_orderMessage;
     bool m_importingResume = false;
     std::optional<QUuid> m_importOwner;
+    // The search's folded texts, built on the first search after the list or the structure
+    // changed.
+    mutable std::optional<KnowledgeSearchIndex> m_searchIndex;
 };
 
 } // namespace brivane

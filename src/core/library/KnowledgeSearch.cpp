@@ -1,5 +1,7 @@
 #include "core/library/KnowledgeSearch.h"
 
+#include "core/library/KnowledgeSearchIndex.h"
+
 #include <QStringList>
 
 namespace brivane::KnowledgeSearch {
@@ -58,7 +60,7 @@ QString trimmedQuery(const QString &query)
 
 QString searchText(const KnowledgeItem &item, const LibraryStructure &structure)
 {
-    QStringList parts{item.title, item.body, structure.path(item.sectionID)};
+    QStringList parts {item.title, item.body, structure.path(item.sectionID)};
     if (item.tags)
         parts += *item.tags;
     if (item.relatedQuestions)
@@ -66,19 +68,16 @@ QString searchText(const KnowledgeItem &item, const LibraryStructure &structure)
     return parts.join(QLatin1Char(' '));
 }
 
+QString folded(QStringView text)
+{
+    return foldForSearch(text);
+}
+
 QList<KnowledgeItem> results(const QList<KnowledgeItem> &items, const LibraryStructure &structure, const QString &query)
 {
-    const QString needle = trimmedQuery(query);
-    if (needle.isEmpty())
+    if (trimmedQuery(query).isEmpty())
         return {};
-    // Folded once per keystroke rather than once per entry.
-    const QString folded = fold(needle);
-    QList<KnowledgeItem> found;
-    for (const KnowledgeItem &item : items) {
-        if (foldForSearch(searchText(item, structure)).contains(folded))
-            found.append(item);
-    }
-    return found;
+    return KnowledgeSearchIndex(items, structure).results(query);
 }
 
 } // namespace brivane::KnowledgeSearch

@@ -16,6 +16,8 @@ namespace KnowledgeSearch {
 // The query as it is searched; empty means no search.
 [[nodiscard]] QString trimmedQuery(const QString &query);
 [[nodiscard]] QString searchText(const KnowledgeItem &item, const LibraryStructure &structure);
+// NFC and case folding, the form in which texts and queries are compared.
+[[nodiscard]] QString folded(QStringView text);
 // The matching items in list order; empty for an empty trimmed query.
 [[nodiscard]] QList<KnowledgeItem> results(
     const QList<KnowledgeItem> &items, const LibraryStructure &structure, const QString &query);

@@ -1,0 +1,549 @@
+#include "app/library/KnowledgeView.h"
+
+#include "app/library/KnowledgeEntryRow.h"
+#include "app/library/LibraryFolderSheet.h"
+#include "app/library/LibraryReorderHandle.h"
+#include "app/library/LibraryReorderTarget.h"
+#include "app/library/ResumeImportView.h"
+#include "app/preparation/PreparationStore.h"
+#include "app/session/SessionModel.h"
+#include "app/workspace/WorkspaceCard.h"
+#include "app/workspace/WorkspaceText.h"
+#include "core/foundation/Uuid.h"
+#include "platform/documents/FakePdfEngine.h"
+#include "platform/files/FakeFileChooser.h"
+
+#include "support/AccountHarness.h"
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QJsonArray>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace brivane;
+using namespace brivane::test;
+
+namespace {
+
+using Page = KnowledgeBrowserState::Page;
+
+// A signed-in library over the fake backend: a "Behavioral" collection (the built-in inbox
+// collection) with the built-in unsorted section and a "Leadership" section, a "Projects" collection, two entries in
+// Leadership and one without a section, all listed in the entry order.
+class KnowledgeViewTest : public AccountHarness
+{
+protected:
+    void SetUp() override
+    {
+        backend.setLibrary(alice,
+            QJsonObject {{u"collections"_qs,
+                             QJsonArray {collectionJson(behavioral, u"Behavioral"_qs, u"inbox"_qs),
+                                 collectionJson(projects, u"Projects"_qs, QString())}},
+                {u"sections"_qs,
+                    QJsonArray {sectionJson(unsorted, behavioral, u"Unsorted"_qs, u"unsorted"_qs),
+                        sectionJson(leadership, behavioral, u"Leadership"_qs, QString())}},
+                {u"entry_order"_qs,
+                    QJsonArray {uuidLower(numbered(2)), uuidLower(numbered(1)), uuidLower(numbered(3))}}});
+        backend.addRow(u"knowledge_items"_qs, alice, row(1, u"Led a migration"_qs, leadership));
+        backend.addRow(u"knowledge_items"_qs, alice, row(2, u"Hired a team"_qs, leadership));
+        backend.addRow(u"knowledge_items"_qs, alice, row(3, u"Loose note"_qs, std::nullopt));
+        storeCredential(credentialFor(alice));
+        cloud = std::make_shared<CloudAccount>(QList<KnowledgeItem> {}, true, api, storage, environment());
+        model = std::make_unique<SessionModel>(
+            false, std::nullopt, SessionModel::CaptureSourceCheck {}, std::shared_ptr<ModelClient> {}, cloud);
+        settleCloud();
+        ASSERT_TRUE(cloud->canAccessWorkspace());
+        ASSERT_EQ(model->knowledge().size(), 3);
+        QSettings().clear();
+    }
+
+    void TearDown() override
+    {
+        view.reset();
+        model.reset();
+        processEventsFor(std::chrono::milliseconds(5));
+    }
+
+    static QJsonObject collectionJson(const QUuid &id, const QString &title, const QString &key)
+    {
+        QJsonObject json {
+            {u"id"_qs, uuidLower(id)}, {u"title"_qs, title}, {u"updated_at"_qs, u"2024-06-01T10:00:00+00:00"_qs}};
+        if (!key.isEmpty())
+            json.insert(u"default_key"_qs, key);
+        return json;
+    }
+
+    static QJsonObject sectionJson(const QUuid &id, const QUuid &collection, const QString &title, const QString &key)
+    {
+        QJsonObject json = collectionJson(id, title, key);
+        json.insert(u"collection_id"_qs, uuidLower(collection));
+        return json;
+    }
+
+    static QJsonObject row(int n, const QString &title, const std::optional<QUuid> &section)
+    {
+        QJsonObject json = knowledgeRow(n);
+        json.insert(u"title"_qs, title);
+        json.insert(u"body"_qs, u"Question: Tell me about it.\nAnswer: Answer %1"_qs.arg(n));
+        if (section)
+            json.insert(u"section_id"_qs, uuidLower(*section));
+        return json;
+    }
+
+    void settleCloud()
+    {
+        processEventsFor(std::chrono::milliseconds(5));
+        ASSERT_TRUE(
+            waitUntil([this] { return !cloud->syncing() && !cloud->restoringSession(); }, std::chrono::seconds(20)));
+    }
+
+    KnowledgeView &makeView()
+    {
+        KnowledgeView::Services services;
+        services.files = &chooser;
+        services.pdf = std::make_shared<FakePdfEngine>();
+        view = std::make_unique<KnowledgeView>(*model, preparation, services);
+        view->resize(1000, 900);
+        view->show();
+        QObject::connect(view.get(), &KnowledgeView::navigated, view.get(), [this] { ++navigations; });
+        QObject::connect(view.get(), &KnowledgeView::selectedChanged, view.get(),
+            [this](const std::optional<QUuid> &id) { selections.append(id); });
+        return *view;
+    }
+
+    // The texts the user sees: labels, buttons and workspace texts that are visible.
+    QStringList texts() const
+    {
+        QStringList out;
+        for (QWidget *widget : view->findChildren<QWidget *>()) {
+            if (!widget->isVisible())
+                continue;
+            if (auto *text = qobject_cast<WorkspaceText *>(widget))
+                out.append(text->text());
+            else if (auto *label = qobject_cast<QLabel *>(widget))
+                out.append(label->text());
+            else if (auto *button = qobject_cast<QAbstractButton *>(widget))
+                out.append(button->text());
+        }
+        return out;
+    }
+
+    bool shows(const QString &text) const { return texts().contains(text); }
+
+    template <class T = QAbstractButton> T *find(const QString &text, QWidget *root = nullptr) const
+    {
+        for (T *widget : (root ? root : view.get())->template findChildren<T *>()) {
+            if (!widget->isVisible())
+                continue;
+            if constexpr (std::is_base_of_v<QAbstractButton, T>) {
+                if (widget->text() == text)
+                    return widget;
+            } else {
+                if (widget->accessibleName() == text)
+                    return widget;
+            }
+        }
+        return nullptr;
+    }
+
+    void click(const QString &text)
+    {
+        QAbstractButton *button = find(text);
+        ASSERT_NE(button, nullptr) << text.toStdString() << " in " << texts().join(u" | "_qs).toStdString();
+        button->click();
+    }
+
+    void openCard(const QString &title)
+    {
+        for (WorkspaceCard *card : view->findChildren<WorkspaceCard *>()) {
+            if (card->isVisible() && card->accessibleName() == title) {
+                QTest::mouseClick(card, Qt::LeftButton);
+                return;
+            }
+        }
+        FAIL() << "no card " << title.toStdString();
+    }
+
+    QList<LibraryReorderHandle *> handles() const
+    {
+        QList<LibraryReorderHandle *> out;
+        for (LibraryReorderHandle *handle : view->findChildren<LibraryReorderHandle *>()) {
+            if (handle->isVisible())
+                out.append(handle);
+        }
+        return out;
+    }
+
+    std::optional<KnowledgeItem> modelItem(int n) const
+    {
+        for (const KnowledgeItem &item : model->knowledge()) {
+            if (item.id == numbered(n))
+                return item;
+        }
+        return std::nullopt;
+    }
+
+    CloudKnowledge replicaRecord(int n) const
+    {
+        for (const SyncedKnowledge &entry : cloud->replica().knowledge.entries) {
+            if (entry.id() == numbered(n))
+                return entry.record;
+        }
+        return {};
+    }
+
+    QJsonObject backendRow(int n) const
+    {
+        for (const QJsonObject &json : backend.rows(u"knowledge_items"_qs, alice)) {
+            if (json.value(u"id"_qs).toString() == uuidLower(numbered(n)))
+                return json;
+        }
+        return {};
+    }
+
+    const QUuid behavioral = numbered(71);
+    const QUuid projects = numbered(72);
+    const QUuid unsorted = numbered(81);
+    // With letters, so that its upper- and lower-case texts differ.
+    const QUuid leadership = parseUuid(u"00000000-0000-4000-8000-0000000000ab"_qs).value();
+    std::shared_ptr<CloudAccount> cloud;
+    std::unique_ptr<SessionModel> model;
+    PreparationStore preparation;
+    FakeFileChooser chooser;
+    std::unique_ptr<KnowledgeView> view;
+    int navigations = 0;
+    QList<std::optional<QUuid>> selections;
+};
+
+TEST_F(KnowledgeViewTest, BookshelfCollectionAndRowsFollowTheReplica)
+{
+    makeView();
+    EXPECT_EQ(view->page(), Page::bookshelf);
+    EXPECT_TRUE(shows(u"Your collections"_qs));
+    // The entry without a section browses in the built-in unsorted section, so no Inbox card.
+    EXPECT_TRUE(shows(u"2 sections · 3 entries  →"_qs));
+    EXPECT_TRUE(shows(u"0 sections · 0 entries  →"_qs));
+    EXPECT_TRUE(shows(u"Unsorted · Leadership"_qs));
+    EXPECT_FALSE(shows(u"Inbox"_qs));
+    EXPECT_TRUE(shows(u"Import text / Markdown…"_qs));
+
+    openCard(u"Behavioral"_qs);
+    EXPECT_EQ(view->page(), Page::collection);
+    EXPECT_EQ(navigations, 1);
+    EXPECT_TRUE(shows(u"2 sections · 3 entries"_qs));
+    EXPECT_TRUE(shows(u"01"_qs));
+    EXPECT_TRUE(shows(u"02"_qs));
+    EXPECT_TRUE(shows(u"SECTION · 2 ENTRIES"_qs));
+    // Leadership lists its entries in the structure's entry order.
+    QStringList rows;
+    for (KnowledgeEntryRow *row : view->findChildren<KnowledgeEntryRow *>()) {
+        if (row->isVisible())
+            rows.append(row->disclosure()->text());
+    }
+    EXPECT_EQ(rows, (QStringList {u"Loose note"_qs, u"Hired a team"_qs, u"Led a migration"_qs}));
+
+    click(u"Hired a team"_qs);
+    EXPECT_TRUE(shows(u"Answer 2"_qs));
+    click(u"← Knowledge"_qs);
+    EXPECT_EQ(view->page(), Page::bookshelf);
+    openCard(u"Behavioral"_qs);
+    EXPECT_TRUE(shows(u"Answer 2"_qs)) << "the row stays expanded";
+    click(u"Open details"_qs);
+    EXPECT_EQ(view->page(), Page::reader);
+    EXPECT_EQ(selections, (QList<std::optional<QUuid>> {numbered(2)}));
+    EXPECT_TRUE(shows(u"← Behavioral"_qs));
+    EXPECT_TRUE(shows(u"Behavioral → Leadership"_qs));
+    EXPECT_TRUE(shows(u"Included"_qs));
+}
+
+TEST_F(KnowledgeViewTest, SearchMatchesAcrossFieldsAndShowsNoHandles)
+{
+    makeView();
+    QTest::keyClicks(view->searchField(), u"LEADERSHIP"_qs);
+    EXPECT_EQ(view->page(), Page::searchResults);
+    EXPECT_TRUE(shows(u"Search results"_qs));
+    EXPECT_TRUE(shows(u"Led a migration"_qs));
+    EXPECT_TRUE(shows(u"Hired a team"_qs));
+    EXPECT_FALSE(shows(u"Loose note"_qs));
+    EXPECT_TRUE(handles().isEmpty());
+
+    // A large result arrives in batches after the keystroke.
+    QList<KnowledgeItem> many = model->knowledge();
+    for (int n = 100; n < 400; ++n)
+        many.append(item(n, u"Bulk %1"_qs.arg(n)));
+    model->setKnowledge(many);
+    view->searchField()->setText(u"bulk"_qs);
+    const auto visibleRows = [this] {
+        qsizetype count = 0;
+        for (KnowledgeEntryRow *row : view->findChildren<KnowledgeEntryRow *>())
+            count += row->isVisible() ? 1 : 0;
+        return count;
+    };
+    EXPECT_LT(visibleRows(), 300);
+    EXPECT_TRUE(waitUntil([&] { return visibleRows() == 300; }));
+
+    view->searchField()->setText(u"zebra"_qs);
+    EXPECT_TRUE(shows(u"No matching entries."_qs));
+    view->searchField()->setText(u"   "_qs);
+    EXPECT_EQ(view->page(), Page::bookshelf);
+}
+
+// Editing writes every change into the knowledge list and the replica; a sync that fails
+// keeps the change on this computer, and the next sync stores it with the backend.
+TEST_F(KnowledgeViewTest, EditsSurviveAFailedSync)
+{
+    makeView();
+    view->setSelected(numbered(1));
+    EXPECT_EQ(view->page(), Page::reader);
+    click(u"Edit"_qs);
+    EXPECT_EQ(view->page(), Page::editor);
+
+    auto *title = find<QLineEdit>(u"Title"_qs);
+    ASSERT_NE(title, nullptr);
+    title->selectAll();
+    QTest::keyClicks(title, u"Led the payments migration"_qs);
+    EXPECT_EQ(find<QLineEdit>(u"Title"_qs), title) << "typing does not rebuild the editor";
+    auto *tags = find<QLineEdit>(u"Tags, separated by commas"_qs);
+    QTest::keyClicks(tags, u" a , ,b,  ,c"_qs);
+    EXPECT_EQ(modelItem(1)->title, u"Led the payments migration"_qs);
+    EXPECT_EQ(modelItem(1)->tags, (QStringList {u"a"_qs, u"b"_qs, u"c"_qs}));
+    EXPECT_EQ(replicaRecord(1).title, u"Led the payments migration"_qs);
+
+    server.enqueue("PATCH", u"/rest/v1/knowledge_items"_qs, FakeHttpReply::json(500, QJsonObject()));
+    server.enqueue("POST", u"/rest/v1/knowledge_items"_qs, FakeHttpReply::json(500, QJsonObject()));
+    click(u"Save knowledge"_qs);
+    EXPECT_EQ(view->page(), Page::reader);
+    settleCloud();
+    EXPECT_NE(backendRow(1).value(u"title"_qs).toString(), u"Led the payments migration"_qs);
+    EXPECT_EQ(modelItem(1)->title, u"Led the payments migration"_qs);
+    EXPECT_TRUE(shows(u"Led the payments migration"_qs));
+
+    cloud->requestSync();
+    settleCloud();
+    EXPECT_EQ(backendRow(1).value(u"title"_qs).toString(), u"Led the payments migration"_qs);
+    EXPECT_EQ(modelItem(1)->title, u"Led the payments migration"_qs);
+    EXPECT_EQ(backendRow(1).value(u"tags"_qs).toArray().size(), 3);
+}
+
+// Another device changed the entry meanwhile: the cloud's version stays in the entry and
+// what was typed here comes back as a conflict copy.
+TEST_F(KnowledgeViewTest, AnEditAgainstANewerServerVersionIsKeptAsAConflictCopy)
+{
+    makeView();
+    CloudKnowledge remote = replicaRecord(1);
+    remote.title = u"Edited on the web"_qs;
+    ASSERT_TRUE(run(api->saveKnowledge(remote, backend.issueAccessToken(alice), alice)));
+
+    view->setSelected(numbered(1));
+    click(u"Edit"_qs);
+    auto *notes = find<QPlainTextEdit>(u"Your notes"_qs);
+    ASSERT_NE(notes, nullptr);
+    notes->setPlainText(u"Typed on this computer"_qs);
+    EXPECT_EQ(modelItem(1)->body, u"Typed on this computer"_qs);
+    click(u"Save knowledge"_qs);
+    settleCloud();
+
+    EXPECT_EQ(modelItem(1)->title, u"Edited on the web"_qs);
+    QStringList copies;
+    for (const KnowledgeItem &item : model->knowledge()) {
+        if (item.body == u"Typed on this computer"_qs)
+            copies.append(item.title);
+    }
+    EXPECT_EQ(copies, (QStringList {u"Led a migration (Mac conflict copy)"_qs}));
+    EXPECT_EQ(view->page(), Page::reader);
+    EXPECT_TRUE(shows(u"Edited on the web"_qs));
+}
+
+TEST_F(KnowledgeViewTest, ImportsTextAndOpensTheResumeSheet)
+{
+    makeView();
+    QTemporaryDir dir;
+    const QString path = dir.filePath(u"Team notes.md"_qs);
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("Mentored two leads.");
+    file.close();
+    chooser.answers = {path};
+    click(u"Import text / Markdown…"_qs);
+    EXPECT_EQ(model->knowledge().constLast().title, u"Team notes"_qs);
+    EXPECT_EQ(model->knowledge().constLast().body, u"Mentored two leads."_qs);
+    EXPECT_EQ(view->page(), Page::bookshelf);
+    EXPECT_TRUE(selections.isEmpty());
+
+    click(u"Import resume…"_qs);
+    ASSERT_NE(view->resumeSheet(), nullptr);
+    EXPECT_EQ(view->state().importOwner(), alice);
+    view->resumeSheet()->reject();
+    EXPECT_EQ(view->resumeSheet(), nullptr);
+    EXPECT_FALSE(view->state().importingResume());
+}
+
+TEST_F(KnowledgeViewTest, MaterialTypeAndSectionPickers)
+{
+    makeView();
+    view->setSelected(numbered(3));
+    click(u"Edit"_qs);
+    auto *material = find<QComboBox>(u"Material type"_qs);
+    ASSERT_NE(material, nullptr);
+    EXPECT_EQ(material->currentText(), u"Story"_qs);
+    ASSERT_NE(find<QCheckBox>(u"Use in live conversations"_qs), nullptr);
+    material->setCurrentIndex(material->findData(u"resume"_qs));
+    Q_EMIT material->activated(material->currentIndex());
+    EXPECT_EQ(modelItem(3)->kind, u"resume"_qs);
+    EXPECT_EQ(modelItem(3)->category(), u"idea"_qs);
+    EXPECT_EQ(find<QCheckBox>(u"Use in live conversations"_qs), nullptr);
+
+    auto *moveTo = find<QComboBox>(u"Move to"_qs);
+    ASSERT_NE(moveTo, nullptr);
+    const int index = moveTo->findText(u"Behavioral → Leadership"_qs);
+    ASSERT_GE(index, 0);
+    moveTo->setCurrentIndex(index);
+    Q_EMIT moveTo->activated(index);
+    EXPECT_EQ(modelItem(3)->sectionID, leadership);
+    EXPECT_EQ(QSettings().value(u"brivane.library.location."_qs + uuidUpper(alice)).toString(), uuidUpper(leadership));
+
+    // A new entry goes to the remembered section and opens in the editor.
+    click(u"← Knowledge"_qs);
+    EXPECT_EQ(view->page(), Page::bookshelf);
+    click(u"Add knowledge"_qs);
+    EXPECT_EQ(view->page(), Page::editor);
+    EXPECT_EQ(model->knowledge().constLast().sectionID, leadership);
+    EXPECT_EQ(model->knowledge().constLast().title, u"Untitled experience"_qs);
+}
+
+TEST_F(KnowledgeViewTest, ArchiveAndRestore)
+{
+    makeView();
+    view->setSelected(numbered(2));
+    click(u"Move to archive"_qs);
+    EXPECT_EQ(view->page(), Page::bookshelf);
+    EXPECT_EQ(selections.constLast(), std::nullopt);
+    EXPECT_FALSE(modelItem(2));
+    EXPECT_TRUE(replicaRecord(2).archived_at);
+
+    click(u"Archived"_qs);
+    EXPECT_EQ(view->page(), Page::archive);
+    EXPECT_TRUE(shows(u"Hired a team"_qs));
+    click(u"Restore"_qs);
+    processEventsFor(std::chrono::milliseconds(5));
+    EXPECT_TRUE(modelItem(2));
+    EXPECT_TRUE(shows(u"Nothing in your archive."_qs));
+    click(u"← Knowledge"_qs);
+    EXPECT_EQ(view->page(), Page::bookshelf);
+}
+
+TEST_F(KnowledgeViewTest, ReorderSavesThroughTheAccountAndAFailureShowsItsMessage)
+{
+    makeView();
+    QList<LibraryReorderHandle *> shelf = handles();
+    ASSERT_EQ(shelf.size(), 2);
+    ASSERT_TRUE(shelf.at(0)->active());
+    EXPECT_FALSE(shelf.at(0)->moveUpAction()->isEnabled());
+    shelf.at(0)->moveDownAction()->trigger();
+    EXPECT_TRUE(shows(u"Saving order…"_qs));
+    EXPECT_FALSE(handles().at(0)->active()) << "no second save while one runs";
+    ASSERT_TRUE(waitUntil([this] { return !view->state().reordering(); }));
+    EXPECT_TRUE(shows(u"Order saved."_qs));
+    EXPECT_EQ(cloud->replica().libraryStructure->collections.at(0).id, projects);
+
+    server.enqueue("POST", u"/rest/v1/rpc/reorder_private_library"_qs, FakeHttpReply::json(409, QJsonObject()));
+    handles().at(0)->moveDownAction()->trigger();
+    ASSERT_TRUE(waitUntil([this] { return !view->state().reordering(); }));
+    EXPECT_TRUE(shows(u"Order was not saved. Sync your library and try again."_qs));
+    EXPECT_EQ(cloud->replica().libraryStructure->collections.at(0).id, projects);
+    settleCloud();
+
+    // Drops: a section card takes a section of its own collection; an entry row refuses a
+    // payload naming another parent, or its own parent in lower case.
+    openCard(u"Behavioral"_qs);
+    LibraryReorderTarget *entryTarget = nullptr;
+    for (KnowledgeEntryRow *row : view->findChildren<KnowledgeEntryRow *>()) {
+        if (row->isVisible() && row->item().id == numbered(1))
+            entryTarget = row->findChild<LibraryReorderTarget *>();
+    }
+    ASSERT_NE(entryTarget, nullptr);
+    EXPECT_TRUE(entryTarget->enabled());
+    EXPECT_FALSE(entryTarget->drop({u"brivane-order|entry|root|"_qs + uuidUpper(numbered(2))}));
+    EXPECT_FALSE(
+        entryTarget->drop({u"brivane-order|entry|"_qs + uuidLower(leadership) + u"|"_qs + uuidUpper(numbered(2))}));
+    EXPECT_FALSE(view->state().reordering());
+
+    LibraryReorderTarget *sectionTarget = nullptr;
+    for (LibraryReorderTarget *target : view->findChildren<LibraryReorderTarget *>()) {
+        if (target->parent()->objectName() == u"sectionCard" && static_cast<QWidget *>(target->parent())->isVisible()) {
+            sectionTarget = target;
+            break;
+        }
+    }
+    ASSERT_NE(sectionTarget, nullptr);
+    EXPECT_TRUE(
+        sectionTarget->drop({u"brivane-order|section|"_qs + uuidUpper(behavioral) + u"|"_qs + uuidLower(leadership)}));
+    ASSERT_TRUE(waitUntil([this] { return !view->state().reordering(); }));
+    EXPECT_TRUE(shows(u"Order saved."_qs));
+    EXPECT_EQ(cloud->replica().libraryStructure->sections.at(0).id, leadership);
+    EXPECT_TRUE(shows(u"Leadership"_qs));
+}
+
+TEST_F(KnowledgeViewTest, FolderSheetCreatesAndReportsFailures)
+{
+    makeView();
+    click(u"New collection"_qs);
+    LibraryFolderSheet *sheet = view->folderSheet();
+    ASSERT_NE(sheet, nullptr);
+    EXPECT_FALSE(sheet->saveButton()->isEnabled());
+    sheet->nameField()->setText(u"   "_qs);
+    EXPECT_FALSE(sheet->saveButton()->isEnabled());
+
+    server.enqueue("POST", u"/rest/v1/rpc/edit_private_library"_qs, FakeHttpReply::json(500, QJsonObject()));
+    sheet->nameField()->setText(u"  Career  "_qs);
+    sheet->saveButton()->click();
+    EXPECT_EQ(sheet->saveButton()->text(), u"Saving…"_qs);
+    ASSERT_TRUE(waitUntil([&] { return !sheet->saving(); }));
+    EXPECT_EQ(sheet->errorLabel()->text(),
+        u"Could not save this folder. Check your connection and use a unique name, then sync and retry."_qs);
+    EXPECT_TRUE(sheet->saveButton()->isEnabled());
+    EXPECT_EQ(sheet->nameField()->text(), u"  Career  "_qs);
+
+    sheet->saveButton()->click();
+    ASSERT_TRUE(waitUntil([this] { return !view->folderSheet(); }));
+    EXPECT_EQ(view->page(), Page::collection);
+    EXPECT_TRUE(shows(u"Career"_qs));
+    EXPECT_EQ(cloud->replica().libraryStructure->collections.size(), 3);
+    EXPECT_EQ(cloud->replica().libraryStructure->collections.at(2).title, u"Career"_qs);
+}
+
+TEST_F(KnowledgeViewTest, AnotherAccountResetsTheBrowser)
+{
+    makeView();
+    openCard(u"Behavioral"_qs);
+    click(u"Rename collection"_qs);
+    ASSERT_NE(view->folderSheet(), nullptr);
+    run(cloud->signOut());
+    processEventsFor(std::chrono::milliseconds(5));
+    EXPECT_EQ(view->folderSheet(), nullptr);
+    EXPECT_EQ(view->page(), Page::bookshelf);
+    EXPECT_TRUE(handles().isEmpty() || !handles().at(0)->active());
+}
+
+TEST_F(KnowledgeViewTest, WaitingPageTurnsIntoTheReaderWhenTheEntryArrives)
+{
+    makeView();
+    view->setSelected(numbered(9));
+    EXPECT_EQ(view->page(), Page::waiting);
+    EXPECT_TRUE(shows(u"Waiting for your material"_qs));
+    backend.addRow(u"knowledge_items"_qs, alice, row(9, u"From preparation"_qs, std::nullopt));
+    cloud->requestSync();
+    settleCloud();
+    EXPECT_EQ(view->page(), Page::reader);
+    EXPECT_TRUE(shows(u"From preparation"_qs));
+}
+
+} // namespace
