@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/history/HistoryDetailView.h"
 #include "app/history/HistoryServices.h"
 #include "core/sync/CloudInterview.h"
 
@@ -19,7 +20,6 @@ namespace brivane {
 
 class CloudAccount;
 class HistoryCard;
-class HistoryDetailView;
 class WorkspaceEmpty;
 
 // The History page: the account's finished conversations, newest first, with a title
