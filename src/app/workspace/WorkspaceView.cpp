@@ -262,6 +262,7 @@ QWidget *WorkspaceView::buildBanners()
     m_reports = banner(banners, WorkspaceStyle::accent(), bannerOpacity);
     auto *reports = new QHBoxLayout(m_reports);
     reports->setContentsMargins(14, 14, 14, 14);
+    reports->addWidget(label(QStringLiteral("✓"), m_reports, WorkspaceStyle::font(14, QFont::Bold), WorkspaceStyle::accent()));
     m_reportsText = label({}, m_reports, WorkspaceStyle::font(14), WorkspaceStyle::ink());
     reports->addWidget(m_reportsText);
     reports->addStretch(1);
@@ -402,7 +403,7 @@ void WorkspaceView::updateBanners()
     const bool busy = m_model.busy();
     const qint64 unread = m_account.unreadReviews();
     m_reports->setVisible(WorkspaceState::showsReports(active, busy, unread));
-    m_reportsText->setText(QStringLiteral("✓ ") + WorkspaceState::reportsText(unread));
+    m_reportsText->setText(WorkspaceState::reportsText(unread));
     m_setup->setVisible(WorkspaceState::showsSetup(busy, m_model.setupProgress()));
     m_setupText->setText(m_model.setupProgress());
     m_error->setVisible(WorkspaceState::showsError(m_model.errorMessage(), m_model.screenPermissionHelp()));
