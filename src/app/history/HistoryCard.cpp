@@ -30,7 +30,7 @@ HistoryCard::HistoryCard(const SyncedInterview &entry, const QString &review, co
 {
     setObjectName(QStringLiteral("historyCard"));
     setStyleSheet(QStringLiteral("#historyCard { background: %1; border: 1px solid %2; border-radius: 10px; }")
-            .arg(WorkspaceStyle::css(WorkspaceStyle::white()), WorkspaceStyle::css(WorkspaceStyle::line())));
+                      .arg(WorkspaceStyle::css(WorkspaceStyle::white()), WorkspaceStyle::css(WorkspaceStyle::line())));
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(24, 24, 24, 24);
     layout->setSpacing(14);
@@ -60,7 +60,8 @@ HistoryCard::HistoryCard(const SyncedInterview &entry, const QString &review, co
 
     auto *divider = new QFrame(this);
     divider->setFixedHeight(1);
-    divider->setStyleSheet(QStringLiteral("background: %1; border: none;").arg(WorkspaceStyle::css(WorkspaceStyle::line())));
+    divider->setStyleSheet(
+        QStringLiteral("background: %1; border: none;").arg(WorkspaceStyle::css(WorkspaceStyle::line())));
     layout->addWidget(divider);
 
     m_delete = new QPushButton(HistoryText::deleteButton, this);
@@ -70,7 +71,7 @@ HistoryCard::HistoryCard(const SyncedInterview &entry, const QString &review, co
     m_delete->setCursor(Qt::PointingHandCursor);
     m_delete->setStyleSheet(QStringLiteral("QPushButton { color: %1; border: none; background: transparent; "
                                            "padding: 6px 0px; text-align: left; }")
-            .arg(WorkspaceStyle::css(QColor(Qt::red))));
+                                .arg(WorkspaceStyle::css(QColor(Qt::red))));
     layout->addWidget(m_delete, 0, Qt::AlignLeft);
 
     connect(m_open, &QPushButton::clicked, this, [this] { Q_EMIT openRequested(m_record); });

@@ -181,18 +181,21 @@ void HistoryDetailView::fillTimeline(QVBoxLayout *layout)
         return column;
     };
     if (m_timelineTab == QStringLiteral("Transcript")) {
-        auto services
-            = SessionEvidenceView::Services::of(m_account.data(), std::make_shared<ReviewAPI>(m_services.serviceBaseUrl));
+        auto services = SessionEvidenceView::Services::of(
+            m_account.data(), std::make_shared<ReviewAPI>(m_services.serviceBaseUrl));
         layout->addWidget(new SessionEvidenceView(m_record.id, std::move(services), m_content));
         if (content.conversation.isEmpty())
-            layout->addWidget(text(HistoryText::noTranscript, m_content, WorkspaceStyle::font(14), WorkspaceStyle::muted()));
+            layout->addWidget(
+                text(HistoryText::noTranscript, m_content, WorkspaceStyle::font(14), WorkspaceStyle::muted()));
         for (const Transcript &segment : content.conversation) {
             QVBoxLayout *column = block(HistoryText::transcriptHeading(segment));
-            column->addWidget(text(segment.text, column->parentWidget(), WorkspaceStyle::font(14), WorkspaceStyle::ink(), true));
+            column->addWidget(
+                text(segment.text, column->parentWidget(), WorkspaceStyle::font(14), WorkspaceStyle::ink(), true));
         }
     } else if (m_timelineTab == QStringLiteral("AI prompts")) {
         if (content.prompts.isEmpty())
-            layout->addWidget(text(HistoryText::noPrompts, m_content, WorkspaceStyle::font(14), WorkspaceStyle::muted()));
+            layout->addWidget(
+                text(HistoryText::noPrompts, m_content, WorkspaceStyle::font(14), WorkspaceStyle::muted()));
         for (const PromptEntry &prompt : content.prompts) {
             QVBoxLayout *column = block(HistoryText::promptHeading(prompt));
             QWidget *box = column->parentWidget();

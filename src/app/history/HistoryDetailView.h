@@ -28,8 +28,8 @@ class HistoryDetailView final : public QDialog
     Q_OBJECT
 
 public:
-    HistoryDetailView(const CloudInterview &record, CloudAccount *account, HistoryServices services,
-        QWidget *parent = nullptr);
+    HistoryDetailView(
+        const CloudInterview &record, CloudAccount *account, HistoryServices services, QWidget *parent = nullptr);
 
     [[nodiscard]] const CloudInterview &record() const { return m_record; }
     [[nodiscard]] QString tab() const { return m_tab; }

@@ -37,9 +37,8 @@ std::optional<ReviewState> HistoryText::review(const AccountReplica &replica, co
 {
     if (!replica.reviews)
         return std::nullopt;
-    const auto found = std::ranges::find_if(*replica.reviews, [&](const ReviewState &state) {
-        return state.session_id == id;
-    });
+    const auto found
+        = std::ranges::find_if(*replica.reviews, [&](const ReviewState &state) { return state.session_id == id; });
     if (found == replica.reviews->end())
         return std::nullopt;
     return *found;

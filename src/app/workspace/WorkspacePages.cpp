@@ -27,14 +27,14 @@ QWidget *placeholder(const QString &name, QWidget *parent)
 
 } // namespace
 
-QWidget *makeSignInPage(SessionModel &, PreparationStore &, const WorkspaceServices &, const WorkspaceNavigation &,
-    QWidget *parent)
+QWidget *makeSignInPage(
+    SessionModel &, PreparationStore &, const WorkspaceServices &, const WorkspaceNavigation &, QWidget *parent)
 {
     return placeholder(QStringLiteral("Sign in"), parent);
 }
 
-QWidget *makePreparePage(SessionModel &, PreparationStore &, const WorkspaceServices &, const WorkspaceNavigation &,
-    QWidget *parent)
+QWidget *makePreparePage(
+    SessionModel &, PreparationStore &, const WorkspaceServices &, const WorkspaceNavigation &, QWidget *parent)
 {
     return placeholder(QStringLiteral("Prepare"), parent);
 }
@@ -62,8 +62,8 @@ QWidget *makeExplorePage(SessionModel &model, PreparationStore &, const Workspac
     return page;
 }
 
-QWidget *makeKnowledgePage(SessionModel &, PreparationStore &, const WorkspaceServices &, const WorkspaceNavigation &,
-    QWidget *parent)
+QWidget *makeKnowledgePage(
+    SessionModel &, PreparationStore &, const WorkspaceServices &, const WorkspaceNavigation &, QWidget *parent)
 {
     return placeholder(QStringLiteral("Knowledge"), parent);
 }
@@ -76,8 +76,8 @@ QWidget *makeHistoryPage(SessionModel &model, PreparationStore &, const Workspac
     return page;
 }
 
-QWidget *makeSettingsPage(SessionModel &, PreparationStore &, const WorkspaceServices &, const WorkspaceNavigation &,
-    QWidget *parent)
+QWidget *makeSettingsPage(
+    SessionModel &, PreparationStore &, const WorkspaceServices &, const WorkspaceNavigation &, QWidget *parent)
 {
     return placeholder(QStringLiteral("Settings"), parent);
 }

@@ -24,8 +24,8 @@ struct WorkspaceState {
 
     static inline const QString reportsSuffix = QStringLiteral(" new conversation report(s) ready");
     static inline const QString viewInHistory = QStringLiteral("View in History");
-    static inline const QString setupNote = QStringLiteral(
-        "Startup runs in stages. Device timeouts will show recovery steps; you can cancel here.");
+    static inline const QString setupNote
+        = QStringLiteral("Startup runs in stages. Device timeouts will show recovery steps; you can cancel here.");
     static inline const QString cancel = QStringLiteral("Cancel");
     static inline const QString dismiss = QStringLiteral("Dismiss");
     static inline const QString permissionTitle = QStringLiteral("Screen recording access needs attention");

@@ -51,8 +51,8 @@ QFrame *banner(QWidget *parent, const QColor &colour, double opacity)
 {
     auto *frame = new QFrame(parent);
     frame->setObjectName(QStringLiteral("banner"));
-    frame->setStyleSheet(QStringLiteral("#banner { background: %1; border: none; }")
-            .arg(WorkspaceStyle::css(colour, opacity)));
+    frame->setStyleSheet(
+        QStringLiteral("#banner { background: %1; border: none; }").arg(WorkspaceStyle::css(colour, opacity)));
     return frame;
 }
 
@@ -65,7 +65,8 @@ QPushButton *bannerButton(const QString &text, QWidget *parent)
 
 } // namespace
 
-WorkspaceView::WorkspaceView(SessionModel &model, const QString &initialPage, WorkspaceServices services, QWidget *parent)
+WorkspaceView::WorkspaceView(
+    SessionModel &model, const QString &initialPage, WorkspaceServices services, QWidget *parent)
     : QWidget(parent)
     , m_model(model)
     , m_account(model.account())
@@ -104,7 +105,8 @@ WorkspaceView::WorkspaceView(SessionModel &model, const QString &initialPage, Wo
     row->addWidget(buildSidebar());
     auto *divider = new QFrame(m_workspace);
     divider->setFixedWidth(1);
-    divider->setStyleSheet(QStringLiteral("background: %1; border: none;").arg(WorkspaceStyle::css(WorkspaceStyle::line())));
+    divider->setStyleSheet(
+        QStringLiteral("background: %1; border: none;").arg(WorkspaceStyle::css(WorkspaceStyle::line())));
     row->addWidget(divider);
 
     auto *column = new QWidget(m_workspace);
@@ -175,9 +177,8 @@ WorkspaceNavigation WorkspaceView::navigation()
         if (self)
             self->scrollToTop();
     };
-    navigation.selectedKnowledge = [self]() -> std::optional<QUuid> {
-        return self ? self->m_selectedKnowledge : std::nullopt;
-    };
+    navigation.selectedKnowledge
+        = [self]() -> std::optional<QUuid> { return self ? self->m_selectedKnowledge : std::nullopt; };
     navigation.selectKnowledge = [self](const std::optional<QUuid> &id) {
         if (self)
             self->setSelectedKnowledge(id);
@@ -209,8 +210,8 @@ QWidget *WorkspaceView::buildSidebar()
     auto *sidebar = new QFrame(m_workspace);
     sidebar->setObjectName(QStringLiteral("sidebar"));
     sidebar->setFixedWidth(sidebarWidth);
-    sidebar->setStyleSheet(
-        QStringLiteral("#sidebar { background: %1; border: none; }").arg(WorkspaceStyle::css(WorkspaceStyle::sidebar())));
+    sidebar->setStyleSheet(QStringLiteral("#sidebar { background: %1; border: none; }")
+                               .arg(WorkspaceStyle::css(WorkspaceStyle::sidebar())));
     auto *layout = new QVBoxLayout(sidebar);
     layout->setContentsMargins(22, 28, 22, 28);
     layout->setSpacing(7);
@@ -221,8 +222,10 @@ QWidget *WorkspaceView::buildSidebar()
     QFont wordmark = WorkspaceStyle::font(24, QFont::Bold, -1);
     wordmark.setFamilies({QStringLiteral("Nunito"), QStringLiteral("Ubuntu"), wordmark.family()});
     brand->addWidget(label(QStringLiteral("brivane"), sidebar, wordmark, WorkspaceStyle::ink()));
-    QLabel *beta = label(QStringLiteral("BETA"), sidebar, WorkspaceStyle::font(8, QFont::DemiBold, 1), WorkspaceStyle::ink());
-    beta->setStyleSheet(QStringLiteral("color: %1; border: 1px solid %2; border-radius: 3px; padding: 3px;")
+    QLabel *beta
+        = label(QStringLiteral("BETA"), sidebar, WorkspaceStyle::font(8, QFont::DemiBold, 1), WorkspaceStyle::ink());
+    beta->setStyleSheet(
+        QStringLiteral("color: %1; border: 1px solid %2; border-radius: 3px; padding: 3px;")
             .arg(WorkspaceStyle::css(WorkspaceStyle::ink()), WorkspaceStyle::css(WorkspaceStyle::line())));
     brand->addWidget(beta);
     brand->addStretch(1);
@@ -262,7 +265,8 @@ QWidget *WorkspaceView::buildBanners()
     m_reports = banner(banners, WorkspaceStyle::accent(), bannerOpacity);
     auto *reports = new QHBoxLayout(m_reports);
     reports->setContentsMargins(14, 14, 14, 14);
-    reports->addWidget(label(QStringLiteral("✓"), m_reports, WorkspaceStyle::font(14, QFont::Bold), WorkspaceStyle::accent()));
+    reports->addWidget(
+        label(QStringLiteral("✓"), m_reports, WorkspaceStyle::font(14, QFont::Bold), WorkspaceStyle::accent()));
     m_reportsText = label({}, m_reports, WorkspaceStyle::font(14), WorkspaceStyle::ink());
     reports->addWidget(m_reportsText);
     reports->addStretch(1);
@@ -285,7 +289,8 @@ QWidget *WorkspaceView::buildBanners()
     setupColumn->setSpacing(4);
     m_setupText = label({}, m_setup, WorkspaceStyle::font(14, QFont::Medium), WorkspaceStyle::ink(), true);
     setupColumn->addWidget(m_setupText);
-    setupColumn->addWidget(label(WorkspaceState::setupNote, m_setup, WorkspaceStyle::font(11), WorkspaceStyle::muted(), true));
+    setupColumn->addWidget(
+        label(WorkspaceState::setupNote, m_setup, WorkspaceStyle::font(11), WorkspaceStyle::muted(), true));
     setup->addLayout(setupColumn, 1);
     QPushButton *cancel = bannerButton(WorkspaceState::cancel, m_setup);
     setup->addWidget(cancel);
@@ -310,8 +315,8 @@ QWidget *WorkspaceView::buildBanners()
     auto *permission = new QVBoxLayout(m_permission);
     permission->setContentsMargins(16, 16, 16, 16);
     permission->setSpacing(10);
-    permission->addWidget(
-        label(WorkspaceState::permissionTitle, m_permission, WorkspaceStyle::font(13, QFont::Medium), WorkspaceStyle::ink()));
+    permission->addWidget(label(
+        WorkspaceState::permissionTitle, m_permission, WorkspaceStyle::font(13, QFont::Medium), WorkspaceStyle::ink()));
     m_permissionText = label({}, m_permission, WorkspaceStyle::font(13), WorkspaceStyle::ink(), true);
     m_permissionText->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     permission->addWidget(m_permissionText);
@@ -325,7 +330,8 @@ QWidget *WorkspaceView::buildBanners()
         buttons->addWidget(button);
     buttons->addStretch(1);
     permission->addLayout(buttons);
-    permission->addWidget(label(WorkspaceState::repairNote, m_permission, WorkspaceStyle::font(11), WorkspaceStyle::muted(), true));
+    permission->addWidget(
+        label(WorkspaceState::repairNote, m_permission, WorkspaceStyle::font(11), WorkspaceStyle::muted(), true));
     connect(settings, &QPushButton::clicked, this, [this] { m_model.openScreenPermissionSettings(); });
     connect(check, &QPushButton::clicked, this, [this] { m_model.refreshSources(); });
     connect(quit, &QPushButton::clicked, this, &WorkspaceView::quitRequested);

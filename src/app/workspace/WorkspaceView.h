@@ -34,8 +34,8 @@ class WorkspaceView final : public QWidget
 
 public:
     // `model` must outlive the view.
-    WorkspaceView(SessionModel &model, const QString &initialPage, WorkspaceServices services = {},
-        QWidget *parent = nullptr);
+    WorkspaceView(
+        SessionModel &model, const QString &initialPage, WorkspaceServices services = {}, QWidget *parent = nullptr);
     ~WorkspaceView() override;
 
     [[nodiscard]] const QString &page() const { return m_page; }
@@ -85,8 +85,8 @@ private:
     void openMaterial(const QString &id);
     [[nodiscard]] std::optional<QUuid> userId() const;
 
-    static QCoro::Task<void> loadPreparation(QPointer<PreparationStore> store, QPointer<CloudAccount> account,
-        bool analyze, CancelToken cancel);
+    static QCoro::Task<void> loadPreparation(
+        QPointer<PreparationStore> store, QPointer<CloudAccount> account, bool analyze, CancelToken cancel);
     static QCoro::Task<void> companyGuide(QPointer<WorkspaceView> self);
 
     SessionModel &m_model;

@@ -29,8 +29,8 @@ std::optional<QString> QtFileChooser::chooseFile(
     return files.first();
 }
 
-std::optional<QString> QtFileChooser::chooseSaveFile(QWidget *parent, const QString &title,
-    const QString &proposedName, const QString &filterName, const QStringList &extensions)
+std::optional<QString> QtFileChooser::chooseSaveFile(QWidget *parent, const QString &title, const QString &proposedName,
+    const QString &filterName, const QStringList &extensions)
 {
     QFileDialog dialog(parent, title);
     dialog.setFileMode(QFileDialog::AnyFile);

@@ -48,14 +48,16 @@ TEST(HistoryText, TheVisibleListSearchesTitlesOnlyAndSortsByDateNewestFirst)
     };
     const QList<Case> cases {
         // Equal dates keep the replica's order; an empty date sorts after every dated one.
-        {u""_qs, {u"Globex behavioural"_qs, u"Acme · SYSTEM design"_qs, u"Second same day"_qs, u"Café onsite"_qs,
-                     u"Undated chat"_qs}},
+        {u""_qs,
+            {u"Globex behavioural"_qs, u"Acme · SYSTEM design"_qs, u"Second same day"_qs, u"Café onsite"_qs,
+                u"Undated chat"_qs}},
         // Case-insensitive; company and pending deletions are not found.
         {u"system"_qs, {u"Acme · SYSTEM design"_qs}},
         {u"Engineer"_qs, {}},
         // The query is not trimmed.
-        {u" "_qs, {u"Globex behavioural"_qs, u"Acme · SYSTEM design"_qs, u"Second same day"_qs, u"Café onsite"_qs,
-                      u"Undated chat"_qs}},
+        {u" "_qs,
+            {u"Globex behavioural"_qs, u"Acme · SYSTEM design"_qs, u"Second same day"_qs, u"Café onsite"_qs,
+                u"Undated chat"_qs}},
         {u"Undated"_qs, {u"Undated chat"_qs}},
         // Canonically equivalent forms match; accents count.
         {QStringLiteral("cafe\u0301"), {u"Café onsite"_qs}},
@@ -106,7 +108,7 @@ TEST(HistoryText, ConfirmationsAndHeadings)
         u"Delete ‘Acme’ and its transcript, AI prompts and analysis? This cannot be undone. Exported files are "
         "unaffected."_qs);
     EXPECT_TRUE(HistoryText::deleteMessage(u"Acme"_qs, true)
-            .endsWith(u"unaffected. The deletion syncs to your account on this computer and web."_qs));
+                    .endsWith(u"unaffected. The deletion syncs to your account on this computer and web."_qs));
     EXPECT_EQ(HistoryText::detailDeleteMessage(false),
         u"This removes the saved history from this computer. Exported files are not affected."_qs);
 

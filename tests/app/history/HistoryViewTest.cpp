@@ -1,8 +1,8 @@
+#include "app/history/HistoryView.h"
 #include "app/diagnostics/DiagnosticExport.h"
 #include "app/history/HistoryCard.h"
 #include "app/history/HistoryDetailView.h"
 #include "app/history/HistoryText.h"
-#include "app/history/HistoryView.h"
 #include "app/insights/InsightCard.h"
 #include "app/review/SessionEvidenceView.h"
 #include "app/review/SessionReviewView.h"
@@ -273,8 +273,8 @@ TEST_F(HistoryViewTest, TheDetailShowsOverviewReviewAndTimeline)
     EXPECT_TRUE(detail.timelineBar()->isVisibleTo(&detail));
     EXPECT_NE(detail.content()->findChild<SessionEvidenceView *>(), nullptr);
     EXPECT_EQ(detail.shownTexts(),
-        (QStringList {u"Interviewer · 00:01"_qs, u"Tell me about yourself."_qs, u"You · 01:05"_qs,
-            u"I led the migration."_qs}));
+        (QStringList {
+            u"Interviewer · 00:01"_qs, u"Tell me about yourself."_qs, u"You · 01:05"_qs, u"I led the migration."_qs}));
 
     detail.timelineBar()->setCurrentIndex(1);
     EXPECT_EQ(detail.shownTexts(),
@@ -405,7 +405,8 @@ TEST_F(HistoryViewTest, TheExportReplacesTheChosenFileWithTheDocumentFieldByFiel
     // It leaves the application's folder, so it keeps the default permissions.
     const mode_t mask = ::umask(0);
     ::umask(mask);
-    struct stat info {};
+    struct stat info {
+    };
     ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0666 & ~mask);
 }
@@ -433,4 +434,20 @@ TEST_F(HistoryViewTest, ACancelledPanelChangesNothingAndAFailedWriteShowsItsErro
     EXPECT_EQ(detail.errorLabel()->text(), detail.exportError());
     EXPECT_TRUE(detail.exportButton()->isEnabled());
     EXPECT_FALSE(QFileInfo::exists(folder));
+}
+
+TEST_F(HistoryViewTest, ClosingTheSheetDoesNotStopTheExport)
+{
+    signedOut();
+    account->saveInterview(dated(1, u"Acme onsite"_qs, u"2025-01-10"_qs));
+    open();
+    const QString path = QDir(TemporaryHome::home()).filePath(u"closed.json"_qs);
+    files->saveAnswers = {path};
+    HistoryDetailView &detail = detailOf(u"Acme onsite"_qs);
+    detail.exportButton()->click();
+    detail.doneButton()->click();
+    ASSERT_TRUE(waitUntil([&] { return QFileInfo::exists(path); }, 10s));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(QJsonDocument::fromJson(file.readAll())["session_id"], uuidUpper(numbered(1)));
 }

@@ -1,9 +1,9 @@
+#include "app/workspace/WorkspaceView.h"
 #include "app/history/HistoryView.h"
 #include "app/knowledge/ExploreView.h"
-#include "app/workspace/WorkspaceArticle.h"
 #include "app/preparation/PreparationStore.h"
+#include "app/workspace/WorkspaceArticle.h"
 #include "app/workspace/WorkspaceState.h"
-#include "app/workspace/WorkspaceView.h"
 #include "platform/files/FakeFileChooser.h"
 #include "platform/system/FakeUrlOpener.h"
 
