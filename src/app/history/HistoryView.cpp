@@ -115,8 +115,12 @@ void HistoryView::refresh()
 
 void HistoryView::rebuildList()
 {
-    for (HistoryCard *card : std::as_const(m_cards))
-        delete card;
+    // A card may be the sender of the change: it goes once control has left it.
+    for (HistoryCard *card : std::as_const(m_cards)) {
+        card->hide();
+        m_list->removeWidget(card);
+        card->deleteLater();
+    }
     m_cards.clear();
     const AccountReplica replica = m_account ? m_account->replica() : AccountReplica();
     const bool signedIn = m_account && m_account->user();

@@ -425,7 +425,13 @@ void WorkspaceView::updateBanners()
 
 void WorkspaceView::rebuildPage()
 {
-    delete m_pageWidget.data();
+    // The old page may be the sender of the change (a link on it): it goes once control
+    // has left it.
+    if (m_pageWidget) {
+        m_pageWidget->hide();
+        m_pageColumn->removeWidget(m_pageWidget);
+        m_pageWidget->deleteLater();
+    }
     const QString shown = WorkspaceState::shownPage(m_page);
     QWidget *parent = m_pageColumn->parentWidget();
     const WorkspaceNavigation links = navigation();
