@@ -1,6 +1,7 @@
 #include "app/shell/AppDelegate.h"
 
 #include "app/session/SessionModel.h"
+#include "app/workspace/WorkspaceView.h"
 
 #include <QAction>
 #include <QCoreApplication>
@@ -68,7 +69,9 @@ AppDelegate::~AppDelegate()
 
 void AppDelegate::launch()
 {
-    m_workspace = std::make_unique<QWidget>();
+    auto workspace = std::make_unique<WorkspaceView>(*m_model, QStringLiteral("Prepare"));
+    connect(workspace.get(), &WorkspaceView::quitRequested, this, &AppDelegate::requestQuit);
+    m_workspace = std::move(workspace);
     m_workspace->setWindowTitle(QStringLiteral("brivane · Technical Preview"));
     m_workspace->resize(1040, 780);
     m_workspace->setMinimumSize(950, 700);

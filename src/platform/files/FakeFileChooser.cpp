@@ -11,4 +11,13 @@ std::optional<QString> FakeFileChooser::chooseFile(
     return answers.takeFirst();
 }
 
+std::optional<QString> FakeFileChooser::chooseSaveFile(QWidget *, const QString &title, const QString &proposedName,
+    const QString &filterName, const QStringList &extensions)
+{
+    saveRequests.append({title, proposedName, filterName, extensions});
+    if (saveAnswers.isEmpty())
+        return std::nullopt;
+    return saveAnswers.takeFirst();
+}
+
 } // namespace brivane

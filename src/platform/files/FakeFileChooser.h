@@ -16,11 +16,23 @@ public:
         QStringList extensions;
     };
 
+    struct SaveRequest {
+        QString title;
+        QString proposedName;
+        QString filterName;
+        QStringList extensions;
+    };
+
     QList<std::optional<QString>> answers;
     QList<Request> requests;
+    // The same for the save dialog.
+    QList<std::optional<QString>> saveAnswers;
+    QList<SaveRequest> saveRequests;
 
     [[nodiscard]] std::optional<QString> chooseFile(
         QWidget *parent, const QString &title, const QString &filterName, const QStringList &extensions) override;
+    [[nodiscard]] std::optional<QString> chooseSaveFile(QWidget *parent, const QString &title,
+        const QString &proposedName, const QString &filterName, const QStringList &extensions) override;
 };
 
 } // namespace brivane

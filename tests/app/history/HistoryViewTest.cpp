@@ -1,0 +1,453 @@
+#include "app/history/HistoryView.h"
+#include "app/diagnostics/DiagnosticExport.h"
+#include "app/history/HistoryCard.h"
+#include "app/history/HistoryDetailView.h"
+#include "app/history/HistoryText.h"
+#include "app/insights/InsightCard.h"
+#include "app/review/SessionEvidenceView.h"
+#include "app/review/SessionReviewView.h"
+#include "app/workspace/WorkspaceEmpty.h"
+#include "platform/files/FakeFileChooser.h"
+#include "platform/system/FakeUrlOpener.h"
+
+#include "support/AccountHarness.h"
+#include "support/TemporaryHome.h"
+
+#include <QDir>
+#include <QJsonDocument>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTabBar>
+
+#include <sys/stat.h>
+
+#include <gtest/gtest.h>
+
+using namespace brivane;
+using namespace brivane::test;
+using namespace std::chrono_literals;
+
+namespace {
+
+const QDateTime exportMoment(QDate(2025, 3, 1), QTime(12, 30, 15), Qt::UTC);
+
+QPushButton *buttonOf(QMessageBox *box, const QString &text)
+{
+    for (QAbstractButton *button : box->buttons()) {
+        if (button->text() == text)
+            return qobject_cast<QPushButton *>(button);
+    }
+    return nullptr;
+}
+
+CloudInterview dated(int n, const QString &title, const QString &date)
+{
+    CloudInterview record = conversation(numbered(n));
+    record.title = title;
+    record.interviewed_on = date;
+    return record;
+}
+
+class HistoryViewTest : public AccountHarness
+{
+protected:
+    void TearDown() override
+    {
+        view.reset();
+        account.reset();
+        processEventsFor(20ms);
+    }
+
+    HistoryServices services()
+    {
+        HistoryServices s;
+        s.fileChooser = files;
+        s.urlOpener = opener;
+        s.serviceBaseUrl = server.baseUrl();
+        s.now = [] { return exportMoment; };
+        return s;
+    }
+
+    void signedIn()
+    {
+        storeCredential(credentialFor(alice));
+        make().start();
+        settle();
+        ASSERT_TRUE(account->user().has_value());
+    }
+
+    void signedOut()
+    {
+        make().start();
+        processEventsFor(5ms);
+    }
+
+    HistoryView &open()
+    {
+        view = std::make_unique<HistoryView>(account.get(), services());
+        view->resize(900, 1400);
+        view->show();
+        return *view;
+    }
+
+    QStringList titles() const
+    {
+        QStringList out;
+        for (HistoryCard *card : view->cards())
+            out.append(card->lines().first());
+        return out;
+    }
+
+    HistoryCard *card(const QString &title) const
+    {
+        for (HistoryCard *c : view->cards()) {
+            if (c->lines().first() == title)
+                return c;
+        }
+        return nullptr;
+    }
+
+    HistoryDetailView &detailOf(const QString &title)
+    {
+        card(title)->openButton()->click();
+        EXPECT_NE(view->detail(), nullptr);
+        return *view->detail();
+    }
+
+    std::shared_ptr<FakeFileChooser> files = std::make_shared<FakeFileChooser>();
+    std::shared_ptr<FakeUrlOpener> opener = std::make_shared<FakeUrlOpener>();
+    std::unique_ptr<HistoryView> view;
+};
+
+} // namespace
+
+TEST_F(HistoryViewTest, AnEmptyLocalHistoryShowsTheNoteAndTheEmptyState)
+{
+    signedOut();
+    open();
+    EXPECT_EQ(view->noteLabel()->text(), HistoryText::localNote);
+    EXPECT_EQ(view->syncButton(), nullptr);
+    EXPECT_TRUE(view->emptyState()->isVisible());
+    EXPECT_TRUE(view->cards().isEmpty());
+    EXPECT_EQ(view->searchField()->placeholderText(), u"Search conversation titles…"_qs);
+}
+
+TEST_F(HistoryViewTest, TheSearchFiltersAndAnUnmatchedQueryShowsTheEmptyState)
+{
+    signedOut();
+    account->saveInterview(dated(1, u"Acme onsite"_qs, u"2025-01-10"_qs));
+    account->saveInterview(dated(2, u"Globex screen"_qs, u"2025-02-10"_qs));
+    open();
+    EXPECT_EQ(titles(), (QStringList {u"Globex screen"_qs, u"Acme onsite"_qs}));
+    EXPECT_FALSE(view->emptyState()->isVisible());
+    EXPECT_EQ(card(u"Acme onsite"_qs)->lines().mid(1),
+        (QStringList {u"2025-01-10 · Acme · Engineer"_qs, u"Report pending upload, or not recorded"_qs,
+            u"1 transcript entries · 0 AI prompts · Local"_qs}));
+
+    view->searchField()->setText(u"ACME"_qs);
+    EXPECT_EQ(titles(), QStringList {u"Acme onsite"_qs});
+    view->searchField()->setText(u"Initech"_qs);
+    EXPECT_TRUE(titles().isEmpty());
+    EXPECT_TRUE(view->emptyState()->isVisible());
+}
+
+TEST_F(HistoryViewTest, DeletingAsksFirstAndALocalDeletionLeavesTheReplica)
+{
+    signedOut();
+    account->saveInterview(dated(1, u"Acme onsite"_qs, u"2025-01-10"_qs));
+    open();
+
+    card(u"Acme onsite"_qs)->deleteButton()->click();
+    ASSERT_NE(view->deleteAlert(), nullptr);
+    EXPECT_EQ(view->deleteAlert()->informativeText(), HistoryText::deleteMessage(u"Acme onsite"_qs, false));
+    ASSERT_TRUE(view->pendingDeletion().has_value());
+    buttonOf(view->deleteAlert(), u"Cancel"_qs)->click();
+    processEventsFor(5ms);
+    EXPECT_FALSE(view->pendingDeletion().has_value());
+    EXPECT_EQ(titles(), QStringList {u"Acme onsite"_qs});
+
+    card(u"Acme onsite"_qs)->deleteButton()->click();
+    buttonOf(view->deleteAlert(), u"Delete permanently"_qs)->click();
+    processEventsFor(5ms);
+    EXPECT_TRUE(titles().isEmpty());
+    EXPECT_TRUE(account->replica().interviews.isEmpty());
+    EXPECT_FALSE(view->pendingDeletion().has_value());
+}
+
+TEST_F(HistoryViewTest, SignedInCardsFollowTheSyncAndTheReviewState)
+{
+    signedIn();
+    const CloudInterview record = dated(1, u"Acme onsite"_qs, u"2025-01-10"_qs);
+    account->saveInterview(record);
+    open();
+    EXPECT_EQ(view->noteLabel()->text(), HistoryText::signedInNote);
+    ASSERT_NE(view->syncButton(), nullptr);
+    EXPECT_TRUE(card(u"Acme onsite"_qs)->lines().last().endsWith(u"· Waiting to sync"_qs));
+
+    view->syncButton()->click();
+    EXPECT_FALSE(view->syncButton()->isEnabled());
+    settle();
+    EXPECT_TRUE(view->syncButton()->isEnabled());
+    EXPECT_TRUE(card(u"Acme onsite"_qs)->lines().last().endsWith(u"· Synced"_qs));
+
+    account->saveLocalReview(ReviewState::uploading(record.id));
+    EXPECT_EQ(card(u"Acme onsite"_qs)->lines().at(2), u"Report · uploading evidence"_qs);
+
+    // Signed in, a deletion marks the entry; it leaves the list at once.
+    card(u"Acme onsite"_qs)->deleteButton()->click();
+    EXPECT_TRUE(view->deleteAlert()->informativeText().endsWith(
+        u"The deletion syncs to your account on this computer and web."_qs));
+    buttonOf(view->deleteAlert(), u"Delete permanently"_qs)->click();
+    processEventsFor(5ms);
+    EXPECT_TRUE(titles().isEmpty());
+    // Marked for the next sync, or already gone with it.
+    EXPECT_TRUE(std::ranges::all_of(
+        account->replica().interviews, [](const SyncedInterview &entry) { return entry.pendingDelete; }));
+    view->searchField()->setText(u"Acme"_qs);
+    EXPECT_TRUE(titles().isEmpty());
+}
+
+TEST_F(HistoryViewTest, SigningOutClosesTheSheetAndTheAlertButKeepsTheQuery)
+{
+    signedIn();
+    account->saveInterview(dated(1, u"Acme onsite"_qs, u"2025-01-10"_qs));
+    open();
+    view->searchField()->setText(u"acme"_qs);
+    QPointer<HistoryDetailView> detail = &detailOf(u"Acme onsite"_qs);
+    card(u"Acme onsite"_qs)->deleteButton()->click();
+    QPointer<QMessageBox> alert = view->deleteAlert();
+    ASSERT_TRUE(alert && detail);
+
+    settle();
+    run(account->signOut());
+    ASSERT_FALSE(account->user().has_value()) << account->message().toStdString();
+    processEventsFor(20ms);
+    EXPECT_TRUE(!alert || !alert->isVisible());
+    EXPECT_TRUE(!detail || !detail->isVisible());
+    EXPECT_FALSE(view->pendingDeletion().has_value());
+    EXPECT_EQ(view->query(), u"acme"_qs);
+    EXPECT_EQ(view->syncButton(), nullptr);
+}
+
+TEST_F(HistoryViewTest, TheDetailShowsOverviewReviewAndTimeline)
+{
+    signedOut();
+    CloudInterview record = dated(1, u"Acme onsite"_qs, u"2025-01-10"_qs);
+    record.content.conversation.append(Transcript {u"s2"_qs, Speaker::candidate, u"I led the migration."_qs, true, 65});
+    PromptEntry plain;
+    plain.id = numbered(50);
+    plain.title = u"Answer"_qs;
+    plain.body = u"Lead with the result."_qs;
+    plain.time = 5;
+    PromptEntry bulleted = plain;
+    bulleted.id = numbered(51);
+    bulleted.title = u"Checks"_qs;
+    bulleted.bullets = {u"one"_qs, u"two"_qs, u"three"_qs};
+    bulleted.time = 70;
+    record.content.prompts = {plain, bulleted};
+    InsightEntry insight;
+    insight.id = numbered(60);
+    insight.title = u"Deeper"_qs;
+    SessionAnalysis analysis;
+    analysis.insights = {insight, insight};
+    analysis.insights[1].id = numbered(61);
+    record.analysis = analysis;
+    account->saveInterview(record);
+    open();
+
+    HistoryDetailView &detail = detailOf(u"Acme onsite"_qs);
+    EXPECT_EQ(detail.tab(), u"Overview"_qs);
+    EXPECT_FALSE(detail.timelineBar()->isVisibleTo(&detail));
+    EXPECT_EQ(detail.shownTexts(), (QStringList {HistoryText::noOverviewReview, HistoryText::overviewNote}));
+
+    // The overview follows the account's review states.
+    account->saveLocalReview(ReviewState::uploading(record.id));
+    EXPECT_EQ(detail.shownTexts().first(), u"Report · uploading evidence"_qs);
+
+    detail.tabBar()->setCurrentIndex(1);
+    EXPECT_EQ(detail.tab(), u"Review"_qs);
+    EXPECT_NE(detail.content()->findChild<SessionReviewView *>(), nullptr);
+
+    detail.tabBar()->setCurrentIndex(2);
+    EXPECT_TRUE(detail.timelineBar()->isVisibleTo(&detail));
+    EXPECT_NE(detail.content()->findChild<SessionEvidenceView *>(), nullptr);
+    EXPECT_EQ(detail.shownTexts(),
+        (QStringList {
+            u"Interviewer · 00:01"_qs, u"Tell me about yourself."_qs, u"You · 01:05"_qs, u"I led the migration."_qs}));
+
+    detail.timelineBar()->setCurrentIndex(1);
+    EXPECT_EQ(detail.shownTexts(),
+        (QStringList {u"Answer · 00:05"_qs, u"Lead with the result."_qs, u"Checks · 01:10"_qs,
+            u"Lead with the result."_qs, u"• one"_qs, u"• two"_qs, u"• three"_qs}));
+
+    detail.timelineBar()->setCurrentIndex(2);
+    EXPECT_EQ(detail.content()->findChildren<InsightCard *>().size(), 2);
+
+    detail.timelineBar()->setCurrentIndex(3);
+    EXPECT_EQ(detail.shownTexts(), QStringList {HistoryText::noScreenText});
+
+    // Switching the main tab keeps the timeline tab.
+    detail.setTab(u"Overview"_qs);
+    detail.setTab(u"Timeline"_qs);
+    EXPECT_EQ(detail.timelineTab(), u"Screen text"_qs);
+
+    detail.doneButton()->click();
+    processEventsFor(5ms);
+    EXPECT_EQ(view->detail(), nullptr);
+}
+
+TEST_F(HistoryViewTest, EmptyTimelinesSayNothingWasSaved)
+{
+    signedOut();
+    // Saved for its analysis alone (runs, no insight cards).
+    CloudInterview record = conversation(numbered(1), {});
+    record.analysis = analysisWithRun();
+    account->saveInterview(record);
+    open();
+    HistoryDetailView &detail = detailOf(record.title);
+    detail.setTab(u"Timeline"_qs);
+    EXPECT_NE(detail.content()->findChild<SessionEvidenceView *>(), nullptr);
+    EXPECT_EQ(detail.shownTexts(), QStringList {HistoryText::noTranscript});
+    detail.setTimelineTab(u"AI prompts"_qs);
+    EXPECT_EQ(detail.shownTexts(), QStringList {HistoryText::noPrompts});
+    detail.setTimelineTab(u"Insights"_qs);
+    EXPECT_TRUE(detail.shownTexts().isEmpty());
+    EXPECT_TRUE(detail.content()->findChildren<InsightCard *>().isEmpty());
+}
+
+TEST_F(HistoryViewTest, DeletingFromTheDetailClosesItAndTheEntryLeavesTheList)
+{
+    signedIn();
+    account->saveInterview(dated(1, u"Acme onsite"_qs, u"2025-01-10"_qs));
+    open();
+    HistoryDetailView &detail = detailOf(u"Acme onsite"_qs);
+    detail.deleteButton()->click();
+    ASSERT_NE(detail.confirmation(), nullptr);
+    EXPECT_EQ(detail.confirmation()->informativeText(), HistoryText::deleteSyncedMessage);
+    buttonOf(detail.confirmation(), u"Delete permanently"_qs)->click();
+    processEventsFor(5ms);
+    EXPECT_EQ(view->detail(), nullptr);
+    EXPECT_TRUE(titles().isEmpty());
+    EXPECT_TRUE(std::ranges::all_of(
+        account->replica().interviews, [](const SyncedInterview &entry) { return entry.pendingDelete; }));
+}
+
+TEST_F(HistoryViewTest, TheExportReplacesTheChosenFileWithTheDocumentFieldByField)
+{
+    signedIn();
+    const QUuid id = numbered(7);
+    CloudInterview record = conversation(id, u"Compare a/b tests."_qs);
+    record.title = u"Acme onsite"_qs;
+    record.analysis = analysisWithRun();
+    record.content.screenText = u"SELECT 1"_qs;
+    account->saveInterview(record);
+    SessionReview stored;
+    stored.rubric_version = u"stored-rubric"_qs;
+    account->saveLocalReview(ReviewState::local(id, stored));
+    writeJournal(alice, record);
+
+    const QString path = QDir(TemporaryHome::home()).filePath(u"chosen.json"_qs);
+    {
+        QFile old(path);
+        ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+        old.write("previous export");
+    }
+    files->saveAnswers = {path};
+    open();
+    HistoryDetailView &detail = detailOf(u"Acme onsite"_qs);
+    detail.exportButton()->click();
+    ASSERT_EQ(files->saveRequests.size(), 1);
+    EXPECT_EQ(files->saveRequests.first().proposedName, u"brivane-interview-2025-02-28.json"_qs);
+    EXPECT_EQ(files->saveRequests.first().extensions, QStringList {u"json"_qs});
+    EXPECT_TRUE(detail.exporting());
+    EXPECT_EQ(detail.exportButton()->text(), u"Exporting…"_qs);
+    EXPECT_FALSE(detail.exportButton()->isEnabled());
+    ASSERT_TRUE(waitUntil([&] { return !detail.exporting(); }, 10s));
+    EXPECT_EQ(detail.exportError(), QString());
+    EXPECT_FALSE(detail.errorLabel()->isVisibleTo(&detail));
+    EXPECT_EQ(detail.exportButton()->text(), u"Export JSON + diagnostics…"_qs);
+    EXPECT_TRUE(detail.exportButton()->isEnabled());
+
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray raw = file.readAll();
+    const QJsonObject document = QJsonDocument::fromJson(raw).object();
+    EXPECT_EQ(document.keys(),
+        (QStringList {u"analysis"_qs, u"conversation"_qs, u"demo"_qs, u"diagnostics"_qs, u"export_schema_version"_qs,
+            u"prompts"_qs, u"review"_qs, u"screenText"_qs, u"session_id"_qs}));
+    EXPECT_EQ(document["export_schema_version"], 2);
+    EXPECT_EQ(document["session_id"], uuidUpper(id));
+    EXPECT_EQ(document["demo"], false);
+    EXPECT_EQ(document["conversation"][0]["text"], u"Compare a/b tests."_qs);
+    EXPECT_TRUE(raw.contains(R"(a\/b tests)"));
+    EXPECT_EQ(document["prompts"], QJsonArray());
+    EXPECT_EQ(document["screenText"], u"SELECT 1"_qs);
+    EXPECT_EQ(document["analysis"]["runs"][0]["question"], u"Why us?"_qs);
+    EXPECT_EQ(document["review"]["rubric_version"], u"stored-rubric"_qs);
+
+    const QJsonObject diagnostics = document["diagnostics"].toObject();
+    EXPECT_EQ(diagnostics["schema_version"], 1);
+    EXPECT_EQ(diagnostics["source"], u"local"_qs);
+    EXPECT_EQ(diagnostics["event_count"], 1);
+    ASSERT_EQ(diagnostics["events"].toArray().size(), 1);
+    EXPECT_EQ(diagnostics["events"][0]["body"], u"Hello"_qs);
+    EXPECT_EQ(diagnostics["limitations"], QJsonArray {DiagnosticExport::noEnvironmentText});
+    EXPECT_EQ(diagnostics["raw_audio_included"], false);
+    EXPECT_EQ(diagnostics["images_included"], false);
+    EXPECT_EQ(diagnostics["exported_at"], u"2025-03-01T12:30:15Z"_qs);
+    EXPECT_EQ(diagnostics["request_metrics"].toObject().keys(),
+        (QStringList {u"failed_responses"_qs, u"model_requests"_qs, u"quick_waits"_qs, u"successful_responses"_qs,
+            u"unresolved_requests"_qs}));
+    EXPECT_EQ(diagnostics["manifest"]["session_id"], uuidUpper(id));
+    EXPECT_EQ(diagnostics["manifest"]["events"], 1);
+
+    // It leaves the application's folder, so it keeps the default permissions.
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    struct stat info {
+    };
+    ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0666 & ~mask);
+}
+
+TEST_F(HistoryViewTest, ACancelledPanelChangesNothingAndAFailedWriteShowsItsErrorWithoutAFile)
+{
+    signedOut();
+    account->saveInterview(dated(1, u"Acme onsite"_qs, u""_qs));
+    open();
+    HistoryDetailView &detail = detailOf(u"Acme onsite"_qs);
+
+    detail.exportButton()->click();
+    ASSERT_EQ(files->saveRequests.size(), 1);
+    EXPECT_EQ(files->saveRequests.first().proposedName, u"brivane-interview-.json"_qs);
+    EXPECT_FALSE(detail.exporting());
+    EXPECT_TRUE(detail.exportButton()->isEnabled());
+    EXPECT_EQ(detail.exportError(), QString());
+
+    const QString folder = QDir(TemporaryHome::home()).filePath(u"missing-folder"_qs);
+    files->saveAnswers = {QDir(folder).filePath(u"x.json"_qs)};
+    detail.exportButton()->click();
+    ASSERT_TRUE(waitUntil([&] { return !detail.exporting(); }, 10s));
+    EXPECT_FALSE(detail.exportError().isEmpty());
+    EXPECT_TRUE(detail.errorLabel()->isVisibleTo(&detail));
+    EXPECT_EQ(detail.errorLabel()->text(), detail.exportError());
+    EXPECT_TRUE(detail.exportButton()->isEnabled());
+    EXPECT_FALSE(QFileInfo::exists(folder));
+}
+
+TEST_F(HistoryViewTest, ClosingTheSheetDoesNotStopTheExport)
+{
+    signedOut();
+    account->saveInterview(dated(1, u"Acme onsite"_qs, u"2025-01-10"_qs));
+    open();
+    const QString path = QDir(TemporaryHome::home()).filePath(u"closed.json"_qs);
+    files->saveAnswers = {path};
+    HistoryDetailView &detail = detailOf(u"Acme onsite"_qs);
+    detail.exportButton()->click();
+    detail.doneButton()->click();
+    ASSERT_TRUE(waitUntil([&] { return QFileInfo::exists(path); }, 10s));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(QJsonDocument::fromJson(file.readAll())["session_id"], uuidUpper(numbered(1)));
+}
