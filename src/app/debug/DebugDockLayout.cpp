@@ -14,7 +14,8 @@ DebugDockLayout::Frames DebugDockLayout::frames(
     const int screenLeft = screen.x();
     const int screenRight = screen.x() + screen.width();
 
-    const int width = std::max(minimumWidth, std::min(debugWidth, std::max(minimumWidth, screen.width() - parent.width())));
+    const int width
+        = std::max(minimumWidth, std::min(debugWidth, std::max(minimumWidth, screen.width() - parent.width())));
     const auto debugAt = [&](int x) { return QRect(x, parent.y(), width, parent.height()); };
 
     if (parentRight + width <= screenRight)

@@ -12,7 +12,6 @@ class QVBoxLayout;
 
 namespace brivane {
 
-
 // One trace record as a row that opens on click: its title and time, in Detailed its status
 // line; opened, the detail text and the request and response payloads. Starts collapsed;
 // the payload views are built only while the row is open.
@@ -21,8 +20,8 @@ class DebugEntryView : public QWidget
     Q_OBJECT
 
 public:
-    DebugEntryView(const DebugTraceEntry &entry, bool detailed, double fontSize, double backing,
-        QWidget *parent = nullptr);
+    DebugEntryView(
+        const DebugTraceEntry &entry, bool detailed, double fontSize, double backing, QWidget *parent = nullptr);
 
     void update(const DebugTraceEntry &entry, bool detailed, double fontSize, double backing);
 

@@ -131,8 +131,8 @@ void DebugPanelController::position()
         screenArea = screen->availableGeometry();
     else if (const QScreen *primary = QGuiApplication::primaryScreen())
         screenArea = primary->availableGeometry();
-    const DebugDockLayout::Frames frames = DebugDockLayout::frames(
-        frame, m_debugPanel->geometry().width(), screenArea, m_interview->minimumSize());
+    const DebugDockLayout::Frames frames
+        = DebugDockLayout::frames(frame, m_debugPanel->geometry().width(), screenArea, m_interview->minimumSize());
     if (frames.parent != frame)
         m_interview->setGeometry(frames.parent);
     m_debugPanel->setGeometry(frames.debug);

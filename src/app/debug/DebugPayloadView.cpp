@@ -73,7 +73,8 @@ QString DebugPayloadView::format(const QString &raw)
                     if (!content.isArray())
                         continue;
                     const QJsonArray parts = content.toArray();
-                    if (!std::all_of(parts.begin(), parts.end(), [](const QJsonValue &part) { return part.isObject(); }))
+                    if (!std::all_of(
+                            parts.begin(), parts.end(), [](const QJsonValue &part) { return part.isObject(); }))
                         continue;
                     for (const QJsonValue &part : parts) {
                         if (const QJsonValue text = part.toObject().value(QStringLiteral("text")); text.isString())

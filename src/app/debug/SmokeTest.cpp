@@ -87,8 +87,8 @@ std::expected<void, AppError> writeFile(const QString &path, const QByteArray &b
 {
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size()) {
-        return std::unexpected(AppError {QStringLiteral("Could not write %1: %2").arg(
-            QFileInfo(path).fileName(), file.errorString())});
+        return std::unexpected(
+            AppError {QStringLiteral("Could not write %1: %2").arg(QFileInfo(path).fileName(), file.errorString())});
     }
     file.close();
     if (file.error() != QFileDevice::NoError)
@@ -177,7 +177,8 @@ QCoro::Task<Step> perform(std::shared_ptr<Run> run)
 
     // 1. The output directory.
     if (!QDir().mkpath(run->directory.absolutePath()))
-        co_return std::unexpected(AppError {QStringLiteral("Could not create the folder ") + run->directory.absolutePath()});
+        co_return std::unexpected(
+            AppError {QStringLiteral("Could not create the folder ") + run->directory.absolutePath()});
     {
         auto waiting = wait(500ms);
         if (const Step step = co_await std::move(waiting); !step)
@@ -280,7 +281,8 @@ QCoro::Task<Step> perform(std::shared_ptr<Run> run)
     const auto debugWindow = [&targets]() -> QWidget * {
         return targets.debugController ? targets.debugController->debugPanel() : nullptr;
     };
-    if (QWidget *debug = debugWindow(); debug != nullptr && debug->layout() != nullptr && debug->layout()->count() > 0) {
+    if (QWidget *debug = debugWindow();
+        debug != nullptr && debug->layout() != nullptr && debug->layout()->count() > 0) {
         if (const Step step = SmokeTest::render(debug, run->path(u"debug.png"_qs)); !step)
             co_return step;
     }
@@ -289,7 +291,8 @@ QCoro::Task<Step> perform(std::shared_ptr<Run> run)
     if (!targets.panel)
         co_return std::unexpected(AppError {SmokeTest::renderFailure});
     QWidget &panel = *targets.panel;
-    const auto matches = [&targets] { return targets.debugController && targets.debugController->matchesInterviewLevel(); };
+    const auto matches
+        = [&targets] { return targets.debugController && targets.debugController->matchesInterviewLevel(); };
     const auto debugShown = [&] { return debugWindow() != nullptr && debugWindow()->isVisible(); };
 
     const bool separateDebug = debugShown() && DebugPanelController::childWindows(panel).size() == 1;
@@ -370,7 +373,8 @@ QCoro::Task<Step> perform(std::shared_ptr<Run> run)
     }
 
     // 15. The report, then the end of the session.
-    if (const Step step = writeFile(run->path(SmokeTest::reportFile), QJsonDocument(report).toJson(QJsonDocument::Indented));
+    if (const Step step
+        = writeFile(run->path(SmokeTest::reportFile), QJsonDocument(report).toJson(QJsonDocument::Indented));
         !step)
         co_return step;
     {
@@ -453,15 +457,16 @@ bool SmokeTest::answerVisible(
     const QString text = StreamFormatting::prompts({card}, fontSize, textBackgroundOpacity, std::nullopt).plainText();
     if (text.contains(u'▸'))
         return false;
-    return std::all_of(phrases.begin(), phrases.end(), [&text](const QString &phrase) { return text.contains(phrase); });
+    return std::all_of(
+        phrases.begin(), phrases.end(), [&text](const QString &phrase) { return text.contains(phrase); });
 }
 
 bool SmokeTest::verdict(const QJsonObject &report, bool debugEnabled, qsizetype traceEntries, qsizetype transcripts,
     qsizetype prompts, bool panelOpaque, int panelLevel)
 {
     static const QStringList checks = {u"codeAnswerVisible"_qs, u"spokenAnswerVisible"_qs, u"sectionAnswerVisible"_qs,
-        u"personalScreenDefault"_qs, u"screenEnabled"_qs, u"screenDisabled"_qs, u"normalByDefault"_qs,
-        u"pinEnabled"_qs, u"pinDisabled"_qs, u"separateDebug"_qs, u"interviewSizePreserved"_qs, u"debugClosed"_qs,
+        u"personalScreenDefault"_qs, u"screenEnabled"_qs, u"screenDisabled"_qs, u"normalByDefault"_qs, u"pinEnabled"_qs,
+        u"pinDisabled"_qs, u"separateDebug"_qs, u"interviewSizePreserved"_qs, u"debugClosed"_qs,
         u"debugHiddenWhenMinimized"_qs, u"debugRestored"_qs};
     const bool allChecks = std::all_of(
         checks.begin(), checks.end(), [&report](const QString &key) { return report.value(key).toBool(); });
@@ -499,11 +504,11 @@ PromptEntry SmokeTest::spokenAnswer()
 
 PromptEntry SmokeTest::codeAnswer()
 {
-    const QString code = QStringList {u"```python"_qs, u"import numpy as np"_qs, QString(),
-        u"def update_center(points, previous):"_qs, u"    # Keep the center for an empty cluster."_qs,
-        u"    if len(points) == 0:"_qs, u"        return previous"_qs, u"    return np.mean(points, axis=0)"_qs,
-        u"```"_qs}
-                             .join(u'\n');
+    const QString code
+        = QStringList {u"```python"_qs, u"import numpy as np"_qs, QString(), u"def update_center(points, previous):"_qs,
+            u"    # Keep the center for an empty cluster."_qs, u"    if len(points) == 0:"_qs,
+            u"        return previous"_qs, u"    return np.mean(points, axis=0)"_qs, u"```"_qs}
+              .join(u'\n');
     return PromptEntry::make(u"K-means · centroid update"_qs, u"Suggested approach"_qs,
         u"Recompute each center from its assigned points."_qs, {}, {}, std::nullopt,
         QList<AnswerSection> {{u"code"_qs, u"Python implementation"_qs, code},

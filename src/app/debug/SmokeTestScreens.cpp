@@ -25,7 +25,8 @@ QWidget *paperScroll(QWidget *content)
     scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     auto *page = new QWidget;
     page->setObjectName(QStringLiteral("smokeTestPage"));
-    page->setStyleSheet(QStringLiteral("#smokeTestPage { background: %1; }").arg(WorkspaceStyle::css(WorkspaceStyle::paper())));
+    page->setStyleSheet(
+        QStringLiteral("#smokeTestPage { background: %1; }").arg(WorkspaceStyle::css(WorkspaceStyle::paper())));
     QPalette palette = page->palette();
     palette.setColor(QPalette::WindowText, WorkspaceStyle::ink());
     palette.setColor(QPalette::Highlight, WorkspaceStyle::accent());

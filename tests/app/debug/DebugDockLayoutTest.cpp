@@ -37,8 +37,8 @@ TEST(DebugDockLayout, DocksRightThenLeftThenShiftsThePanelThenOverlaps)
             {1000, y, 500, h}},
         // Less than 360 left beside the panel and no room for both: the minimum width, overlapping.
         {"little room left over", {200, y, 940, h}, 440, {0, 0, 1280, 800}, {200, y, 940, h}, {920, y, 360, h}},
-        {"a screen area that does not start at zero", {1500, y, 700, h}, 440, {1280, 30, 1920, 1050},
-            {1500, y, 700, h}, {2200, y, 440, h}},
+        {"a screen area that does not start at zero", {1500, y, 700, h}, 440, {1280, 30, 1920, 1050}, {1500, y, 700, h},
+            {2200, y, 440, h}},
     };
     for (const DockCase &c : cases) {
         const auto frames = DebugDockLayout::frames(c.parent, c.debugWidth, c.screen, {700, 400});

@@ -37,9 +37,10 @@ TEST(DebugPayloadFormat, SectionsBeforeTheSortedPrettyJson)
         {"output texts of every message part",
             uR"({"output":[{"type":"reasoning"},{"content":[{"text":"First"},{"type":"x"},{"text":"Second"}]}]})"_qs,
             u"OUTPUT TEXT\nFirst\nSecond"_qs + rule + u"RAW JSON (formatted)\n"_qs
-                + QString::fromUtf8(QJsonDocument::fromJson(
-                                        R"({"output":[{"type":"reasoning"},{"content":[{"text":"First"},{"type":"x"},{"text":"Second"}]}]})")
-                                        .toJson(QJsonDocument::Indented))
+                + QString::fromUtf8(
+                    QJsonDocument::fromJson(
+                        R"({"output":[{"type":"reasoning"},{"content":[{"text":"First"},{"type":"x"},{"text":"Second"}]}]})")
+                        .toJson(QJsonDocument::Indented))
                       .chopped(1)},
         {"forward slashes come out escaped", uR"({"url":"https://a/b"})"_qs,
             u"RAW JSON (formatted)\n{\n    \"url\": \"https:\\/\\/a\\/b\"\n}"_qs},

@@ -21,7 +21,7 @@ protected:
     void SetUp() override
     {
         delegate = std::make_unique<AppDelegate>(QStringList {u"brivane"_qs}, std::make_unique<FakeGlobalHotKeys>(),
-            std::make_unique<SessionModel>(false), [] { });
+            std::make_unique<SessionModel>(false), [] {});
         delegate->launch();
     }
     void TearDown() override

@@ -1,8 +1,8 @@
 // The self-test's pieces that need no window manager: the answer checks, the verdict, the
 // rendering and a run whose folder cannot be made. The whole run is checked by the
 // selftest-x11 test on a real X server.
-#include "app/debug/DebugPanelController.h"
 #include "app/debug/SmokeTest.h"
+#include "app/debug/DebugPanelController.h"
 #include "app/session/SessionModel.h"
 #include "app/shell/AppArguments.h"
 #include "support/AsyncTest.h"
@@ -34,8 +34,8 @@ TEST(SmokeTest, TheVerdictNeedsEveryCheckAndTheSessionsState)
     QJsonObject report;
     for (const QString &key : {u"codeAnswerVisible"_qs, u"spokenAnswerVisible"_qs, u"sectionAnswerVisible"_qs,
              u"personalScreenDefault"_qs, u"screenEnabled"_qs, u"screenDisabled"_qs, u"normalByDefault"_qs,
-             u"pinEnabled"_qs, u"pinDisabled"_qs, u"separateDebug"_qs, u"interviewSizePreserved"_qs,
-             u"debugClosed"_qs, u"debugHiddenWhenMinimized"_qs, u"debugRestored"_qs}) {
+             u"pinEnabled"_qs, u"pinDisabled"_qs, u"separateDebug"_qs, u"interviewSizePreserved"_qs, u"debugClosed"_qs,
+             u"debugHiddenWhenMinimized"_qs, u"debugRestored"_qs}) {
         report.insert(key, true);
     }
     EXPECT_TRUE(SmokeTest::verdict(report, true, 1, 2, 2, false, 0));
@@ -101,7 +101,8 @@ TEST(SmokeTest, AFolderThatCannotBeMadeEndsTheRunWithoutAnyFile)
 TEST(AppArguments, CheckSystemAudioCountsAnywhere)
 {
     EXPECT_FALSE(AppArguments::parse({u"brivane"_qs, u"--smoke-test"_qs, u"out"_qs}).checkSystemAudio);
-    const AppArguments parsed = AppArguments::parse({u"brivane"_qs, u"--check-system-audio"_qs, u"--smoke-test"_qs, u"out"_qs});
+    const AppArguments parsed
+        = AppArguments::parse({u"brivane"_qs, u"--check-system-audio"_qs, u"--smoke-test"_qs, u"out"_qs});
     EXPECT_TRUE(parsed.checkSystemAudio);
     EXPECT_EQ(parsed.smokeTestDirectory, u"out"_qs);
 }

@@ -43,10 +43,12 @@ TEST_F(SmokeTestAudio, CountsSystemAudioInBothCapturesAndAddsFourEntries)
     // Speech plays into the test sink for as long as the run lasts.
     QProcess player;
     player.setProcessEnvironment(environment);
-    player.start(u"bash"_qs, {u"-c"_qs,
-        u"while true; do paplay -d spk /usr/share/pocketsphinx/test/data/librivox/*.wav "
-        u"|| paplay -d spk --raw --rate=16000 --channels=1 --format=s16le /usr/share/pocketsphinx/test/data/goforward.raw "
-        u"|| sleep 0.2; done"_qs});
+    player.start(u"bash"_qs,
+        {u"-c"_qs,
+            u"while true; do paplay -d spk /usr/share/pocketsphinx/test/data/librivox/*.wav "
+            u"|| paplay -d spk --raw --rate=16000 --channels=1 --format=s16le "
+            u"/usr/share/pocketsphinx/test/data/goforward.raw "
+            u"|| sleep 0.2; done"_qs});
     ASSERT_TRUE(player.waitForStarted());
 
     const QDir out(folder.filePath(u"out"_qs));
