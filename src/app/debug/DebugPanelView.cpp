@@ -176,14 +176,12 @@ void DebugPanelView::refresh()
     m_summary->setVisible(!summary.isEmpty());
     m_empty->setText(DebugTraceText::emptyText(m_model.debugHistoryLoading(), m_detailed));
     m_empty->setVisible(visible.isEmpty());
-    refreshRows();
+    refreshRows(visible);
     update();
 }
 
-void DebugPanelView::refreshRows()
+void DebugPanelView::refreshRows(const QList<DebugTraceEntry> &visible)
 {
-    const DebugTraceStore &trace = m_model.debugTrace();
-    const QList<DebugTraceEntry> visible = DebugTraceText::visibleEntries(trace, m_detailed);
     const Settings &settings = m_model.settings();
 
     QHash<QUuid, QPointer<DebugEntryView>> kept;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/diagnostics/DebugTraceEntry.h"
+
 #include <QHash>
 #include <QPointer>
 #include <QUuid>
@@ -48,7 +50,7 @@ protected:
 
 private:
     void refresh();
-    void refreshRows();
+    void refreshRows(const QList<DebugTraceEntry> &visible);
 
     SessionModel &m_model;
     bool m_detailed = false;
