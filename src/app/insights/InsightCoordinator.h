@@ -94,6 +94,8 @@ public:
     // cancel the operation; nothing when idle.
     void cancel(InsightOutcome outcome, const QString &reason);
     void disableWebSearch();
+    // Shows a card made outside a run (the self-test's synthetic insight).
+    void showEntry(const InsightEntry &card);
     // Cancels any run and empties the per-conversation state for a new conversation.
     void reset(const std::optional<QUuid> &owner, const QUuid &session);
     // Turns runs an earlier process left unfinished into "Recovered conversation" records

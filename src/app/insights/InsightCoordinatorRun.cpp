@@ -419,6 +419,12 @@ QCoro::Task<std::expected<void, InsightError>> InsightCoordinator::insightsPhase
     }
 }
 
+void InsightCoordinator::showEntry(const InsightEntry &card)
+{
+    m_entries.append(card);
+    Q_EMIT entriesChanged();
+}
+
 bool InsightCoordinator::display(const InsightEntry &card, const QUuid &runId)
 {
     const QPointer<InsightCoordinator> self(this);

@@ -6,6 +6,7 @@ AppArguments AppArguments::parse(const QStringList &arguments)
 {
     AppArguments parsed;
     parsed.demo = arguments.contains(QStringLiteral("--demo"));
+    parsed.checkSystemAudio = arguments.contains(QStringLiteral("--check-system-audio"));
     const qsizetype smokeTest = arguments.indexOf(QStringLiteral("--smoke-test"));
     if (smokeTest >= 0) {
         parsed.smokeTest = true;

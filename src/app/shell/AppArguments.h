@@ -14,6 +14,8 @@ struct AppArguments {
     bool smokeTest = false;
     // The argument after the first "--smoke-test", when there is one: the self-test runs there.
     std::optional<QString> smokeTestDirectory;
+    // "--check-system-audio": the self-test also captures system audio twice.
+    bool checkSystemAudio = false;
 
     [[nodiscard]] static AppArguments parse(const QStringList &arguments);
 };

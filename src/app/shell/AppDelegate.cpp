@@ -1,5 +1,7 @@
 #include "app/shell/AppDelegate.h"
 
+#include "app/debug/DebugPanelController.h"
+#include "app/debug/SmokeTest.h"
 #include "app/session/SessionModel.h"
 #include "app/workspace/WorkspaceView.h"
 
@@ -92,6 +94,18 @@ void AppDelegate::launch()
     m_panel->addAction(quit);
 
     QPointer<AppDelegate> self(this);
+
+    // Debug window: docked beside the panel; shown while Debug is on during a session,
+    // hidden while the panel is minimized.
+    m_debugController = std::make_unique<DebugPanelController>(*m_model, m_panel.get());
+    m_model->onDebugVisibilityChange = [self](bool visible) {
+        if (self && self->m_debugController)
+            self->m_debugController->setVisible(visible && self->m_model->active() && !self->m_panel->isMinimized());
+    };
+    connect(m_debugController.get(), &DebugPanelController::interviewMinimizedChanged, this, [this](bool minimized) {
+        m_debugController->setVisible(!minimized && m_model->active() && m_model->debugEnabled());
+    });
+
     m_model->onAlwaysOnTopChange = [self](bool value) {
         if (self) {
             self->applyAlwaysOnTop(value);
@@ -127,6 +141,16 @@ void AppDelegate::launch()
 
     if (m_arguments.demo) {
         m_model->startDemo();
+    }
+
+    // Self-test: renders the main screens into the folder given, writes its report and quits.
+    if (m_arguments.smokeTestDirectory) {
+        SmokeTest::start({m_model.get(), m_workspace.get(), m_panel.get(), m_debugController.get(),
+                             [self] {
+                                 if (self)
+                                     self->requestQuit();
+                             }},
+            *m_arguments.smokeTestDirectory, m_arguments.checkSystemAudio);
     }
 }
 
@@ -175,6 +199,9 @@ void AppDelegate::applyAlwaysOnTop(bool value)
     m_panel->setWindowFlag(Qt::WindowStaysOnTopHint, value);
     if (visible) {
         m_panel->show();
+    }
+    if (m_debugController) {
+        m_debugController->syncWindowLevel();
     }
 }
 

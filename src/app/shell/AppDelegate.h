@@ -15,6 +15,7 @@ class QWidget;
 
 namespace brivane {
 
+class DebugPanelController;
 class SessionModel;
 
 // Owns the one session controller and the application's windows for the life of the
@@ -42,6 +43,7 @@ public:
     [[nodiscard]] const AppArguments &arguments() const { return m_arguments; }
     [[nodiscard]] QWidget *workspace() const { return m_workspace.get(); }
     [[nodiscard]] QWidget *panel() const { return m_panel.get(); }
+    [[nodiscard]] DebugPanelController *debugController() const { return m_debugController.get(); }
     [[nodiscard]] GlobalHotKeys &hotKeys() const { return *m_hotKeys; }
 
     // Creates the windows, registers the shortcuts, shows the workspace window and starts
@@ -78,6 +80,7 @@ private:
     std::function<void()> m_terminate;
     std::unique_ptr<QWidget> m_workspace;
     std::unique_ptr<QWidget> m_panel;
+    std::unique_ptr<DebugPanelController> m_debugController;
     bool m_endingInterview = false;
     QSocketNotifier *m_signalNotifier = nullptr;
     bool m_quitPending = false;

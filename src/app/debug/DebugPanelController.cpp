@@ -1,0 +1,175 @@
+#include "app/debug/DebugPanelController.h"
+
+#include "app/debug/DebugDockLayout.h"
+#include "app/debug/DebugPanelView.h"
+#include "app/panel/InterviewGlass.h"
+#include "app/session/SessionModel.h"
+
+#include <QCloseEvent>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QThread>
+#include <QVBoxLayout>
+#include <QWidget>
+#include <QWindowStateChangeEvent>
+
+namespace brivane {
+
+DebugPanelController::DebugPanelController(SessionModel &model, QWidget *interview, QObject *parent)
+    : QObject(parent)
+    , m_model(model)
+    , m_interview(interview)
+{
+    if (interview != nullptr)
+        interview->installEventFilter(this);
+}
+
+DebugPanelController::~DebugPanelController()
+{
+    if (m_interview)
+        m_interview->removeEventFilter(this);
+    delete m_debugPanel.data();
+}
+
+bool DebugPanelController::isFloating(const QWidget &window)
+{
+    return window.windowFlags().testFlag(Qt::WindowStaysOnTopHint);
+}
+
+int DebugPanelController::windowLevel(const QWidget &window)
+{
+    return isFloating(window) ? floatingLevel : normalLevel;
+}
+
+QList<QWidget *> DebugPanelController::childWindows(const QWidget &interview)
+{
+    QList<QWidget *> windows;
+    for (QWidget *child : interview.findChildren<QWidget *>(Qt::FindDirectChildrenOnly)) {
+        if (child->isWindow() && child->isVisible())
+            windows.append(child);
+    }
+    return windows;
+}
+
+void DebugPanelController::setVisible(bool visible)
+{
+    if (!m_interview)
+        return;
+    if (!visible) {
+        detach();
+        return;
+    }
+    if (!m_debugPanel)
+        createPanel();
+    attach();
+    syncWindowLevel();
+    position();
+    m_debugPanel->show();
+    m_debugPanel->raise();
+}
+
+void DebugPanelController::createPanel()
+{
+    auto *panel = new QWidget(m_interview, Qt::Tool | Qt::FramelessWindowHint);
+    panel->setWindowTitle(QStringLiteral("brivane · Debug"));
+    panel->setAttribute(Qt::WA_ShowWithoutActivating);
+    InterviewGlass::prepareWindow(panel);
+    m_view = new DebugPanelView(m_model);
+    QWidget *content = InterviewGlass::container(m_view);
+    content->setParent(panel);
+    auto *layout = new QVBoxLayout(panel);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(content);
+    panel->setMinimumSize(minimumSize);
+    panel->resize(contentSize);
+    panel->installEventFilter(this);
+    m_debugPanel = panel;
+}
+
+void DebugPanelController::attach()
+{
+    m_attached = true;
+}
+
+void DebugPanelController::detach()
+{
+    m_attached = false;
+    if (m_debugPanel)
+        m_debugPanel->hide();
+}
+
+void DebugPanelController::syncWindowLevel()
+{
+    if (!m_interview || !m_debugPanel)
+        return;
+    const bool floating = isFloating(*m_interview);
+    if (isFloating(*m_debugPanel) == floating)
+        return;
+    // Changing a window flag hides the window; a shown debug window comes back in place.
+    const bool shown = m_debugPanel->isVisible();
+    m_debugPanel->setWindowFlag(Qt::WindowStaysOnTopHint, floating);
+    if (shown)
+        m_debugPanel->show();
+}
+
+bool DebugPanelController::matchesInterviewLevel() const
+{
+    if (!m_interview || !m_debugPanel)
+        return false;
+    return windowLevel(*m_interview) == windowLevel(*m_debugPanel)
+        && isFloating(*m_interview) == isFloating(*m_debugPanel);
+}
+
+void DebugPanelController::position()
+{
+    if (m_positioning || !m_model.debugEnabled() || !m_interview || !m_debugPanel || !m_attached)
+        return;
+    m_positioning = true;
+    const QRect frame = m_interview->geometry();
+    QRect screenArea = frame;
+    if (const QScreen *screen = m_interview->screen())
+        screenArea = screen->availableGeometry();
+    else if (const QScreen *primary = QGuiApplication::primaryScreen())
+        screenArea = primary->availableGeometry();
+    const DebugDockLayout::Frames frames
+        = DebugDockLayout::frames(frame, m_debugPanel->geometry().width(), screenArea, m_interview->minimumSize());
+    if (frames.parent != frame)
+        m_interview->setGeometry(frames.parent);
+    m_debugPanel->setGeometry(frames.debug);
+    m_positioning = false;
+}
+
+bool DebugPanelController::eventFilter(QObject *watched, QEvent *event)
+{
+    Q_ASSERT(QThread::currentThread() == thread());
+    if (watched == m_interview.data()) {
+        switch (event->type()) {
+        case QEvent::Move:
+        case QEvent::Resize:
+        case QEvent::ScreenChangeInternal:
+            position();
+            break;
+        case QEvent::WindowStateChange: {
+            const bool was = static_cast<QWindowStateChangeEvent *>(event)->oldState().testFlag(Qt::WindowMinimized);
+            const bool is = m_interview->isMinimized();
+            if (was != is)
+                Q_EMIT interviewMinimizedChanged(is);
+            break;
+        }
+        default:
+            break;
+        }
+    } else if (watched == m_debugPanel.data()) {
+        if (event->type() == QEvent::Resize) {
+            position();
+        } else if (event->type() == QEvent::Close) {
+            // The window system never closes the debug window: Debug goes off, which hides it.
+            event->ignore();
+            m_model.setDebugEnabled(false);
+            return true;
+        }
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+} // namespace brivane
