@@ -58,8 +58,10 @@ void WindowControlButton::paintEvent(QPaintEvent *)
     tint.fillRect(shape.rect(), QColor(0, 0, 0, int(0.70 * 255)));
     tint.end();
     const QSizeF logical = QSizeF(shape.size()) / shape.devicePixelRatio();
-    painter.drawPixmap(
-        QPointF(circle.center().x() - logical.width() / 2, circle.center().y() - logical.height() / 2), shape);
+    const QPointF origin(circle.center().x() - logical.width() / 2, circle.center().y() - logical.height() / 2);
+    // Drawn three times, half a point apart, for the bold weight of so small a symbol.
+    for (const QPointF offset : {QPointF(0, 0), QPointF(0.5, 0), QPointF(0, 0.5)})
+        painter.drawPixmap(origin + offset, shape);
 }
 
 InterviewWindowControls::InterviewWindowControls(

@@ -15,6 +15,7 @@
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QScreen>
 #include <QSocketNotifier>
 #include <QTimer>
 #include <QWidget>
@@ -34,6 +35,15 @@ void onTerminationSignal(int)
 {
     const char byte = 1;
     [[maybe_unused]] const ssize_t written = ::write(signalPipe[1], &byte, 1);
+}
+
+void centreOnScreen(QWidget *window)
+{
+    const QScreen *screen = QGuiApplication::primaryScreen();
+    if (screen == nullptr)
+        return;
+    const QRect area = screen->availableGeometry();
+    window->move(area.center() - QPoint(window->width() / 2, window->height() / 2));
 }
 
 // Stands in for the interview panel view until it is plugged in: the window controls and
@@ -114,6 +124,7 @@ void AppDelegate::launch()
     m_workspace->resize(1040, 780);
     m_workspace->setMinimumSize(950, 700);
     m_workspace->addActions(m_windowActions);
+    centreOnScreen(m_workspace.get());
 
     m_panel = std::make_unique<FloatingPanel>();
     m_panel->setWindowTitle(QStringLiteral("brivane · Interview"));
@@ -131,6 +142,7 @@ void AppDelegate::launch()
     };
     // The interview panel's content.
     m_panel->setContent(makePanelPlaceholder(onClose, onMinimize));
+    centreOnScreen(m_panel.get());
 
     m_model->onAlwaysOnTopChange = [self](bool value) {
         if (self) {
