@@ -129,6 +129,15 @@ TEST_F(AppDelegateTest, RefusedShortcutIsLoggedWithItsStatusAndTheOthersStillReg
     EXPECT_EQ(logged, 1);
 }
 
+TEST_F(AppDelegateTest, DemoArgumentIsRefusedWhileSignedOutWithTheLocalWorkspace)
+{
+    auto delegate = makeDelegate({u"--demo"_qs}, {}, std::make_unique<SessionModel>(true));
+    delegate->launch();
+    EXPECT_FALSE(delegate->model().active());
+    EXPECT_TRUE(delegate->workspace()->isVisible());
+    EXPECT_FALSE(delegate->panel()->isVisible());
+}
+
 TEST_F(AppDelegateTest, DemoArgumentOpensTheDemoSession)
 {
     auto delegate = makeDelegate({u"--demo"_qs});
@@ -233,6 +242,39 @@ TEST_F(AppDelegateTest, TerminationSignalGoesThroughTheQuitRoutine)
     ::raise(SIGTERM);
     QTRY_COMPARE_WITH_TIMEOUT(terminations, 1, 5000);
     EXPECT_FALSE(delegate->model().active());
+}
+
+TEST_F(AppDelegateTest, AnswerShortcutActsOnlyWhileASessionRunsUnpaused)
+{
+    auto delegate = makeDelegate({});
+    delegate->launch();
+    SessionModel &model = delegate->model();
+    const auto manualAnswers = [&model] {
+        return std::count_if(model.prompts().cbegin(), model.prompts().cend(),
+            [](const PromptEntry &card) { return card.kind == u"Manual request"_qs; });
+    };
+
+    ASSERT_TRUE(hotKeys->press(1)); // before any session
+    QTest::qWait(20);
+    EXPECT_EQ(manualAnswers(), 0);
+
+    model.startDemo();
+    model.setPaused(true);
+    ASSERT_TRUE(hotKeys->press(1));
+    QTest::qWait(20);
+    EXPECT_EQ(manualAnswers(), 0);
+
+    model.setPaused(false);
+    ASSERT_TRUE(hotKeys->press(1));
+    EXPECT_EQ(manualAnswers(), 0); // the action runs after the key event has been handled
+    QTRY_COMPARE_WITH_TIMEOUT(manualAnswers(), 1, 2000);
+
+    delegate->end();
+    QTRY_VERIFY_WITH_TIMEOUT(!delegate->endingInterview(), 5000);
+    const auto afterEnd = manualAnswers();
+    ASSERT_TRUE(hotKeys->press(1));
+    QTest::qWait(20);
+    EXPECT_EQ(manualAnswers(), afterEnd);
 }
 
 TEST_F(AppDelegateTest, MenusCarryTheirTitlesKeysAndTheStatusItem)
