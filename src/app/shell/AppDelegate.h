@@ -99,12 +99,13 @@ private:
     AppArguments m_arguments;
     std::unique_ptr<SessionModel> m_model;
     std::unique_ptr<GlobalHotKeys> m_hotKeys;
+    // Declared before the item that shows it, so it outlives the item.
+    std::unique_ptr<QMenu> m_statusMenu;
     std::unique_ptr<StatusItem> m_statusItem;
     std::function<void()> m_terminate;
     std::unique_ptr<QMainWindow> m_workspace;
     std::unique_ptr<FloatingPanel> m_panel;
     QPointer<QMenuBar> m_mainMenu;
-    std::unique_ptr<QMenu> m_statusMenu;
     QList<QAction *> m_windowActions;
     bool m_endingInterview = false;
     QSocketNotifier *m_signalNotifier = nullptr;
