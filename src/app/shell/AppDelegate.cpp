@@ -2,13 +2,23 @@
 
 #include "app/debug/DebugPanelController.h"
 #include "app/debug/SmokeTest.h"
-#include "app/session/SessionModel.h"
 #include "app/workspace/WorkspaceView.h"
+#include "app/account/CloudAccount.h"
+#include "app/panel/Brand.h"
+#include "app/panel/FloatingPanel.h"
+#include "app/panel/InterviewWindowControls.h"
+#include "app/panel/WindowDragHandle.h"
+#include "app/session/SessionModel.h"
+#include "platform/tray/SystemTrayStatusItem.h"
 
 #include <QAction>
-#include <QCoreApplication>
-#include <QGuiApplication>
+#include <QApplication>
+#include <QHBoxLayout>
 #include <QKeySequence>
+#include <QMainWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QScreen>
 #include <QSocketNotifier>
 #include <QTimer>
 #include <QWidget>
@@ -30,6 +40,34 @@ void onTerminationSignal(int)
     [[maybe_unused]] const ssize_t written = ::write(signalPipe[1], &byte, 1);
 }
 
+void centreOnScreen(QWidget *window)
+{
+    const QScreen *screen = QGuiApplication::primaryScreen();
+    if (screen == nullptr)
+        return;
+    const QRect area = screen->availableGeometry();
+    window->move(area.center() - QPoint(window->width() / 2, window->height() / 2));
+}
+
+// Stands in for the interview panel view until it is plugged in: the window controls and
+// the drag area, so the panel can be closed, minimized and moved.
+QWidget *makePanelPlaceholder(std::function<void()> onClose, std::function<void()> onMinimize)
+{
+    auto *content = new QWidget;
+    auto *toolbar = new QHBoxLayout;
+    toolbar->setContentsMargins(16, 13, 16, 13);
+    toolbar->setSpacing(9);
+    toolbar->addWidget(new InterviewWindowControls(std::move(onClose), std::move(onMinimize)));
+    auto *drag = new WindowDragHandle;
+    drag->setMinimumHeight(43);
+    toolbar->addWidget(drag, 1);
+    auto *column = new QVBoxLayout(content);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->addLayout(toolbar);
+    column->addStretch(1);
+    return content;
+}
+
 } // namespace
 
 const QList<AppDelegate::Shortcut> &AppDelegate::shortcuts()
@@ -44,11 +82,13 @@ const QList<AppDelegate::Shortcut> &AppDelegate::shortcuts()
 }
 
 AppDelegate::AppDelegate(const QStringList &arguments, std::unique_ptr<GlobalHotKeys> hotKeys,
-    std::unique_ptr<SessionModel> model, std::function<void()> terminate, QObject *parent)
+    std::unique_ptr<StatusItem> statusItem, std::unique_ptr<SessionModel> model, std::function<void()> terminate,
+    QObject *parent)
     : QObject(parent)
     , m_arguments(AppArguments::parse(arguments))
     , m_model(model ? std::move(model) : std::make_unique<SessionModel>(!m_arguments.smokeTest))
     , m_hotKeys(std::move(hotKeys))
+    , m_statusItem(statusItem ? std::move(statusItem) : std::make_unique<SystemTrayStatusItem>())
     , m_terminate(terminate ? std::move(terminate) : [] { QCoreApplication::quit(); })
 {
     connect(m_hotKeys.get(), &GlobalHotKeys::activated, this, &AppDelegate::onHotKey);
@@ -57,6 +97,10 @@ AppDelegate::AppDelegate(const QStringList &arguments, std::unique_ptr<GlobalHot
         // Logout: the session manager asks us to save; the quit routine ends the session
         // and writes its records.
         connect(gui, &QGuiApplication::commitDataRequest, this, [this] { requestQuit(); });
+        connect(gui, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
+            if (state == Qt::ApplicationActive)
+                applicationDidBecomeActive();
+        });
     }
 }
 
@@ -71,29 +115,39 @@ AppDelegate::~AppDelegate()
 
 void AppDelegate::launch()
 {
-    auto workspace = std::make_unique<WorkspaceView>(*m_model, QStringLiteral("Prepare"));
-    connect(workspace.get(), &WorkspaceView::quitRequested, this, &AppDelegate::requestQuit);
-    m_workspace = std::move(workspace);
+    Brand::loadResources();
+    QApplication::setWindowIcon(QIcon(Brand::resource(QStringLiteral("brivane"), QStringLiteral("svg"))));
+    installMenu();
+
+    m_workspace = std::make_unique<QMainWindow>();
     m_workspace->setWindowTitle(QStringLiteral("brivane · Technical Preview"));
+    m_workspace->setMenuBar(m_mainMenu);
+    // The workspace window's content.
+    auto *workspaceView = new WorkspaceView(*m_model, QStringLiteral("Prepare"));
+    connect(workspaceView, &WorkspaceView::quitRequested, this, &AppDelegate::requestQuit);
+    m_workspace->setCentralWidget(workspaceView);
     m_workspace->resize(1040, 780);
     m_workspace->setMinimumSize(950, 700);
-    auto *quit = new QAction(m_workspace.get());
-    quit->setShortcut(QKeySequence::Quit);
-    quit->setShortcutContext(Qt::ApplicationShortcut);
-    connect(quit, &QAction::triggered, this, &AppDelegate::requestQuit);
-    m_workspace->addAction(quit);
+    m_workspace->addActions(m_windowActions);
+    centreOnScreen(m_workspace.get());
 
-    // Frameless and shown without activation, so that the application the user types
-    // in keeps the focus; a normal top-level (not a tool window) keeps its taskbar entry.
-    m_panel = std::make_unique<QWidget>(nullptr, Qt::Window | Qt::FramelessWindowHint);
+    m_panel = std::make_unique<FloatingPanel>();
     m_panel->setWindowTitle(QStringLiteral("brivane · Interview"));
-    m_panel->setAttribute(Qt::WA_ShowWithoutActivating);
-    m_panel->setAttribute(Qt::WA_TranslucentBackground);
     m_panel->resize(940, 610);
     m_panel->setMinimumSize(700, 400);
-    m_panel->addAction(quit);
-
+    m_panel->addActions(m_windowActions);
     QPointer<AppDelegate> self(this);
+    const auto onClose = [self] {
+        if (self)
+            self->end();
+    };
+    const auto onMinimize = [self] {
+        if (self)
+            self->minimizePanel();
+    };
+    // The interview panel's content.
+    m_panel->setContent(makePanelPlaceholder(onClose, onMinimize));
+    centreOnScreen(m_panel.get());
 
     // Debug window: docked beside the panel; shown while Debug is on during a session,
     // hidden while the panel is minimized.
@@ -142,16 +196,95 @@ void AppDelegate::launch()
     if (m_arguments.demo) {
         m_model->startDemo();
     }
-
-    // Self-test: renders the main screens into the folder given, writes its report and quits.
     if (m_arguments.smokeTestDirectory) {
-        SmokeTest::start({m_model.get(), m_workspace.get(), m_panel.get(), m_debugController.get(),
-                             [self] {
-                                 if (self)
-                                     self->requestQuit();
-                             }},
-            *m_arguments.smokeTestDirectory, m_arguments.checkSystemAudio);
+        QTimer::singleShot(0, this, [this, directory = *m_arguments.smokeTestDirectory] { startSmokeTest(directory); });
     }
+}
+
+void AppDelegate::installMenu()
+{
+    // Application menu. The actions also live on both windows, so their keys work in the
+    // frameless panel too.
+    auto *application = new QMenu(QStringLiteral("brivane"));
+    auto *showWindow = application->addAction(QStringLiteral("Show brivane"));
+    showWindow->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_0));
+    showWindow->setShortcutContext(Qt::ApplicationShortcut);
+    connect(showWindow, &QAction::triggered, this, &AppDelegate::show);
+    application->addSeparator();
+    auto *quit = application->addAction(QStringLiteral("Quit brivane"));
+    quit->setShortcut(QKeySequence::Quit);
+    quit->setShortcutContext(Qt::ApplicationShortcut);
+    connect(quit, &QAction::triggered, this, &AppDelegate::requestQuit);
+    m_windowActions = {showWindow, quit};
+
+    auto *edit = new QMenu(QStringLiteral("Edit"));
+    struct EditCommand {
+        const char *title;
+        const char *command;
+        QKeySequence::StandardKey key;
+    };
+    static constexpr EditCommand editCommands[] = {
+        {"Cut", "cut", QKeySequence::Cut},
+        {"Copy", "copy", QKeySequence::Copy},
+        {"Paste", "paste", QKeySequence::Paste},
+        {"Select All", "selectAll", QKeySequence::SelectAll},
+    };
+    for (const EditCommand &command : editCommands) {
+        auto *action = edit->addAction(QString::fromLatin1(command.title));
+        action->setShortcut(command.key);
+        action->setShortcutContext(Qt::WindowShortcut);
+        connect(action, &QAction::triggered, this, [name = command.command] { sendEditCommand(name); });
+        m_windowActions.append(action);
+    }
+
+    m_mainMenu = new QMenuBar;
+    application->setParent(m_mainMenu);
+    edit->setParent(m_mainMenu);
+    m_mainMenu->addMenu(application);
+    m_mainMenu->addMenu(edit);
+
+    // Status item.
+    m_statusMenu = std::make_unique<QMenu>();
+    connect(m_statusMenu->addAction(QStringLiteral("Show brivane")), &QAction::triggered, this, &AppDelegate::show);
+    connect(m_statusMenu->addAction(QStringLiteral("End interview")), &QAction::triggered, this, &AppDelegate::end);
+    m_statusMenu->addSeparator();
+    connect(m_statusMenu->addAction(QStringLiteral("Quit")), &QAction::triggered, this, &AppDelegate::requestQuit);
+    m_statusItem->install(Brand::menuIcon(), QStringLiteral("brivane"), m_statusMenu.get());
+}
+
+void AppDelegate::sendEditCommand(const char *command)
+{
+    QWidget *focus = QApplication::focusWidget();
+    if (focus == nullptr)
+        return;
+    const QByteArray signature = QByteArray(command) + "()";
+    if (focus->metaObject()->indexOfMethod(signature.constData()) < 0)
+        return;
+    QMetaObject::invokeMethod(focus, command, Qt::DirectConnection);
+}
+
+void AppDelegate::applicationDidBecomeActive()
+{
+    m_model->checkScreenPermission();
+    m_model->account().requestSync();
+}
+
+void AppDelegate::minimizePanel()
+{
+    if (m_model->active() && !m_panel->isMinimized())
+        m_panel->showMinimized();
+}
+
+void AppDelegate::startSmokeTest(const QString &directory)
+{
+    // Renders the main screens into the folder given, writes its report and quits.
+    QPointer<AppDelegate> self(this);
+    SmokeTest::start({m_model.get(), m_workspace.get(), m_panel.get(), m_debugController.get(),
+                         [self] {
+                             if (self)
+                                 self->requestQuit();
+                         }},
+        directory, m_arguments.checkSystemAudio);
 }
 
 void AppDelegate::show()
@@ -194,12 +327,7 @@ void AppDelegate::applyAlwaysOnTop(bool value)
     if (m_panel == nullptr) {
         return;
     }
-    // Changing a window flag hides the window; a visible panel is shown again in place.
-    const bool visible = m_panel->isVisible();
-    m_panel->setWindowFlag(Qt::WindowStaysOnTopHint, value);
-    if (visible) {
-        m_panel->show();
-    }
+    m_panel->setFloating(value);
     if (m_debugController) {
         m_debugController->syncWindowLevel();
     }
@@ -225,11 +353,20 @@ void AppDelegate::onHotKey(int id)
         if (!m_model->active() || m_model->paused()) {
             return;
         }
-        if (id == 1) {
+        switch (id) {
+        case 1:
             m_model->requestHint(QStringLiteral("User requested a prompt"));
+            break;
+        case 2:
+            // The read reports its own outcome in the session's status.
+            m_model->refreshScreen();
+            break;
+        case 3:
+            m_model->requestInsight();
+            break;
+        default:
+            break;
         }
-        // Shortcuts 2 (read the screen once) and 3 (deeper insight) act once the session
-        // controller offers those operations.
     });
 }
 

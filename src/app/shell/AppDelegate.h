@@ -2,13 +2,19 @@
 
 #include "app/shell/AppArguments.h"
 #include "platform/hotkeys/GlobalHotKeys.h"
+#include "platform/tray/StatusItem.h"
 
 #include <QCoroTask>
+#include <QMenuBar>
 #include <QObject>
 #include <QPointer>
 
 #include <functional>
 #include <memory>
+
+class QAction;
+class QMainWindow;
+class QMenu;
 
 class QSocketNotifier;
 class QWidget;
@@ -16,6 +22,7 @@ class QWidget;
 namespace brivane {
 
 class DebugPanelController;
+class FloatingPanel;
 class SessionModel;
 
 // Owns the one session controller and the application's windows for the life of the
@@ -34,20 +41,26 @@ public:
     // Registered in this order.
     static const QList<Shortcut> &shortcuts();
 
-    // `terminate` ends the event loop (QCoreApplication::quit by default).
+    // `statusItem` defaults to the system tray; `terminate` ends the event loop
+    // (QCoreApplication::quit by default).
     AppDelegate(const QStringList &arguments, std::unique_ptr<GlobalHotKeys> hotKeys,
-        std::unique_ptr<SessionModel> model = {}, std::function<void()> terminate = {}, QObject *parent = nullptr);
+        std::unique_ptr<StatusItem> statusItem = {}, std::unique_ptr<SessionModel> model = {},
+        std::function<void()> terminate = {}, QObject *parent = nullptr);
     ~AppDelegate() override;
 
     [[nodiscard]] SessionModel &model() const { return *m_model; }
     [[nodiscard]] const AppArguments &arguments() const { return m_arguments; }
-    [[nodiscard]] QWidget *workspace() const { return m_workspace.get(); }
-    [[nodiscard]] QWidget *panel() const { return m_panel.get(); }
+    [[nodiscard]] QMainWindow *workspace() const { return m_workspace.get(); }
+    [[nodiscard]] FloatingPanel *panel() const { return m_panel.get(); }
     [[nodiscard]] DebugPanelController *debugController() const { return m_debugController.get(); }
     [[nodiscard]] GlobalHotKeys &hotKeys() const { return *m_hotKeys; }
+    [[nodiscard]] StatusItem &statusItem() const { return *m_statusItem; }
+    // The main menu (shown in the workspace window) and the status item's menu.
+    [[nodiscard]] QMenuBar *mainMenu() const { return m_mainMenu; }
+    [[nodiscard]] QMenu *statusMenu() const { return m_statusMenu.get(); }
 
-    // Creates the windows, registers the shortcuts, shows the workspace window and starts
-    // the demo when asked.
+    // Sets the icon, installs the menus and the status item, creates the windows, registers
+    // the shortcuts, shows the workspace window and starts the demo when asked.
     void launch();
 
     // Brings the interview panel forward while a session is open (without taking the
@@ -66,8 +79,19 @@ public:
     // Routes SIGTERM (and SIGINT, SIGHUP) to requestQuit through a self-pipe.
     void installSignalHandlers();
 
+    // The user came back to the application: the screen access is checked again and the
+    // account syncs.
+    void applicationDidBecomeActive();
+
+    // Sends an edit command ("cut", "copy", "paste", "selectAll") to the focused text of
+    // whichever window has it; nothing when the focused widget has no such command.
+    static void sendEditCommand(const char *command);
+
 private:
+    void installMenu();
     void installHotKeys();
+    void minimizePanel();
+    void startSmokeTest(const QString &directory);
     void onHotKey(int id);
     void terminateNow();
     void applyAlwaysOnTop(bool value);
@@ -77,9 +101,14 @@ private:
     AppArguments m_arguments;
     std::unique_ptr<SessionModel> m_model;
     std::unique_ptr<GlobalHotKeys> m_hotKeys;
+    // Declared before the item that shows it, so it outlives the item.
+    std::unique_ptr<QMenu> m_statusMenu;
+    std::unique_ptr<StatusItem> m_statusItem;
     std::function<void()> m_terminate;
-    std::unique_ptr<QWidget> m_workspace;
-    std::unique_ptr<QWidget> m_panel;
+    std::unique_ptr<QMainWindow> m_workspace;
+    std::unique_ptr<FloatingPanel> m_panel;
+    QPointer<QMenuBar> m_mainMenu;
+    QList<QAction *> m_windowActions;
     std::unique_ptr<DebugPanelController> m_debugController;
     bool m_endingInterview = false;
     QSocketNotifier *m_signalNotifier = nullptr;
