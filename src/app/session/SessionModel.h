@@ -171,6 +171,8 @@ public:
     static constexpr double shortestHintDelay = 0.05;
     static constexpr double healthRecordSpacing = 10;
     static constexpr double demoLength = 52;
+    // Transcript segments a manual insight without a tracked question is routed on.
+    static constexpr qsizetype insightContextSegments = 8;
 
     static inline const QString captureStopUnconfirmedText
         = QStringLiteral("The system did not confirm that audio capture stopped. Quit and reopen brivane.");
@@ -351,6 +353,9 @@ public:
     // Runs the given Python code and checks in the cloud as an insight of the running,
     // unpaused live session; ignored otherwise.
     void requestPythonTests(const QString &code, const QString &checks, const QString &question);
+    // A deeper insight on the tracked question, or on the last 8 segments and the screen
+    // text when none is tracked; ignored unless a live, unpaused session runs.
+    void requestInsight();
 
     // Clears the debug window: stops a history load, empties the trace, installs the hook again.
     void clearDebugView();

@@ -95,6 +95,24 @@ void SessionModel::startPythonInsight(const QString &code, const QString &checks
         PythonRequest::make(code, checks), question, m_elapsed);
 }
 
+void SessionModel::requestInsight()
+{
+    if (!m_active || m_paused || m_demo)
+        return;
+    const std::optional<CloudCredential> credential = m_account->sharedCredential();
+    if (!m_insights->tracker().text().isEmpty()) {
+        m_insights->start(m_settings, credential, true, std::nullopt, std::nullopt, 0, std::nullopt, std::nullopt, 0);
+        return;
+    }
+    QStringList lines;
+    for (qsizetype i = std::max<qsizetype>(0, m_transcripts.size() - insightContextSegments); i < m_transcripts.size();
+         ++i)
+        lines.append(rawValue(m_transcripts[i].speaker) + QStringLiteral(": ") + m_transcripts[i].text);
+    const QString context = lines.join(u'\n') + QStringLiteral("\nScreen: ") + m_latestScreen;
+    m_insights->start(
+        m_settings, credential, true, std::nullopt, context, m_gate.revision(), std::nullopt, std::nullopt, 0);
+}
+
 SessionAnalysis SessionModel::insightAnalysis() const
 {
     return SessionAnalysis::make(m_insights->entries(), m_insights->recorder().runs());
