@@ -14,6 +14,7 @@ public:
         QString title;
         QString filterName;
         QStringList extensions;
+        QString proposedName; // empty for an open dialog
     };
 
     QList<std::optional<QString>> answers;
@@ -21,6 +22,8 @@ public:
 
     [[nodiscard]] std::optional<QString> chooseFile(
         QWidget *parent, const QString &title, const QString &filterName, const QStringList &extensions) override;
+    [[nodiscard]] std::optional<QString> chooseSaveFile(QWidget *parent, const QString &title,
+        const QString &proposedName, const QString &filterName, const QStringList &extensions) override;
 };
 
 } // namespace brivane

@@ -9,7 +9,8 @@ class QWidget;
 
 namespace brivane {
 
-// The system's modal dialog for opening one existing file (no folders).
+// The system's modal dialogs for opening one existing file (no folders) and for choosing
+// where to save one.
 class FileChooser
 {
 public:
@@ -19,6 +20,11 @@ public:
     // the user cancels.
     [[nodiscard]] virtual std::optional<QString> chooseFile(
         QWidget *parent, const QString &title, const QString &filterName, const QStringList &extensions)
+        = 0;
+    // Proposes `proposedName`; offers the extensions like chooseFile. None when the user
+    // cancels. The user confirms replacing an existing file in the dialog.
+    [[nodiscard]] virtual std::optional<QString> chooseSaveFile(QWidget *parent, const QString &title,
+        const QString &proposedName, const QString &filterName, const QStringList &extensions)
         = 0;
 };
 

@@ -29,4 +29,22 @@ std::optional<QString> QtFileChooser::chooseFile(
     return files.first();
 }
 
+std::optional<QString> QtFileChooser::chooseSaveFile(QWidget *parent, const QString &title, const QString &proposedName,
+    const QString &filterName, const QStringList &extensions)
+{
+    QFileDialog dialog(parent, title);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setNameFilter(nameFilter(filterName, extensions));
+    if (!extensions.isEmpty())
+        dialog.setDefaultSuffix(extensions.first());
+    dialog.selectFile(proposedName);
+    if (dialog.exec() != QDialog::Accepted)
+        return std::nullopt;
+    const QStringList files = dialog.selectedFiles();
+    if (files.isEmpty() || files.first().isEmpty())
+        return std::nullopt;
+    return files.first();
+}
+
 } // namespace brivane

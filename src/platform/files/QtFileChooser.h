@@ -4,7 +4,7 @@
 
 namespace brivane {
 
-// The desktop's open dialog through Qt (the portal or the platform theme's dialog where
+// The desktop's open and save dialogs through Qt (the portal or the platform theme's dialog where
 // there is one).
 class QtFileChooser final : public FileChooser
 {
@@ -14,6 +14,8 @@ public:
 
     [[nodiscard]] std::optional<QString> chooseFile(
         QWidget *parent, const QString &title, const QString &filterName, const QStringList &extensions) override;
+    [[nodiscard]] std::optional<QString> chooseSaveFile(QWidget *parent, const QString &title,
+        const QString &proposedName, const QString &filterName, const QStringList &extensions) override;
 };
 
 } // namespace brivane
