@@ -41,15 +41,12 @@ QLabel *note(const QString &text, QWidget *parent)
 } // namespace
 
 InputsPopover::InputsPopover(SessionModel &model, std::shared_ptr<SettingsOpener> settingsOpener, QWidget *parent)
-    : QFrame(parent, Qt::Popup)
+    : PanelPopover(parent)
     , m_model(&model)
     , m_opener(std::move(settingsOpener))
 {
     if (!m_opener)
         m_opener = std::make_shared<DesktopSettingsOpener>();
-    setFrameShape(QFrame::StyledPanel);
-    setPalette(GlassContainer::lightPalette());
-    setAutoFillBackground(true);
     setAccessibleName(QStringLiteral("Interview inputs"));
     QFont base = font();
     base.setPointSizeF(12);
@@ -193,12 +190,6 @@ void InputsPopover::refresh()
     }
     m_autoScreen->setEnabled(capture);
     m_screenImages->setEnabled(capture);
-}
-
-void InputsPopover::hideEvent(QHideEvent *event)
-{
-    QFrame::hideEvent(event);
-    Q_EMIT closed();
 }
 
 } // namespace brivane

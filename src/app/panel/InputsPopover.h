@@ -2,7 +2,8 @@
 
 #include "core/model/Settings.h"
 
-#include <QFrame>
+#include "app/panel/PanelPopover.h"
+
 #include <QPointer>
 
 #include <functional>
@@ -19,7 +20,7 @@ class SettingsOpener;
 
 // "Interview inputs": the live state of each input, what each takes in, and the repairs
 // the user can make. A popup of the interview panel; a click outside closes it like "Done".
-class InputsPopover final : public QFrame
+class InputsPopover final : public PanelPopover
 {
     Q_OBJECT
 
@@ -42,13 +43,6 @@ public:
     [[nodiscard]] QPushButton *doneButton() const { return m_done; }
 
     static constexpr int popoverWidth = 490;
-
-Q_SIGNALS:
-    // The popover closed: "Done" or a click outside.
-    void closed();
-
-protected:
-    void hideEvent(QHideEvent *event) override;
 
 private:
     void refresh();

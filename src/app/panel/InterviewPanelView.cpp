@@ -166,6 +166,10 @@ InterviewPanelView::InterviewPanelView(SessionModel &model, std::function<void()
     m_prompts = new StreamColumn(QStringLiteral("Quick prompts"), QStringLiteral("sparkles"), m_split);
     m_prompts->setTrailing(QStringLiteral("Live guidance"));
     m_insightColumn = new InsightColumn(m_insightModel, m_services.urlOpener, m_split);
+    // A column shows once the split view lists it.
+    for (QWidget *column : {static_cast<QWidget *>(m_conversation), static_cast<QWidget *>(m_prompts),
+             static_cast<QWidget *>(m_insightColumn)})
+        column->hide();
     layout->addWidget(m_split, 1);
     layout->addWidget(divider(this));
 
@@ -175,6 +179,8 @@ InterviewPanelView::InterviewPanelView(SessionModel &model, std::function<void()
 
     m_inputsPopover = new InputsPopover(model, m_services.settingsOpener, this);
     m_settingsPopover = new PanelSettingsPopover(model, m_insightModel, this);
+    m_inputsPopover->setAnchor(m_inputs);
+    m_settingsPopover->setAnchor(m_settings);
 
     // Presentation state reported by the columns and popovers.
     connect(m_conversation->stream(), &NativeStreamView::followChanged, this, [this](bool follows) {
@@ -688,6 +694,17 @@ bool InterviewPanelView::eventFilter(QObject *watched, QEvent *event)
         m_dragHandle->raise();
     }
     return QWidget::eventFilter(watched, event);
+}
+
+void InterviewPanelView::hideEvent(QHideEvent *event)
+{
+    // The popovers go with the panel (the interview ended, the panel was minimised).
+    QWidget::hideEvent(event);
+    if (!m_state.showSettings && !m_state.showInputs)
+        return;
+    m_state.closeSettings();
+    m_state.closeInputs();
+    applyState();
 }
 
 void InterviewPanelView::paintEvent(QPaintEvent *)

@@ -27,12 +27,9 @@ QFrame *divider(QWidget *parent)
 } // namespace
 
 PanelSettingsPopover::PanelSettingsPopover(SessionModel &model, InsightViewModel *insights, QWidget *parent)
-    : QFrame(parent, Qt::Popup)
+    : PanelPopover(parent)
     , m_model(&model)
 {
-    setFrameShape(QFrame::StyledPanel);
-    setPalette(GlassContainer::lightPalette());
-    setAutoFillBackground(true);
     setAccessibleName(QStringLiteral("Settings"));
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -173,12 +170,6 @@ void PanelSettingsPopover::refreshDisplay()
     m_display->setFontSize(settings.fontSize);
     m_display->setTextBackgroundOpacity(settings.textBackgroundOpacity());
     m_display->setOverlayColor(settings.overlayColor());
-}
-
-void PanelSettingsPopover::hideEvent(QHideEvent *event)
-{
-    QFrame::hideEvent(event);
-    Q_EMIT closed();
 }
 
 } // namespace brivane

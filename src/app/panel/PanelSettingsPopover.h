@@ -1,6 +1,7 @@
 #pragma once
 
-#include <QFrame>
+#include "app/panel/PanelPopover.h"
+
 #include <QPointer>
 
 class QCheckBox;
@@ -19,7 +20,7 @@ class SessionModel;
 // controls, column switches and the panel's commands) and the display settings. The panel
 // owns which face shows and the column switches; the popover reports the user's choices.
 // The display settings edit the session's settings directly.
-class PanelSettingsPopover final : public QFrame
+class PanelSettingsPopover final : public PanelPopover
 {
     Q_OBJECT
 
@@ -57,11 +58,6 @@ Q_SIGNALS:
     void exportRequested();
     void displaySettingsRequested();
     void doneRequested();
-    // The popup closed, by the panel or by a click outside.
-    void closed();
-
-protected:
-    void hideEvent(QHideEvent *event) override;
 
 private:
     [[nodiscard]] QPushButton *commandRow(const QString &title, QWidget *parent);

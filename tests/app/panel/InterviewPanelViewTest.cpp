@@ -251,6 +251,8 @@ TEST_F(InterviewPanelViewTest, ColumnsFollowTheInsightModeAndTheSwitches)
     InterviewPanelView &v = makeView(m);
     // The mode was never stored: off.
     EXPECT_EQ(v.splitView()->keys(), (QStringList {u"live"_qs, u"quick"_qs}));
+    EXPECT_FALSE(v.insightColumn()->isVisible());
+    EXPECT_TRUE(v.conversationColumn()->isVisible());
     changeSettings(m, [](Settings &s) { s.setInsightMode(InsightMode::automatic); });
     EXPECT_EQ(v.splitView()->keys(), (QStringList {u"live"_qs, u"quick"_qs, u"insights"_qs}));
     EXPECT_TRUE(v.insightColumn()->isVisible());
@@ -353,11 +355,28 @@ TEST_F(InterviewPanelViewTest, SettingsPopoverFacesAndCommands)
     EXPECT_FALSE(popover->isVisible());
     EXPECT_FALSE(m.insights().running());
 
-    // A click outside closes the popover like the button.
+    // A click outside closes the popover; on the settings button it is not replayed there,
+    // so that click only closes it.
+    for (QWidget *target : QList<QWidget *> {v.settingsButton(), v.footerStatusLabel()}) {
+        v.settingsButton()->click();
+        ASSERT_TRUE(popover->isVisible());
+        const QPoint outside = popover->mapFromGlobal(target->mapToGlobal(target->rect().center()));
+        ASSERT_FALSE(popover->rect().contains(outside));
+        QTest::mousePress(popover, Qt::LeftButton, {}, outside);
+        EXPECT_FALSE(popover->isVisible());
+        EXPECT_FALSE(v.state().showSettings);
+        EXPECT_FALSE(v.settingsButton()->isSelected());
+        EXPECT_EQ(popover->testAttribute(Qt::WA_NoMouseReplay), target == v.settingsButton());
+    }
+
+    // The popovers go when the panel is hidden.
     v.settingsButton()->click();
-    popover->hide();
+    v.inputsButton()->click();
+    v.hide();
+    EXPECT_FALSE(popover->isVisible());
+    EXPECT_FALSE(v.inputsPopover()->isVisible());
     EXPECT_FALSE(v.state().showSettings);
-    EXPECT_FALSE(v.settingsButton()->isSelected());
+    EXPECT_FALSE(v.state().showInputs);
 }
 
 TEST_F(InterviewPanelViewTest, DisplaySettingsEditTheSessionsSettings)
