@@ -30,7 +30,7 @@ QLabel *note(const QString &text, QWidget *parent)
 {
     QLabel *label = plainLabel(text, parent);
     QFont font = label->font();
-    font.setPointSizeF(11);
+    font.setPixelSize(12);
     label->setFont(font);
     QPalette palette = label->palette();
     palette.setColor(QPalette::WindowText, InterviewGlass::secondaryInk());
@@ -49,7 +49,7 @@ InputsPopover::InputsPopover(SessionModel &model, std::shared_ptr<SettingsOpener
         m_opener = std::make_shared<DesktopSettingsOpener>();
     setAccessibleName(QStringLiteral("Interview inputs"));
     QFont base = font();
-    base.setPointSizeF(12);
+    base.setPixelSize(12);
     setFont(base);
     setFixedWidth(popoverWidth);
 
@@ -60,7 +60,7 @@ InputsPopover::InputsPopover(SessionModel &model, std::shared_ptr<SettingsOpener
     QLabel *title = plainLabel(QStringLiteral("Interview inputs"), this);
     QFont headline = title->font();
     headline.setWeight(QFont::DemiBold);
-    headline.setPointSizeF(13);
+    headline.setPixelSize(13);
     title->setFont(headline);
     layout->addWidget(title);
     layout->addWidget(note(QStringLiteral("You can open brivane before the meeting. Available inputs connect "
@@ -156,6 +156,12 @@ InputsPopover::InputsPopover(SessionModel &model, std::shared_ptr<SettingsOpener
     connect(&model, &SessionModel::takingScreenshotChanged, this, refreshing);
     connect(&model, &SessionModel::settingsChanged, this, refreshing);
     refresh();
+}
+
+QSize InputsPopover::sizeHint() const
+{
+    // The wrapped notes need the height they take at the popover's width.
+    return {popoverWidth, heightForWidth(popoverWidth)};
 }
 
 void InputsPopover::changeSettings(const std::function<void(Settings &)> &change)

@@ -42,6 +42,8 @@ public:
     [[nodiscard]] QPushButton *screenAccessButton() const { return m_screenAccess; }
     [[nodiscard]] QPushButton *doneButton() const { return m_done; }
 
+    [[nodiscard]] QSize sizeHint() const override;
+
     static constexpr int popoverWidth = 490;
 
 private:

@@ -45,7 +45,7 @@ using Presentation = InterviewPanelPresentation;
 
 QFont sized(QFont font, double points, QFont::Weight weight = QFont::Normal)
 {
-    font.setPointSizeF(points);
+    font.setPixelSize(std::max(1, qRound(points)));
     font.setWeight(weight);
     return font;
 }
@@ -327,7 +327,7 @@ void InterviewPanelView::buildDragArea()
     row->addWidget(m_dot, 0, Qt::AlignVCenter);
     m_clock = plainLabel(QString(), m_dragArea);
     QFont digits = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-    digits.setPointSizeF(12);
+    digits.setPixelSize(12);
     m_clock->setFont(digits);
     makeSecondary(m_clock);
     row->addWidget(m_clock);
@@ -646,8 +646,10 @@ void InterviewPanelView::placeSettingsPopover()
 
 void InterviewPanelView::placeInputsPopover()
 {
-    // Centred on the panel, below the toolbar.
-    m_inputsPopover->adjustSize();
+    // Centred on the panel, below the toolbar; at its full height (adjustSize would stop at
+    // two thirds of the screen).
+    m_inputsPopover->ensurePolished();
+    m_inputsPopover->resize(m_inputsPopover->sizeHint());
     const QSize size = m_inputsPopover->size();
     const QPoint top = mapToGlobal(QPoint(width() / 2, m_toolbar->geometry().bottom()));
     m_inputsPopover->move(onScreen(QPoint(top.x() - size.width() / 2, top.y() + 4), size, this));

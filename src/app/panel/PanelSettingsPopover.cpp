@@ -73,7 +73,7 @@ PanelSettingsPopover::PanelSettingsPopover(SessionModel &model, InsightViewModel
     auto *headline = new QLabel(QStringLiteral("Display settings"), m_displayFace);
     headline->setTextFormat(Qt::PlainText);
     QFont headlineFont = headline->font();
-    headlineFont.setPointSizeF(13);
+    headlineFont.setPixelSize(13);
     headlineFont.setWeight(QFont::DemiBold);
     headline->setFont(headlineFont);
     display->addWidget(headline);
@@ -124,7 +124,7 @@ QPushButton *PanelSettingsPopover::commandRow(const QString &title, QWidget *par
     auto *row = new QPushButton(title, parent);
     row->setFlat(true);
     QFont font = row->font();
-    font.setPointSizeF(12);
+    font.setPixelSize(12);
     row->setFont(font);
     row->setStyleSheet(QStringLiteral("QPushButton { text-align: left; padding: 8px; border: none; }"));
     row->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);

@@ -11,13 +11,15 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace brivane {
 
 namespace {
 
 QFont sized(QFont font, double points, QFont::Weight weight = QFont::Normal)
 {
-    font.setPointSizeF(points);
+    font.setPixelSize(std::max(1, qRound(points)));
     font.setWeight(weight);
     return font;
 }
