@@ -103,7 +103,6 @@ public:
     void setGreen(bool green)
     {
         m_green = green;
-        setAccessibleName(green ? QStringLiteral("Inputs connected") : QStringLiteral("Inputs waiting"));
         update();
     }
 

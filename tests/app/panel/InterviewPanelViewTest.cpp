@@ -472,9 +472,16 @@ TEST_F(InterviewPanelViewTest, InputsPopoverShowsTheInputsAndItsRepairs)
     inputs->screenImagesSwitch()->click();
     EXPECT_FALSE(m.settings().screenImages());
 
-    // The switch shows the value of the current interview type.
-    changeSettings(m, [](Settings &s) { s.interviewType = u"Personal conversation"_qs; });
-    EXPECT_EQ(inputs->screenCaptureSwitch()->isChecked(), m.settings().screenCaptureEnabled());
+    // The switch is per interview type and shows the current type's own value.
+    const QString type = m.settings().interviewType;
+    inputs->screenCaptureSwitch()->click();
+    EXPECT_FALSE(m.settings().screenCaptureEnabled());
+    changeSettings(m, [](Settings &s) { s.interviewType = u"Coding interview"_qs; });
+    ASSERT_TRUE(m.settings().screenCaptureEnabled());
+    EXPECT_TRUE(inputs->screenCaptureSwitch()->isChecked());
+    changeSettings(m, [&type](Settings &s) { s.interviewType = type; });
+    EXPECT_FALSE(inputs->screenCaptureSwitch()->isChecked());
+    inputs->screenCaptureSwitch()->click();
 
     // The screenshot waits while paused or while one is being taken.
     m.setTakingScreenshot(true);
