@@ -14,13 +14,15 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace brivane {
 
 namespace {
 
 QFont sized(QFont font, double points)
 {
-    font.setPointSizeF(points);
+    font.setPixelSize(std::max(1, qRound(points)));
     return font;
 }
 
@@ -69,6 +71,8 @@ InsightColumn::InsightColumn(InsightViewModel *model, std::shared_ptr<UrlOpener>
     m_scroll->setWidgetResizable(true);
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // The panel's tint shows through, as behind the other columns.
+    m_scroll->viewport()->setAutoFillBackground(false);
     auto *content = new QWidget(m_scroll);
     m_list = new QVBoxLayout(content);
     m_list->setContentsMargins(12, 12, 12, 12);
@@ -92,6 +96,7 @@ InsightColumn::InsightColumn(InsightViewModel *model, std::shared_ptr<UrlOpener>
     m_list->addWidget(m_draft);
     m_list->addStretch(1);
     m_scroll->setWidget(content);
+    content->setAutoFillBackground(false);
     layout->addWidget(m_scroll, 1);
 
     auto *footer = new QWidget(this);

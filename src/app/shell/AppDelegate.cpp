@@ -6,6 +6,7 @@
 #include "app/account/CloudAccount.h"
 #include "app/panel/Brand.h"
 #include "app/panel/FloatingPanel.h"
+#include "app/panel/InterviewPanelView.h"
 #include "app/panel/InterviewWindowControls.h"
 #include "app/panel/WindowDragHandle.h"
 #include "app/session/SessionModel.h"
@@ -47,25 +48,6 @@ void centreOnScreen(QWidget *window)
         return;
     const QRect area = screen->availableGeometry();
     window->move(area.center() - QPoint(window->width() / 2, window->height() / 2));
-}
-
-// Stands in for the interview panel view until it is plugged in: the window controls and
-// the drag area, so the panel can be closed, minimized and moved.
-QWidget *makePanelPlaceholder(std::function<void()> onClose, std::function<void()> onMinimize)
-{
-    auto *content = new QWidget;
-    auto *toolbar = new QHBoxLayout;
-    toolbar->setContentsMargins(16, 13, 16, 13);
-    toolbar->setSpacing(9);
-    toolbar->addWidget(new InterviewWindowControls(std::move(onClose), std::move(onMinimize)));
-    auto *drag = new WindowDragHandle;
-    drag->setMinimumHeight(43);
-    toolbar->addWidget(drag, 1);
-    auto *column = new QVBoxLayout(content);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->addLayout(toolbar);
-    column->addStretch(1);
-    return content;
 }
 
 } // namespace
@@ -146,7 +128,12 @@ void AppDelegate::launch()
             self->minimizePanel();
     };
     // The interview panel's content.
-    m_panel->setContent(makePanelPlaceholder(onClose, onMinimize));
+    InterviewPanelServices panelServices;
+    panelServices.windowControls = [](std::function<void()> close, std::function<void()> minimize) -> QWidget * {
+        return new InterviewWindowControls(std::move(close), std::move(minimize));
+    };
+    panelServices.dragHandle = []() -> QWidget * { return new WindowDragHandle; };
+    m_panel->setContent(new InterviewPanelView(*m_model, onClose, onMinimize, std::move(panelServices)));
     centreOnScreen(m_panel.get());
 
     // Debug window: docked beside the panel; shown while Debug is on during a session,
@@ -357,10 +344,11 @@ void AppDelegate::onHotKey(int id)
         case 1:
             m_model->requestHint(QStringLiteral("User requested a prompt"));
             break;
-        case 2:
+        case 2: {
             // The read reports its own outcome in the session's status.
-            m_model->refreshScreen();
+            [[maybe_unused]] auto reading = m_model->refreshScreen();
             break;
+        }
         case 3:
             m_model->requestInsight();
             break;

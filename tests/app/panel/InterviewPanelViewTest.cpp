@@ -1,0 +1,514 @@
+#include "app/session/SessionHarness.h"
+
+#include "app/insights/InsightColumn.h"
+#include "app/insights/InsightControls.h"
+#include "app/insights/InsightCoordinator.h"
+#include "app/insights/PythonTestSheet.h"
+#include "app/panel/GlassDisplayControls.h"
+#include "app/panel/InputsPopover.h"
+#include "app/panel/InsightSplitView.h"
+#include "app/panel/InterviewPanelView.h"
+#include "app/panel/InterviewToolbarLabel.h"
+#include "app/panel/LevelView.h"
+#include "app/panel/NativeStreamView.h"
+#include "app/panel/OverlaySwatch.h"
+#include "app/panel/PanelSettingsPopover.h"
+#include "app/panel/PercentageControl.h"
+#include "app/panel/StreamColumn.h"
+#include "platform/files/FakeFileChooser.h"
+#include "platform/system/FakeSettingsOpener.h"
+#include "platform/system/FakeUrlOpener.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QSlider>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTextEdit>
+#include <QToolButton>
+
+using namespace brivane;
+using namespace brivane::test;
+
+namespace {
+
+class InterviewPanelViewTest : public SessionHarness
+{
+protected:
+    InterviewPanelViewTest() { inputOperations = QList<LiveInputLoop::Operation> {}; }
+
+    void TearDown() override
+    {
+        view.reset();
+        SessionHarness::TearDown();
+    }
+
+    // The panel over `m`, with window controls that count their clicks.
+    InterviewPanelView &makeView(SessionModel &m)
+    {
+        InterviewPanelServices services;
+        services.settingsOpener = opener;
+        services.fileChooser = chooser;
+        services.urlOpener = urls;
+        services.windowControls = [](std::function<void()> onClose, std::function<void()> onMinimize) {
+            auto *controls = new QWidget;
+            auto *close = new QPushButton(u"close"_qs, controls);
+            close->setObjectName(u"close"_qs);
+            auto *minimize = new QPushButton(u"minimize"_qs, controls);
+            minimize->setObjectName(u"minimize"_qs);
+            QObject::connect(close, &QPushButton::clicked, controls, onClose);
+            QObject::connect(minimize, &QPushButton::clicked, controls, onMinimize);
+            return controls;
+        };
+        services.dragHandle = [] { return new QWidget; };
+        view = std::make_unique<InterviewPanelView>(
+            m, [this] { ++closes; }, [this] { ++minimizes; }, services);
+        view->resize(1100, 700);
+        view->show();
+        QCoreApplication::processEvents();
+        return *view;
+    }
+
+    // Moves the manual clock in session ticks, letting each woken task run.
+    void advance(double seconds)
+    {
+        for (double passed = 0; passed < seconds - 1e-9; passed += 0.25) {
+            clock->advanceSeconds(0.25);
+            QCoreApplication::processEvents();
+            QCoreApplication::processEvents();
+        }
+    }
+
+    SessionModel &demo()
+    {
+        SessionModel &m = makeModel(false);
+        m.startDemo();
+        return m;
+    }
+
+    SessionModel &live()
+    {
+        SessionModel &m = makeModel(false);
+        run(m.startLive(false));
+        return m;
+    }
+
+    static void changeSettings(SessionModel &m, const std::function<void(Settings &)> &change)
+    {
+        Settings settings = m.settings();
+        change(settings);
+        m.setSettings(settings);
+    }
+
+    std::shared_ptr<FakeSettingsOpener> opener = std::make_shared<FakeSettingsOpener>();
+    std::shared_ptr<FakeFileChooser> chooser = std::make_shared<FakeFileChooser>();
+    std::shared_ptr<FakeUrlOpener> urls = std::make_shared<FakeUrlOpener>();
+    std::unique_ptr<InterviewPanelView> view;
+    int closes = 0;
+    int minimizes = 0;
+};
+
+} // namespace
+
+TEST_F(InterviewPanelViewTest, TheDemoShowsItsBadgeAndNoInputControls)
+{
+    SessionModel &m = demo();
+    InterviewPanelView &v = makeView(m);
+    m.setScreenPermissionHelp(u"Screen access is not available"_qs);
+
+    EXPECT_FALSE(v.inputsButton()->isVisible());
+    EXPECT_FALSE(v.statusRow()->isVisible());
+    EXPECT_FALSE(v.permissionBanner()->isVisible());
+    EXPECT_TRUE(v.demoBadge()->isVisible());
+    EXPECT_EQ(v.demoBadge()->text(), u"DEMO"_qs);
+    EXPECT_TRUE(v.statusDotGreen());
+    EXPECT_EQ(v.clockLabel()->text(), u"00:00"_qs);
+    EXPECT_EQ(v.footerStatusLabel()->text(), u"Demo · simulated data"_qs);
+
+    // The script reaches both columns and the clock as session time passes.
+    advance(4.25);
+    EXPECT_EQ(v.clockLabel()->text(), u"00:04"_qs);
+    const QString conversation = v.conversationColumn()->stream()->textView()->toPlainText();
+    EXPECT_TRUE(conversation.contains(u"Tell me about a time you improved the performance of a system."_qs))
+        << conversation.toStdString();
+    EXPECT_TRUE(v.promptsColumn()->stream()->textView()->toPlainText().contains(u"Start with the bottleneck"_qs));
+
+    // Paused: orange dot and "Resume"; the status row stays away.
+    v.pauseButton()->click();
+    ASSERT_TRUE(waitUntil([&m] { return m.paused() && !m.busy(); }));
+    EXPECT_FALSE(v.statusDotGreen());
+    EXPECT_EQ(v.pauseButton()->text(), u"Resume"_qs);
+    EXPECT_EQ(v.pauseButton()->symbol(), u"play"_qs);
+    EXPECT_FALSE(v.statusRow()->isVisible());
+    v.pauseButton()->click();
+    ASSERT_TRUE(waitUntil([&m] { return !m.paused(); }));
+    EXPECT_EQ(v.pauseButton()->text(), u"Pause"_qs);
+}
+
+TEST_F(InterviewPanelViewTest, TheStatusRowShowsEachInputsHealthOrStatus)
+{
+    SessionModel &m = live();
+    InterviewPanelView &v = makeView(m);
+    ASSERT_TRUE(v.statusRow()->isVisible());
+    EXPECT_TRUE(v.inputsButton()->isVisible());
+    EXPECT_FALSE(v.demoBadge()->isVisible());
+    EXPECT_EQ(v.microphoneLabel()->text(), u"You: "_qs + m.microphoneStatus());
+    EXPECT_EQ(v.systemAudioLabel()->text(), u"System audio: "_qs + m.meetingStatus());
+    EXPECT_EQ(v.speechStatusLabel()->text(), m.speechStatus());
+    EXPECT_FALSE(v.statusDotGreen());
+
+    InputSignalHealth microphone;
+    microphone.connect(0);
+    m.setMicrophoneHealth(microphone);
+    EXPECT_EQ(v.microphoneLabel()->text(), u"You: Connected · waiting for sound"_qs);
+    EXPECT_TRUE(v.statusDotGreen());
+    microphone.lastSignal = 10;
+    m.setMicrophoneHealth(microphone);
+    m.setElapsed(40);
+    EXPECT_EQ(v.microphoneLabel()->text(), u"You: Receiving sound"_qs);
+    m.setElapsed(40.5);
+    EXPECT_EQ(v.microphoneLabel()->text(), u"You: Connected · quiet for 30s"_qs);
+    m.setElapsed(3725);
+    EXPECT_EQ(v.clockLabel()->text(), u"62:05"_qs);
+
+    // Missing screen access: the banner, whose button has no settings page to open here.
+    EXPECT_FALSE(v.permissionBanner()->isVisible());
+    m.setScreenPermissionHelp(u"Screen access is not available"_qs);
+    EXPECT_TRUE(v.permissionBanner()->isVisible());
+    EXPECT_FALSE(v.screenAccessButton()->isEnabled());
+}
+
+TEST_F(InterviewPanelViewTest, ToolbarButtonsSwitchTheSessionsProperties)
+{
+    SessionModel &m = live();
+    QList<bool> floated;
+    m.onAlwaysOnTopChange = [&floated](bool on) { floated.append(on); };
+    InterviewPanelView &v = makeView(m);
+
+    EXPECT_EQ(v.onTopButton()->toolTip(), u"Keep the interview window on top"_qs);
+    v.onTopButton()->click();
+    EXPECT_TRUE(m.alwaysOnTop());
+    EXPECT_EQ(floated, QList<bool> {true});
+    EXPECT_TRUE(v.onTopButton()->isSelected());
+    EXPECT_EQ(v.onTopButton()->symbol(), u"pin.fill"_qs);
+    EXPECT_EQ(v.onTopButton()->toolTip(), u"Stop keeping the interview window on top"_qs);
+    EXPECT_EQ(v.onTopButton()->accessibleName(), u"Always on top"_qs);
+    EXPECT_EQ(v.onTopButton()->accessibleDescription(), u"On"_qs);
+
+    const bool capture = m.settings().screenCaptureEnabled();
+    v.screenButton()->click();
+    EXPECT_EQ(m.settings().screenCaptureEnabled(), !capture);
+    EXPECT_EQ(v.screenButton()->isSelected(), !capture);
+    v.screenButton()->click();
+    EXPECT_EQ(m.settings().screenCaptureEnabled(), capture);
+
+    // Debug is only the session's switch; the panel opens no window of its own.
+    v.debugButton()->click();
+    EXPECT_TRUE(m.debugEnabled());
+    EXPECT_TRUE(v.debugButton()->isSelected());
+    v.debugButton()->click();
+    EXPECT_FALSE(m.debugEnabled());
+
+    m.setBusy(true);
+    EXPECT_FALSE(v.pauseButton()->isEnabled());
+    m.setBusy(false);
+    EXPECT_TRUE(v.pauseButton()->isEnabled());
+
+    v.windowControls()->findChild<QPushButton *>(u"close"_qs)->click();
+    v.windowControls()->findChild<QPushButton *>(u"minimize"_qs)->click();
+    v.windowControls()->findChild<QPushButton *>(u"minimize"_qs)->click();
+    EXPECT_EQ(closes, 1);
+    EXPECT_EQ(minimizes, 2);
+}
+
+TEST_F(InterviewPanelViewTest, ErrorsStayUntilDismissedAndTheFooterShowsLevels)
+{
+    SessionModel &m = live();
+    InterviewPanelView &v = makeView(m);
+    EXPECT_FALSE(v.errorRow()->isVisible());
+    m.setErrorMessage(u"<b>Sign in</b> to brivane"_qs);
+    ASSERT_TRUE(v.errorRow()->isVisible());
+    EXPECT_EQ(v.errorLabel()->text(), u"<b>Sign in</b> to brivane"_qs);
+    EXPECT_EQ(v.errorLabel()->textFormat(), Qt::PlainText);
+    v.dismissErrorButton()->click();
+    EXPECT_EQ(m.errorMessage(), QString());
+    EXPECT_FALSE(v.errorRow()->isVisible());
+
+    m.setMicLevel(0.425f);
+    m.setMeetingLevel(1);
+    EXPECT_EQ(v.microphoneLevel()->accessibleName(), u"You audio level 42 percent"_qs);
+    EXPECT_EQ(v.systemLevel()->accessibleName(), u"System audio level 100 percent"_qs);
+    EXPECT_EQ(v.systemLevel()->fillWidth(), 32);
+    m.setStatus(u"Listening"_qs);
+    EXPECT_EQ(v.footerStatusLabel()->text(), u"Listening"_qs);
+}
+
+TEST_F(InterviewPanelViewTest, ColumnsFollowTheInsightModeAndTheSwitches)
+{
+    SessionModel &m = demo();
+    InterviewPanelView &v = makeView(m);
+    // The mode was never stored: off.
+    EXPECT_EQ(v.splitView()->keys(), (QStringList {u"live"_qs, u"quick"_qs}));
+    EXPECT_FALSE(v.insightColumn()->isVisible());
+    EXPECT_TRUE(v.conversationColumn()->isVisible());
+    changeSettings(m, [](Settings &s) { s.setInsightMode(InsightMode::automatic); });
+    EXPECT_EQ(v.splitView()->keys(), (QStringList {u"live"_qs, u"quick"_qs, u"insights"_qs}));
+    EXPECT_TRUE(v.insightColumn()->isVisible());
+    // The demo cannot ask for insights.
+    EXPECT_FALSE(v.insightColumn()->requestButton()->isEnabled());
+    EXPECT_EQ(v.insightColumn()->statusLabel()->text(), u"Ready when you need a deeper look."_qs);
+
+    v.settingsButton()->click();
+    PanelSettingsPopover *popover = v.settingsPopover();
+    ASSERT_TRUE(popover->isVisible());
+    EXPECT_TRUE(popover->showConversationSwitch()->isChecked());
+    EXPECT_TRUE(popover->showInsightsSwitch()->isChecked());
+    popover->showConversationSwitch()->click();
+    EXPECT_EQ(v.splitView()->keys(), (QStringList {u"quick"_qs, u"insights"_qs}));
+    popover->showInsightsSwitch()->click();
+    EXPECT_EQ(v.splitView()->keys(), QStringList {u"quick"_qs});
+    EXPECT_FALSE(v.conversationColumn()->isVisible());
+    // The switches leave the popover open.
+    EXPECT_TRUE(popover->isVisible());
+
+    popover->showInsightsSwitch()->click();
+    changeSettings(m, [](Settings &s) { s.setInsightMode(InsightMode::off); });
+    EXPECT_EQ(v.splitView()->keys(), QStringList {u"quick"_qs});
+    popover->showConversationSwitch()->click();
+    EXPECT_EQ(v.splitView()->keys(), (QStringList {u"live"_qs, u"quick"_qs}));
+    // The picker of the insight controls writes the mode of the session.
+    popover->insightControls()->modePicker()->setCurrentIndex(2);
+    Q_EMIT popover->insightControls()->modePicker()->activated(2);
+    EXPECT_EQ(m.settings().insightMode(), InsightMode::onDemand);
+    EXPECT_EQ(v.splitView()->keys(), (QStringList {u"live"_qs, u"quick"_qs, u"insights"_qs}));
+
+    // The speech locale is the conversation's caption; empty shows nothing.
+    EXPECT_EQ(v.conversationColumn()->trailingLabel()->text(), m.settings().speechLocale);
+    changeSettings(m, [](Settings &s) { s.speechLocale.clear(); });
+    EXPECT_EQ(v.conversationColumn()->trailingLabel()->text(), QString());
+    EXPECT_EQ(v.promptsColumn()->trailingLabel()->text(), u"Live guidance"_qs);
+}
+
+TEST_F(InterviewPanelViewTest, BackToLiveReturnsOnlyItsColumnToTheLiveEnd)
+{
+    SessionModel &m = demo();
+    InterviewPanelView &v = makeView(m);
+    advance(20);
+    EXPECT_FALSE(v.conversationColumn()->backToLiveButton()->isVisible());
+
+    // The reader scrolled the quick prompts away from their end.
+    Q_EMIT v.promptsColumn()->stream()->followChanged(false);
+    EXPECT_FALSE(v.state().promptsFollow);
+    ASSERT_TRUE(v.promptsColumn()->backToLiveButton()->isVisible());
+    EXPECT_EQ(v.promptsColumn()->backToLiveButton()->text(), u"Back to live ↓"_qs);
+    EXPECT_FALSE(v.conversationColumn()->backToLiveButton()->isVisible());
+
+    v.promptsColumn()->backToLiveButton()->click();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(v.state().promptsJump, 1);
+    EXPECT_EQ(v.state().conversationJump, 0);
+    // The text view returned to its end and said so.
+    EXPECT_TRUE(v.state().promptsFollow);
+    EXPECT_FALSE(v.promptsColumn()->backToLiveButton()->isVisible());
+}
+
+TEST_F(InterviewPanelViewTest, SettingsPopoverFacesAndCommands)
+{
+    SessionModel &m = demo();
+    InterviewPanelView &v = makeView(m);
+    advance(1);
+    PanelSettingsPopover *popover = v.settingsPopover();
+
+    v.settingsButton()->click();
+    ASSERT_TRUE(popover->isVisible());
+    EXPECT_TRUE(v.settingsButton()->isSelected());
+    EXPECT_FALSE(popover->displayFaceShown());
+    EXPECT_EQ(popover->answerNowButton()->text(), u"Answer now  Alt+Space"_qs);
+    EXPECT_EQ(popover->exportButton()->text(), u"Export this session…"_qs);
+    // No screenshot during the demo.
+    EXPECT_FALSE(popover->screenshotButton()->isEnabled());
+
+    // "Display settings…", "Done", then the button again: the menu.
+    popover->displaySettingsButton()->click();
+    EXPECT_TRUE(popover->isVisible());
+    EXPECT_TRUE(popover->displayFaceShown());
+    popover->doneButton()->click();
+    EXPECT_FALSE(popover->isVisible());
+    EXPECT_FALSE(v.state().showSettings);
+    EXPECT_TRUE(v.state().showDisplay);
+    v.settingsButton()->click();
+    EXPECT_TRUE(popover->isVisible());
+    EXPECT_FALSE(popover->displayFaceShown());
+
+    // "Answer now" closes the popover first; the demo answers with its fallback card.
+    const qsizetype cards = m.prompts().size();
+    popover->answerNowButton()->click();
+    EXPECT_FALSE(popover->isVisible());
+    ASSERT_EQ(m.prompts().size(), cards + 1);
+    EXPECT_EQ(m.prompts().last().title, u"Manual fallback"_qs);
+
+    // "Deeper look" closes it too; the demo asks for nothing.
+    v.settingsButton()->click();
+    popover->deeperLookButton()->click();
+    EXPECT_FALSE(popover->isVisible());
+    EXPECT_FALSE(m.insights().running());
+
+    // A click outside closes the popover; on the settings button it is not replayed there,
+    // so that click only closes it.
+    for (QWidget *target : QList<QWidget *> {v.settingsButton(), v.footerStatusLabel()}) {
+        v.settingsButton()->click();
+        ASSERT_TRUE(popover->isVisible());
+        const QPoint outside = popover->mapFromGlobal(target->mapToGlobal(target->rect().center()));
+        ASSERT_FALSE(popover->rect().contains(outside));
+        QTest::mousePress(popover, Qt::LeftButton, {}, outside);
+        EXPECT_FALSE(popover->isVisible());
+        EXPECT_FALSE(v.state().showSettings);
+        EXPECT_FALSE(v.settingsButton()->isSelected());
+        EXPECT_EQ(popover->testAttribute(Qt::WA_NoMouseReplay), target == v.settingsButton());
+    }
+
+    // The popovers go when the panel is hidden.
+    v.settingsButton()->click();
+    v.inputsButton()->click();
+    v.hide();
+    EXPECT_FALSE(popover->isVisible());
+    EXPECT_FALSE(v.inputsPopover()->isVisible());
+    EXPECT_FALSE(v.state().showSettings);
+    EXPECT_FALSE(v.state().showInputs);
+}
+
+TEST_F(InterviewPanelViewTest, DisplaySettingsEditTheSessionsSettings)
+{
+    SessionModel &m = demo();
+    InterviewPanelView &v = makeView(m);
+    v.settingsButton()->click();
+    v.settingsPopover()->displaySettingsButton()->click();
+    GlassDisplayControls *display = v.settingsPopover()->displayControls();
+
+    // A stored tint naming no colour shows as white until a colour is chosen.
+    QJsonObject stored = m.settings().toJson();
+    stored[u"storedOverlayColor"_qs] = u"Mauve"_qs;
+    m.setSettings(*Settings::fromJson(stored));
+    EXPECT_EQ(display->overlayColor(), OverlayColor::white);
+    QTest::mouseClick(display->swatches()[1], Qt::LeftButton);
+    EXPECT_EQ(m.settings().overlayColor(), OverlayColor::blue);
+    EXPECT_EQ(m.settings().toJson()[u"storedOverlayColor"_qs].toString(), u"Ice"_qs);
+
+    display->tint()->presets()[1]->click();
+    EXPECT_DOUBLE_EQ(m.settings().opacity, 0.25);
+    display->textBackground()->presets()[4]->click();
+    EXPECT_DOUBLE_EQ(m.settings().textBackgroundOpacity(), 1);
+    display->fontSizeSlider()->setValue(15);
+    EXPECT_DOUBLE_EQ(m.settings().fontSize, 15);
+
+    // Values from elsewhere show in the editor.
+    changeSettings(m, [](Settings &s) { s.setTextBackgroundOpacity(7); });
+    EXPECT_DOUBLE_EQ(display->textBackgroundOpacity(), 1);
+    changeSettings(m, [](Settings &s) { s.setTextBackgroundOpacity(-2); });
+    EXPECT_DOUBLE_EQ(display->textBackgroundOpacity(), 0);
+}
+
+TEST_F(InterviewPanelViewTest, ExportAsksWhereAndWritesTheSession)
+{
+    SessionModel &m = demo();
+    InterviewPanelView &v = makeView(m);
+    advance(5);
+    QTemporaryDir folder;
+    const QString path = folder.filePath(u"chosen.json"_qs);
+    chooser->saveAnswers = {std::nullopt, path};
+
+    // Cancelled: nothing written.
+    v.settingsButton()->click();
+    v.settingsPopover()->exportButton()->click();
+    EXPECT_FALSE(v.settingsPopover()->isVisible());
+    ASSERT_EQ(chooser->saveRequests.size(), 1);
+    EXPECT_EQ(chooser->saveRequests[0].proposedName, u"interview-session.json"_qs);
+    EXPECT_EQ(chooser->saveRequests[0].extensions, QStringList {u"json"_qs});
+
+    v.settingsButton()->click();
+    v.settingsPopover()->exportButton()->click();
+    ASSERT_TRUE(waitUntil([&path] { return QFile::exists(path); }));
+    EXPECT_TRUE(fileBytes(path).contains("Tell me about a time"));
+    EXPECT_EQ(m.errorMessage(), QString());
+}
+
+TEST_F(InterviewPanelViewTest, InputsPopoverShowsTheInputsAndItsRepairs)
+{
+    SessionModel &m = live();
+    InterviewPanelView &v = makeView(m);
+    InputsPopover *inputs = v.inputsPopover();
+    EXPECT_FALSE(inputs->isVisible());
+    v.inputsButton()->click();
+    ASSERT_TRUE(inputs->isVisible());
+    EXPECT_TRUE(v.state().showInputs);
+
+    m.setMicrophoneStatus(u"Microphone connected"_qs);
+    m.setScreenStatus(u"Screen capture off"_qs);
+    EXPECT_EQ(inputs->microphoneLabel()->text(), u"Microphone: Microphone connected"_qs);
+    EXPECT_EQ(inputs->microphoneCaptionsLabel()->text(), u"Your captions: "_qs + m.microphoneSpeechStatus());
+    EXPECT_EQ(inputs->systemCaptionsLabel()->text(), u"System captions: "_qs + m.systemSpeechStatus());
+    EXPECT_EQ(inputs->systemAudioLabel()->text(), u"System audio: "_qs + m.meetingStatus());
+    EXPECT_EQ(inputs->screenLabel()->text(), u"Screen: Screen capture off"_qs);
+    EXPECT_EQ(inputs->screenshotButton()->text(), u"Screenshot once  Alt+Shift+Space"_qs);
+
+    // Screen capture off: the screenshot stays possible, the dependent switches do not
+    // change but keep showing their stored values.
+    changeSettings(m, [](Settings &s) {
+        s.autoScreen = false;
+        s.setScreenImages(true);
+    });
+    inputs->screenCaptureSwitch()->setChecked(false);
+    EXPECT_FALSE(m.settings().screenCaptureEnabled());
+    EXPECT_TRUE(inputs->screenshotButton()->isEnabled());
+    EXPECT_FALSE(inputs->autoScreenSwitch()->isEnabled());
+    EXPECT_FALSE(inputs->screenImagesSwitch()->isEnabled());
+    EXPECT_FALSE(inputs->autoScreenSwitch()->isChecked());
+    EXPECT_TRUE(inputs->screenImagesSwitch()->isChecked());
+    inputs->screenCaptureSwitch()->setChecked(true);
+    inputs->autoScreenSwitch()->click();
+    EXPECT_TRUE(m.settings().autoScreen);
+    inputs->screenImagesSwitch()->click();
+    EXPECT_FALSE(m.settings().screenImages());
+
+    // The switch is per interview type and shows the current type's own value.
+    const QString type = m.settings().interviewType;
+    inputs->screenCaptureSwitch()->click();
+    EXPECT_FALSE(m.settings().screenCaptureEnabled());
+    changeSettings(m, [](Settings &s) { s.interviewType = u"Coding interview"_qs; });
+    ASSERT_TRUE(m.settings().screenCaptureEnabled());
+    EXPECT_TRUE(inputs->screenCaptureSwitch()->isChecked());
+    changeSettings(m, [&type](Settings &s) { s.interviewType = type; });
+    EXPECT_FALSE(inputs->screenCaptureSwitch()->isChecked());
+    inputs->screenCaptureSwitch()->click();
+
+    // The screenshot waits while paused or while one is being taken.
+    m.setTakingScreenshot(true);
+    EXPECT_FALSE(inputs->screenshotButton()->isEnabled());
+    m.setTakingScreenshot(false);
+    EXPECT_TRUE(inputs->screenshotButton()->isEnabled());
+    inputs->screenshotButton()->click();
+    EXPECT_TRUE(inputs->isVisible()); // it stays open
+
+    // Only pages this desktop has can be opened.
+    EXPECT_FALSE(inputs->dictationButton()->isEnabled());
+    EXPECT_FALSE(inputs->screenAccessButton()->isEnabled());
+    ASSERT_TRUE(inputs->soundButton()->isEnabled());
+    inputs->soundButton()->click();
+    EXPECT_EQ(opener->opened, QList<SettingsPane> {SettingsPane::sound});
+
+    const Settings before = m.settings();
+    inputs->doneButton()->click();
+    EXPECT_FALSE(inputs->isVisible());
+    EXPECT_FALSE(v.state().showInputs);
+    EXPECT_EQ(m.settings(), before);
+
+    // Dismissing by a click outside clears the flag too.
+    v.inputsButton()->click();
+    inputs->hide();
+    EXPECT_FALSE(v.state().showInputs);
+
+    run(m.togglePause());
+    EXPECT_FALSE(inputs->screenshotButton()->isEnabled());
+}
