@@ -2,9 +2,11 @@
 // session, following the panel's level, hidden while the panel is minimized and when the
 // session ends. Offscreen, with the demo session.
 #include "app/debug/DebugPanelController.h"
+#include "app/panel/FloatingPanel.h"
 #include "app/session/SessionModel.h"
 #include "app/shell/AppDelegate.h"
 #include "platform/hotkeys/FakeGlobalHotKeys.h"
+#include "platform/tray/FakeStatusItem.h"
 
 #include <QTest>
 #include <QWidget>
@@ -21,7 +23,7 @@ protected:
     void SetUp() override
     {
         delegate = std::make_unique<AppDelegate>(QStringList {u"brivane"_qs}, std::make_unique<FakeGlobalHotKeys>(),
-            std::make_unique<SessionModel>(false), [] {});
+            std::make_unique<FakeStatusItem>(), std::make_unique<SessionModel>(false), [] {});
         delegate->launch();
     }
     void TearDown() override
