@@ -6,6 +6,7 @@
 #include "app/panel/Brand.h"
 #include "app/session/SessionModel.h"
 #include "app/workspace/PlainLabel.h"
+#include "app/workspace/WorkspacePageParts.h"
 #include "app/workspace/WorkspaceStyle.h"
 #include "platform/system/UrlOpener.h"
 
@@ -138,11 +139,16 @@ SignInView::SignInView(SessionModel &model, UrlOpener &opener, QWidget *parent, 
 
     m_message = text(QString(), WorkspaceStyle::font(14), LoginStyle::ink(), content);
     m_message->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
-    m_message->setStyleSheet(QStringLiteral("QLabel { color: %1; background: rgba(255, 149, 0, 20); "
-                                            "border-radius: 7px; padding: 14px; }")
-                                 .arg(WorkspaceStyle::css(LoginStyle::ink())));
-    column->addSpacing(18);
-    column->addWidget(m_message);
+    m_message->setStyleSheet(
+        QStringLiteral("QLabel { color: %1; background: %2; border-radius: 7px; padding: 14px; }")
+            .arg(WorkspaceStyle::css(LoginStyle::ink()), WorkspaceStyle::css(WorkspacePageParts::orange(), 0.08)));
+    // The space above goes with the box.
+    m_messageBox = new QWidget(content);
+    auto *messageBox = new QVBoxLayout(m_messageBox);
+    messageBox->setContentsMargins(0, 18, 0, 0);
+    m_message->setParent(m_messageBox);
+    messageBox->addWidget(m_message);
+    column->addWidget(m_messageBox);
 
     auto *links = new QHBoxLayout;
     links->setContentsMargins(0, 20, 0, 0);
@@ -178,7 +184,7 @@ void SignInView::render()
     m_restoring->setVisible(m_account && m_account->restoringSession() && m_account->syncing());
     const QString message = m_account ? m_account->message() : QString();
     m_message->setText(message);
-    m_message->setVisible(!message.isEmpty());
+    m_messageBox->setVisible(!message.isEmpty());
 }
 
 } // namespace brivane

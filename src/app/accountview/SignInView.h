@@ -48,6 +48,7 @@ private:
     AccountSignInForm *m_form = nullptr;
     QWidget *m_restoring = nullptr;
     QLabel *m_finishing = nullptr;
+    QWidget *m_messageBox = nullptr;
     QLabel *m_message = nullptr;
     QPushButton *m_openWeb = nullptr;
     QPushButton *m_privacy = nullptr;

@@ -189,6 +189,31 @@ TEST_F(SignInViewTest, AStoredSessionThatNeedsANewLoginPrefillsTheEmail)
     EXPECT_EQ(view.form()->heading()->text(), u"Log in"_qs);
 }
 
+TEST_F(SignInViewTest, RestoringAStoredSessionShowsProgressAndHoldsTheForm)
+{
+    // The stored session has expired: the account refreshes it at start, and the backend
+    // takes its time to refuse the refresh.
+    storeCredential(
+        CloudCredential {u"old"_qs, u"old-refresh"_qs, nowSeconds() - 10, CloudUser {alice, u"alice@example.com"_qs}});
+    FakeHttpReply refused = FakeHttpReply::json(400, QJsonObject {{u"error"_qs, u"invalid_grant"_qs}});
+    refused.delay = std::chrono::milliseconds(400);
+    server.enqueue("POST", u"/auth/v1/token"_qs, refused);
+    SessionModel &m = makeModel();
+    SignInView &view = open(m);
+    ASSERT_TRUE(
+        waitUntil([&] { return m.account().restoringSession() && m.account().syncing(); }, std::chrono::seconds(5)));
+    processEventsFor(std::chrono::milliseconds(5));
+    EXPECT_TRUE(view.restoring()->isVisible());
+    type(view.form()->passwordField(), alicePassword);
+    EXPECT_FALSE(view.form()->loginButton()->isEnabled());
+
+    settleAccount();
+    EXPECT_FALSE(view.restoring()->isVisible());
+    EXPECT_TRUE(m.account().requiresLogin());
+    EXPECT_EQ(view.form()->heading()->text(), u"Log in again"_qs);
+    EXPECT_TRUE(view.form()->loginButton()->isEnabled());
+}
+
 TEST_F(SignInViewTest, ShowPasswordKeepsTheTypedText)
 {
     SignInView &view = open(makeModel());
