@@ -65,6 +65,7 @@ DiagnosticsSettings::DiagnosticsSettings(SessionModel &model, SaveFileChooser &c
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->viewport()->setAutoFillBackground(false);
     m_latestScreen = monospaced(QString(), 12, scroll);
     m_latestScreen->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     m_latestScreen->setContentsMargins(8, 8, 8, 8);

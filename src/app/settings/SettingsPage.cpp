@@ -13,7 +13,6 @@
 #include "app/workspace/WorkspaceHeading.h"
 
 #include <QPushButton>
-#include <QStackedWidget>
 #include <QVBoxLayout>
 
 namespace brivane {
@@ -26,22 +25,6 @@ std::optional<QUuid> userOf(const CloudAccount *account)
         return std::nullopt;
     return account->user()->id;
 }
-
-// Shows only the current page's height, so a short section leaves no gap.
-class SectionStack final : public QStackedWidget
-{
-public:
-    using QStackedWidget::QStackedWidget;
-
-    [[nodiscard]] QSize sizeHint() const override
-    {
-        return currentWidget() ? currentWidget()->sizeHint() : QStackedWidget::sizeHint();
-    }
-    [[nodiscard]] QSize minimumSizeHint() const override
-    {
-        return currentWidget() ? currentWidget()->minimumSizeHint() : QStackedWidget::minimumSizeHint();
-    }
-};
 
 } // namespace
 
@@ -62,7 +45,9 @@ SettingsPage::SettingsPage(SessionModel &model, UrlOpener &urlOpener, SettingsOp
     auto *chips = new QWidget(this);
     auto *flow = new WorkspaceFlow(10, chips);
     for (const QString &id : SettingsSections::all()) {
-        auto *button = new QPushButton(id, chips);
+        // "&" would otherwise mark a shortcut key.
+        auto *button = new QPushButton(QString(id).replace(u'&', QStringLiteral("&&")), chips);
+        button->setAccessibleName(id);
         // Checked carries the selected state to assistive technology.
         button->setCheckable(true);
         connect(button, &QPushButton::clicked, this, [this, id] {
@@ -74,16 +59,15 @@ SettingsPage::SettingsPage(SessionModel &model, UrlOpener &urlOpener, SettingsOp
     }
     column->addWidget(chips);
 
-    m_sections = new SectionStack(this);
-    m_account = new AccountView(m_cloud, false, false, &urlOpener, m_sections, std::move(web));
-    m_appearance = new AppearanceSettings(m_model, m_sections);
-    m_audio = new AudioCaptureSettings(m_model, settingsOpener, m_sections);
-    m_ai = new AISettings(m_model, m_sections);
-    m_diagnostics = new DiagnosticsSettings(m_model, saveChooser, m_sections);
-    for (QWidget *page : {static_cast<QWidget *>(m_account), static_cast<QWidget *>(m_appearance),
-             static_cast<QWidget *>(m_audio), static_cast<QWidget *>(m_ai), static_cast<QWidget *>(m_diagnostics)})
-        m_sections->addWidget(page);
-    column->addWidget(m_sections);
+    // Only the current section is visible, so the page is as tall as that section.
+    m_account = new AccountView(m_cloud, false, false, &urlOpener, this, std::move(web));
+    m_appearance = new AppearanceSettings(m_model, this);
+    m_audio = new AudioCaptureSettings(m_model, settingsOpener, this);
+    m_ai = new AISettings(m_model, this);
+    m_diagnostics = new DiagnosticsSettings(m_model, saveChooser, this);
+    m_sections = {m_account, m_appearance, m_audio, m_ai, m_diagnostics};
+    for (QWidget *section : m_sections)
+        column->addWidget(section);
     column->addStretch(1);
 
     for (auto signal : {&SessionModel::activeChanged, &SessionModel::busyChanged, &SessionModel::endingSessionChanged})
@@ -105,7 +89,7 @@ QPushButton *SettingsPage::chip(const QString &section) const
 
 QWidget *SettingsPage::currentSection() const
 {
-    return m_sections->currentWidget();
+    return m_sections.value(SettingsSections::all().indexOf(shownSection()));
 }
 
 void SettingsPage::setSection(const QString &section)
@@ -122,8 +106,9 @@ void SettingsPage::render()
         button->setChecked(selected);
         WorkspaceFilterStyle {selected}.apply(button);
     }
-    m_sections->setCurrentIndex(static_cast<int>(SettingsSections::all().indexOf(shown)));
-    m_sections->updateGeometry();
+    QWidget *current = currentSection();
+    for (QWidget *section : m_sections)
+        section->setVisible(section == current);
 }
 
 void SettingsPage::renderBlocked()

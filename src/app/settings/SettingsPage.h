@@ -10,7 +10,6 @@
 #include <optional>
 
 class QPushButton;
-class QStackedWidget;
 
 namespace brivane {
 
@@ -65,7 +64,7 @@ private:
     QString m_section;
     std::optional<QUuid> m_user;
     QList<std::pair<QString, QPushButton *>> m_chips;
-    QStackedWidget *m_sections = nullptr;
+    QList<QWidget *> m_sections;
     AccountView *m_account = nullptr;
     AppearanceSettings *m_appearance = nullptr;
     AudioCaptureSettings *m_audio = nullptr;

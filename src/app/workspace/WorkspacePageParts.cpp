@@ -19,7 +19,6 @@ WorkspacePageParts::Box WorkspacePageParts::groupBox(const QString &title, int p
     auto *content = new QVBoxLayout;
     content->setContentsMargins(padding, padding, padding, padding);
     content->setSpacing(spacing);
-    content->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     outer->addLayout(content);
     return {box, content};
 }
