@@ -12,6 +12,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QShortcut>
 #include <QVBoxLayout>
 
 namespace brivane {
@@ -119,6 +120,12 @@ AccountSignInForm::AccountSignInForm(
     connect(m_email, &QLineEdit::returnPressed, this, &AccountSignInForm::submit);
     connect(m_password, &QLineEdit::returnPressed, this, &AccountSignInForm::submit);
     connect(m_login, &QPushButton::clicked, this, &AccountSignInForm::submit);
+    // Log in is the default action wherever the focus is inside the form.
+    for (const QKeySequence &key : {QKeySequence(Qt::Key_Return), QKeySequence(Qt::Key_Enter)}) {
+        auto *shortcut = new QShortcut(key, this);
+        shortcut->setContext(Qt::WidgetWithChildrenShortcut);
+        connect(shortcut, &QShortcut::activated, this, &AccountSignInForm::submit);
+    }
     // Only the echo mode changes, so the typed text stays.
     connect(m_showPassword, &QCheckBox::toggled, this,
         [this](bool shown) { m_password->setEchoMode(shown ? QLineEdit::Normal : QLineEdit::Password); });

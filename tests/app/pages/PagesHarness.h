@@ -53,7 +53,9 @@ protected:
         page = std::move(made);
         page->resize(1000, 1400);
         page->show();
-        processEventsFor(std::chrono::milliseconds(5));
+        // Shortcuts such as the form's default action need the active window.
+        page->activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(page.get()));
         return shown;
     }
 

@@ -141,8 +141,10 @@ TEST_F(SignInViewTest, ReturnInEitherFieldSignsInLikeTheButton)
     EXPECT_FALSE(m.account().authenticating());
     EXPECT_EQ(form->emailField()->text(), u"alice@example.com"_qs);
 
+    // Return is the default action wherever the focus is in the form.
     type(form->passwordField(), alicePassword);
-    QTest::keyClick(form->passwordField(), Qt::Key_Return);
+    form->showPasswordToggle()->setFocus();
+    QTest::keyClick(form->showPasswordToggle(), Qt::Key_Return);
     EXPECT_TRUE(form->passwordField()->text().isEmpty());
     ASSERT_TRUE(waitUntil([&] { return m.account().canAccessWorkspace(); }, std::chrono::seconds(20)));
     settleAccount();
