@@ -113,6 +113,9 @@ public:
     [[nodiscard]] QUuid epoch() const { return m_epoch; }
     [[nodiscard]] const std::optional<CloudCredential> &credential() const { return m_credential; }
 
+    // The user dismissed the message.
+    void clearMessage() { setMessage(QString()); }
+
     // Receives the knowledge list the application is to show after an account change.
     void setOnKnowledge(std::function<void(const QList<KnowledgeItem> &)> onKnowledge);
     // Asked before sign-in and sign-out; false forbids switching accounts.

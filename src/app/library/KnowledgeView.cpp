@@ -1,7 +1,7 @@
 #include "app/library/KnowledgeView.h"
 
 #include "app/account/CloudAccount.h"
-#include "app/account/SyncStatus.h"
+#include "app/accountview/SyncStatus.h"
 #include "app/library/KnowledgeEntryRow.h"
 #include "app/library/KnowledgeOrderSave.h"
 #include "app/library/LibraryFolderSheet.h"
@@ -609,7 +609,7 @@ QWidget *KnowledgeView::waitingPage()
     layout->addWidget(emptyState(QStringLiteral("Waiting for your material"),
         QStringLiteral("Your new story will appear when sync finishes. You can return to your library at any time."),
         QStringLiteral("arrow.triangle.2.circlepath")));
-    layout->addWidget(new SyncStatus(m_account));
+    layout->addWidget(new SyncStatus(&m_account));
     return widget;
 }
 
@@ -719,7 +719,7 @@ QWidget *KnowledgeView::footerRow()
     connect(import, &QPushButton::clicked, this, &KnowledgeView::importText);
     layout->addWidget(import);
     layout->addStretch();
-    layout->addWidget(new SyncStatus(m_account));
+    layout->addWidget(new SyncStatus(&m_account));
     return widget;
 }
 
@@ -790,7 +790,7 @@ QWidget *KnowledgeView::readerPage(const KnowledgeItem &item)
 
     auto *footer = new QHBoxLayout;
     footer->addWidget(muted(privateNote, 12), 1);
-    footer->addWidget(new SyncStatus(m_account));
+    footer->addWidget(new SyncStatus(&m_account));
     layout->addLayout(footer);
     layout->addWidget(divider());
     QPushButton *archive = linkButton(QStringLiteral("Move to archive"));
@@ -977,7 +977,7 @@ QWidget *KnowledgeView::editorPage(const KnowledgeItem &item)
     });
     saveRow->addWidget(save);
     saveRow->addStretch();
-    saveRow->addWidget(new SyncStatus(m_account));
+    saveRow->addWidget(new SyncStatus(&m_account));
     layout->addLayout(saveRow);
     layout->addWidget(divider());
     QPushButton *archive = linkButton(QStringLiteral("Move to archive"));

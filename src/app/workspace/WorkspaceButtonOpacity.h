@@ -14,6 +14,9 @@ namespace brivane {
 // state, and keeps it in step with that state. Owned by the button.
 class WorkspaceButtonOpacity final : public QObject
 {
+    // Lets attach() find an earlier follower by its type, not every child of the button.
+    Q_OBJECT
+
 public:
     using Rule = std::function<double(bool enabled, bool pressed)>;
 
