@@ -1,5 +1,7 @@
 #include "app/workspace/WorkspaceServices.h"
 
+#include "platform/system/DesktopSettingsOpener.h"
+
 #include "platform/files/QtFileChooser.h"
 #include "platform/system/DesktopUrlOpener.h"
 
@@ -12,6 +14,8 @@ WorkspaceServices WorkspaceServices::withDefaults() const
         services.urlOpener = std::make_shared<DesktopUrlOpener>();
     if (!services.fileChooser)
         services.fileChooser = std::make_shared<QtFileChooser>();
+    if (!services.settingsOpener)
+        services.settingsOpener = std::make_shared<DesktopSettingsOpener>();
     return services;
 }
 

@@ -13,6 +13,7 @@
 namespace brivane {
 
 class FileChooser;
+class SettingsOpener;
 class UrlOpener;
 
 // The services the workspace window hands to its pages: the machine's browser and file
@@ -21,6 +22,8 @@ class UrlOpener;
 struct WorkspaceServices {
     std::shared_ptr<UrlOpener> urlOpener;
     std::shared_ptr<FileChooser> fileChooser;
+    // The desktop's sound settings, for the Settings page.
+    std::shared_ptr<SettingsOpener> settingsOpener;
     // The review service: evidence pages and export downloads.
     QString serviceBaseUrl = BuildConfig::serviceBaseUrl();
     // Where the Explore page reads the shared packs and searches.
@@ -29,7 +32,7 @@ struct WorkspaceServices {
     PreparationStore::Session preparation;
     std::function<QDateTime()> now = [] { return QDateTime::currentDateTimeUtc(); };
 
-    // The desktop's browser and file dialogs where none is given.
+    // The desktop's browser, file dialogs and settings where none is given.
     [[nodiscard]] WorkspaceServices withDefaults() const;
     [[nodiscard]] HistoryServices history() const;
 };

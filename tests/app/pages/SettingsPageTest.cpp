@@ -12,6 +12,7 @@
 
 #include "PagesHarness.h"
 
+#include <QProgressBar>
 #include <QCheckBox>
 #include <QDir>
 #include <QLabel>
