@@ -192,7 +192,10 @@ void AppDelegate::installMenu()
 {
     // Application menu. The actions also live on both windows, so their keys work in the
     // frameless panel too.
-    auto *application = new QMenu(QStringLiteral("brivane"));
+    // Menus made by the bar stay popups; a menu merely parented to it would be drawn
+    // inside it as a child widget.
+    m_mainMenu = new QMenuBar;
+    auto *application = m_mainMenu->addMenu(QStringLiteral("brivane"));
     auto *showWindow = application->addAction(QStringLiteral("Show brivane"));
     showWindow->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_0));
     showWindow->setShortcutContext(Qt::ApplicationShortcut);
@@ -204,7 +207,7 @@ void AppDelegate::installMenu()
     connect(quit, &QAction::triggered, this, &AppDelegate::requestQuit);
     m_windowActions = {showWindow, quit};
 
-    auto *edit = new QMenu(QStringLiteral("Edit"));
+    auto *edit = m_mainMenu->addMenu(QStringLiteral("Edit"));
     struct EditCommand {
         const char *title;
         const char *command;
@@ -224,11 +227,6 @@ void AppDelegate::installMenu()
         m_windowActions.append(action);
     }
 
-    m_mainMenu = new QMenuBar;
-    application->setParent(m_mainMenu);
-    edit->setParent(m_mainMenu);
-    m_mainMenu->addMenu(application);
-    m_mainMenu->addMenu(edit);
 
     // Status item.
     m_statusMenu = std::make_unique<QMenu>();
