@@ -200,6 +200,31 @@ TEST(InsightViews, PythonEvidence)
                           QStringLiteral("Executed script & output \u00b7 completed")}));
 }
 
+// A run whose tests failed: the failure output is shown as text and nothing claims the
+// execution was verified.
+TEST(InsightViews, PythonEvidenceOfAFailedRun)
+{
+    PythonExecution execution;
+    execution.status = QStringLiteral("failed");
+    execution.codeHash = QStringLiteral("fedcba9876543210fedc");
+    execution.code = QStringLiteral("assert add(1, 1) == 3");
+    execution.calls.append({QStringLiteral("c1"), QStringLiteral("failed"), execution.code,
+        QStringLiteral("AssertionError: <assert add(1, 1) == 3>"), false, false});
+    PythonEvidenceView view(execution);
+    QStringList texts;
+    for (QLabel *label : view.findChildren<QLabel *>()) {
+        EXPECT_EQ(label->textFormat(), Qt::PlainText);
+        texts.append(label->text());
+    }
+    EXPECT_TRUE(texts.contains(QStringLiteral("Python execution not verified")));
+    EXPECT_FALSE(texts.contains(QStringLiteral("Python execution observed \u00b7 inspect test results below")));
+    EXPECT_FALSE(texts.filter(QStringLiteral("AssertionError: <assert add(1, 1) == 3>")).isEmpty());
+    QStringList groups;
+    for (DisclosureGroup *group : view.findChildren<DisclosureGroup *>())
+        groups.append(group->title());
+    EXPECT_TRUE(groups.contains(QStringLiteral("Executed script & output \u00b7 failed")));
+}
+
 TEST(InsightViews, ControlsWriteSettings)
 {
     FakeInsightViewModel model;
