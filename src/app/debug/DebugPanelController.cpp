@@ -3,6 +3,7 @@
 #include "app/debug/DebugDockLayout.h"
 #include "app/debug/DebugPanelView.h"
 #include "app/panel/InterviewGlass.h"
+#include "app/panel/WindowResizeFeedbackView.h"
 #include "app/session/SessionModel.h"
 
 #include <QCloseEvent>
@@ -80,8 +81,13 @@ void DebugPanelController::createPanel()
     auto *layout = new QVBoxLayout(panel);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(content);
+    // Corner zones on the window itself, as on the panel: a frameless window has no edges
+    // the window manager would let the user drag.
+    m_resizeZones = new WindowResizeFeedbackView(panel);
     panel->setMinimumSize(minimumSize);
     panel->resize(contentSize);
+    m_resizeZones->setGeometry(panel->rect());
+    m_resizeZones->raise();
     panel->installEventFilter(this);
     m_debugPanel = panel;
 }
@@ -161,6 +167,10 @@ bool DebugPanelController::eventFilter(QObject *watched, QEvent *event)
         }
     } else if (watched == m_debugPanel.data()) {
         if (event->type() == QEvent::Resize) {
+            if (m_resizeZones) {
+                m_resizeZones->setGeometry(m_debugPanel->rect());
+                m_resizeZones->raise();
+            }
             position();
         } else if (event->type() == QEvent::Close) {
             // The window system never closes the debug window: Debug goes off, which hides it.

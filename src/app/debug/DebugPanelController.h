@@ -9,6 +9,7 @@ class QWidget;
 namespace brivane {
 
 class DebugPanelView;
+class WindowResizeFeedbackView;
 class SessionModel;
 
 // Owns the debug window, a frameless tool window docked beside the interview panel. The
@@ -69,6 +70,8 @@ private:
     // on the first show.
     QPointer<QWidget> m_debugPanel;
     DebugPanelView *m_view = nullptr;
+    // Owned by the debug window.
+    WindowResizeFeedbackView *m_resizeZones = nullptr;
     bool m_attached = false;
     // Guards against the move and resize events that position() itself causes.
     bool m_positioning = false;

@@ -3,6 +3,7 @@
 // session ends. Offscreen, with the demo session.
 #include "app/debug/DebugPanelController.h"
 #include "app/panel/FloatingPanel.h"
+#include "app/panel/WindowResizeFeedbackView.h"
 #include "app/session/SessionModel.h"
 #include "app/shell/AppDelegate.h"
 #include "platform/hotkeys/FakeGlobalHotKeys.h"
@@ -55,6 +56,11 @@ TEST_F(DebugWindowInTheApp, ShownOnlyWithDebugDuringASession)
     model.setDebugEnabled(true);
     ASSERT_TRUE(debugShown());
     EXPECT_EQ(DebugPanelController::childWindows(*delegate->panel()).size(), 1);
+    // Resizable from its corners, like the panel.
+    const QWidget *debug = delegate->debugController()->debugPanel();
+    const auto *zones = debug->findChild<WindowResizeFeedbackView *>();
+    ASSERT_NE(zones, nullptr);
+    EXPECT_EQ(zones->geometry(), debug->rect());
     EXPECT_TRUE(delegate->debugController()->matchesInterviewLevel());
 
     model.setAlwaysOnTop(true);
