@@ -8,6 +8,8 @@
 #include "core/modelservice/ContextTokens.h"
 #include "core/modelservice/RequestBudget.h"
 
+#include "ProjectStories.h"
+
 #include <benchmark/benchmark.h>
 
 using namespace brivane;
@@ -57,20 +59,6 @@ SessionContextStore fullStore()
     return store;
 }
 
-QList<KnowledgeItem> library()
-{
-    QList<KnowledgeItem> items;
-    for (int n = 0; n < 3; ++n) {
-        QStringList lines;
-        for (int k = 0; k < 400; ++k)
-            lines.append(QStringLiteral("Line %1 of a project story about caching, sharding and rate limits.").arg(k));
-        KnowledgeItem item = KnowledgeItem::make(QStringLiteral("Project %1").arg(n), lines.join(u'\n'), true);
-        item.tags = QStringList {QStringLiteral("redis"), QStringLiteral("scaling")};
-        items.append(item);
-    }
-    return items;
-}
-
 const QJsonObject &schema()
 {
     static const QJsonObject value {
@@ -107,7 +95,7 @@ qint64 prepare(const ContextEnvelope &envelope, ContextWorkload workload)
 void fullPreparation(benchmark::State &state, ContextWorkload workload)
 {
     const SessionContextStore store = fullStore();
-    const QList<KnowledgeItem> knowledge = library();
+    const QList<KnowledgeItem> knowledge = projectStories(3);
     const Settings settings;
     for (auto _ : state) {
         const ContextEnvelope envelope = ContextBuilder::build(

@@ -24,6 +24,8 @@
 
 #include <QJsonObject>
 
+#include "ProjectStories.h"
+
 #include <benchmark/benchmark.h>
 
 using namespace brivane;
@@ -59,20 +61,6 @@ Conversation conversation()
     return c;
 }
 
-QList<KnowledgeItem> knowledge()
-{
-    QList<KnowledgeItem> items;
-    for (int n = 0; n < 4; ++n) {
-        QStringList lines;
-        for (int k = 0; k < 400; ++k)
-            lines.append(QStringLiteral("Line %1 of a project story about caching, sharding and rate limits.").arg(k));
-        KnowledgeItem item = KnowledgeItem::make(QStringLiteral("Project %1").arg(n), lines.join(u'\n'), true);
-        item.tags = QStringList {QStringLiteral("redis"), QStringLiteral("scaling")};
-        items.append(item);
-    }
-    return items;
-}
-
 Interpretation routed()
 {
     const QJsonObject json {{"action", "answer"}, {"question", question}, {"reason", "complete"},
@@ -103,7 +91,7 @@ QByteArray requestBytes(const BudgetedRequest &request)
 void transcriptToAnswerRequest(benchmark::State &state)
 {
     const Conversation base = conversation();
-    const QList<KnowledgeItem> items = knowledge();
+    const QList<KnowledgeItem> items = projectStories(4);
     Settings settings;
     settings.role = QStringLiteral("Backend Engineer");
     settings.jobDescription = QStringLiteral("Scale the payments platform");

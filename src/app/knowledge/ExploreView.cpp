@@ -11,6 +11,7 @@
 #include "app/workspace/WorkspaceFieldStyle.h"
 #include "app/workspace/WorkspaceFilterStyle.h"
 #include "app/workspace/WorkspaceFlow.h"
+#include "app/workspace/WorkspaceGallery.h"
 #include "app/workspace/WorkspaceHeading.h"
 #include "app/workspace/WorkspaceLinkStyle.h"
 #include "app/workspace/WorkspaceStyle.h"
@@ -168,50 +169,6 @@ QWidget *divider()
     line->setStyleSheet(QStringLiteral("background: %1;").arg(WorkspaceStyle::css(WorkspaceStyle::line())));
     return line;
 }
-
-// The collection cards in the workspace's adaptive columns.
-class Gallery final : public QWidget
-{
-public:
-    explicit Gallery(QList<QWidget *> cards)
-        : m_cards(std::move(cards))
-        , m_grid(new QGridLayout(this))
-    {
-        m_grid->setContentsMargins(0, 0, 0, 0);
-        m_grid->setHorizontalSpacing(int(WorkspaceColumns::spacing));
-        m_grid->setVerticalSpacing(int(WorkspaceColumns::spacing));
-        for (QWidget *card : m_cards)
-            card->setParent(this);
-        arrange(WorkspaceColumns::count(width()));
-    }
-
-protected:
-    void resizeEvent(QResizeEvent *event) override
-    {
-        QWidget::resizeEvent(event);
-        const int columns = WorkspaceColumns::count(width());
-        if (columns != m_columns)
-            arrange(columns);
-    }
-
-private:
-    void arrange(int columns)
-    {
-        m_columns = columns;
-        for (QWidget *card : m_cards)
-            m_grid->removeWidget(card);
-        for (int i = 0; i < m_grid->columnCount(); ++i)
-            m_grid->setColumnStretch(i, 0);
-        for (qsizetype i = 0; i < m_cards.size(); ++i)
-            m_grid->addWidget(m_cards[i], int(i / columns), int(i % columns), Qt::AlignTop);
-        for (int i = 0; i < columns; ++i)
-            m_grid->setColumnStretch(i, 1);
-    }
-
-    QList<QWidget *> m_cards;
-    QGridLayout *m_grid;
-    int m_columns = 0;
-};
 
 QWidget *busy(const QString &label, int size)
 {
@@ -471,7 +428,7 @@ QWidget *ExploreView::bookshelf()
         cards.append(card);
     }
     if (!cards.isEmpty())
-        layout->addWidget(new Gallery(cards));
+        layout->addWidget(new WorkspaceGallery(cards));
     if (ExplorePages::showsEmptyShelf(cards.size(), m_browser->loading(), m_browser->message())) {
         auto *empty = new WorkspaceEmpty(QStringLiteral("No collections match yet"),
             QStringLiteral("Try another role or domain, or clear your filters."));

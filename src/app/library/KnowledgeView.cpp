@@ -5,7 +5,7 @@
 #include "app/library/KnowledgeEntryRow.h"
 #include "app/library/KnowledgeOrderSave.h"
 #include "app/library/LibraryFolderSheet.h"
-#include "app/library/LibraryGallery.h"
+#include "app/workspace/WorkspaceGallery.h"
 #include "app/library/LibraryReorderHandle.h"
 #include "app/library/LibraryReorderTarget.h"
 #include "app/library/LibraryWidgets.h"
@@ -454,7 +454,7 @@ QWidget *KnowledgeView::bookshelfBody()
         });
         cards.append(inbox);
     }
-    layout->addWidget(new LibraryGallery(cards));
+    layout->addWidget(new WorkspaceGallery(cards));
     if (m_state.showsEmptyShelf())
         layout->addWidget(emptyState(QStringLiteral("Your collections start here."),
             QStringLiteral("Create a collection, then add sections and entries."), QStringLiteral("books.vertical")));

@@ -1,7 +1,7 @@
 #include "app/library/WorkspaceArchiveView.h"
 
 #include "app/account/CloudAccount.h"
-#include "app/library/LibraryGallery.h"
+#include "app/workspace/WorkspaceGallery.h"
 #include "app/library/LibraryWidgets.h"
 #include "app/workspace/WorkspaceCard.h"
 #include "app/workspace/WorkspaceEmpty.h"
@@ -55,7 +55,7 @@ void WorkspaceArchiveView::rebuild()
         empty->setSymbol(QStringLiteral("archivebox"));
         layout->addWidget(empty);
     }
-    layout->addWidget(new LibraryGallery(cards));
+    layout->addWidget(new WorkspaceGallery(cards));
     static_cast<QVBoxLayout *>(this->layout())->addWidget(m_content);
     m_content->show();
 }

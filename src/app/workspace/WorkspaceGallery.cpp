@@ -1,4 +1,4 @@
-#include "app/library/LibraryGallery.h"
+#include "app/workspace/WorkspaceGallery.h"
 
 #include "app/workspace/WorkspaceColumns.h"
 
@@ -7,7 +7,7 @@
 
 namespace brivane {
 
-LibraryGallery::LibraryGallery(QList<QWidget *> cards, QWidget *parent)
+WorkspaceGallery::WorkspaceGallery(QList<QWidget *> cards, QWidget *parent)
     : QWidget(parent)
     , m_cards(std::move(cards))
     , m_grid(new QGridLayout(this))
@@ -20,7 +20,7 @@ LibraryGallery::LibraryGallery(QList<QWidget *> cards, QWidget *parent)
     arrange(WorkspaceColumns::count(width()));
 }
 
-void LibraryGallery::resizeEvent(QResizeEvent *event)
+void WorkspaceGallery::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
     const int columns = WorkspaceColumns::count(width());
@@ -28,7 +28,7 @@ void LibraryGallery::resizeEvent(QResizeEvent *event)
         arrange(columns);
 }
 
-void LibraryGallery::arrange(int columns)
+void WorkspaceGallery::arrange(int columns)
 {
     m_columns = columns;
     for (QWidget *card : m_cards)

@@ -8,10 +8,10 @@ class QGridLayout;
 namespace brivane {
 
 // Cards in the workspace's adaptive columns, rearranged when the width changes.
-class LibraryGallery final : public QWidget
+class WorkspaceGallery final : public QWidget
 {
 public:
-    explicit LibraryGallery(QList<QWidget *> cards, QWidget *parent = nullptr);
+    explicit WorkspaceGallery(QList<QWidget *> cards, QWidget *parent = nullptr);
 
     [[nodiscard]] const QList<QWidget *> &cards() const { return m_cards; }
 
