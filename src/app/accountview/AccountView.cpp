@@ -104,10 +104,10 @@ AccountView::AccountView(
              QStringLiteral("Knowledge edits sync automatically while brivane is open. Archived items stay "
                             "recoverable on both devices. Interview history is saved on this computer when a "
                             "session ends, then uploaded when signed in."),
-             // Names the stored " (Mac conflict copy)" suffix, so it keeps its wording.
+             // Names the stored " (Mac conflict copy)" suffix, which keeps its wording.
              QStringLiteral("Offline changes stay queued. Conflicting knowledge edits create a Mac conflict copy. "
                             "Signing out returns to the sign-in screen; each account keeps its own offline cache on "
-                            "this Mac."),
+                            "this computer."),
              QStringLiteral("Only text is synced: knowledge, transcripts, AI prompts and final screen text. Audio, "
                             "screenshots, model keys, and internal context/debug logs are not synced to history. "
                             "With screen images enabled, relevant crops may be sent to AI during a conversation."),
