@@ -8,6 +8,7 @@
 #include "app/settings/AudioCaptureSettings.h"
 #include "app/settings/DiagnosticsSettings.h"
 #include "app/settings/SettingsRules.h"
+#include "app/workspace/LiteralMnemonic.h"
 #include "app/workspace/WorkspaceFilterStyle.h"
 #include "app/workspace/WorkspaceFlow.h"
 #include "app/workspace/WorkspaceHeading.h"
@@ -46,7 +47,7 @@ SettingsPage::SettingsPage(SessionModel &model, UrlOpener &urlOpener, SettingsOp
     auto *flow = new WorkspaceFlow(10, chips);
     for (const QString &id : SettingsSections::all()) {
         // "&" would otherwise mark a shortcut key.
-        auto *button = new QPushButton(QString(id).replace(u'&', QStringLiteral("&&")), chips);
+        auto *button = new QPushButton(literalMnemonic(id), chips);
         button->setAccessibleName(id);
         // Checked carries the selected state to assistive technology.
         button->setCheckable(true);
