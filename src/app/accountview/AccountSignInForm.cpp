@@ -173,9 +173,10 @@ void AccountSignInForm::submit()
     if (!canSubmit())
         return;
     // The secret leaves the field before the request starts; the copy lives only in the
-    // sign-in task.
+    // sign-in task. setText() also drops the undo and redo history, which clear() would
+    // keep, so Ctrl+Z cannot bring it back.
     QString password = m_password->text();
-    m_password->clear();
+    m_password->setText(QString());
     m_showPassword->setChecked(false);
     // Runs on by itself; success and failure show in the account's state.
     m_account->signIn(m_email->text(), std::move(password));

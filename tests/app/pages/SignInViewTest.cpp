@@ -229,6 +229,38 @@ TEST_F(SignInViewTest, ShowPasswordKeepsTheTypedText)
     EXPECT_EQ(form->passwordField()->text(), u"p4ss word"_qs);
 }
 
+TEST_F(SignInViewTest, ASentPasswordCannotBeBroughtBackByUndo)
+{
+    SessionModel &m = makeModel();
+    SignInView &view = open(m);
+    AccountSignInForm *form = view.form();
+    logIn(view, u"alice@example.com"_qs, alicePassword);
+    ASSERT_TRUE(waitUntil([&] { return m.account().canAccessWorkspace(); }, std::chrono::seconds(20)));
+    settleAccount();
+    run(m.account().signOut());
+    processEventsFor(std::chrono::milliseconds(5));
+
+    // The next person shows the password and undoes, then redoes, in every field.
+    click(form->showPasswordToggle());
+    ASSERT_EQ(form->passwordField()->echoMode(), QLineEdit::Normal);
+    QLineEdit *password = form->passwordField();
+    EXPECT_FALSE(password->isUndoAvailable());
+    EXPECT_FALSE(password->isRedoAvailable());
+    for (QLineEdit *field : view.findChildren<QLineEdit *>()) {
+        field->setFocus();
+        for (int press = 0; press < 3; ++press)
+            QTest::keyClick(field, Qt::Key_Z, Qt::ControlModifier);
+        for (int press = 0; press < 3; ++press)
+            QTest::keyClick(field, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+    }
+    EXPECT_TRUE(password->text().isEmpty());
+    for (const QLineEdit *field : view.findChildren<QLineEdit *>()) {
+        EXPECT_FALSE(field->text().contains(alicePassword));
+        EXPECT_FALSE(field->displayText().contains(alicePassword));
+    }
+    EXPECT_FALSE(visibleTexts().join(u'\n').contains(alicePassword));
+}
+
 TEST_F(SignInViewTest, LinksOpenTheWebWorkspacesPages)
 {
     SignInView &view = open(makeModel());
