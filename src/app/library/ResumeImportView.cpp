@@ -165,8 +165,9 @@ ResumeImportView::ResumeImportView(
 
 ResumeImportView::~ResumeImportView()
 {
+    // Never waits: the reading holds only copies and ends by itself at its next
+    // cancellation point (a bounded wait in the PDF engine).
     stopReading();
-    m_extraction.waitForFinished();
 }
 
 void ResumeImportView::chooseFile()

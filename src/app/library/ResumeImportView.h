@@ -41,7 +41,7 @@ public:
 
     ResumeImportView(FileChooser *chooser, std::shared_ptr<const PdfEngine> pdf, SaveAction onSave,
         QWidget *parent = nullptr, IdSource newId = &QUuid::createUuid);
-    // Stops a running reading and waits for it to end.
+    // Stops a running reading without waiting for it.
     ~ResumeImportView() override;
 
     [[nodiscard]] const ResumeImportState &state() const { return m_state; }

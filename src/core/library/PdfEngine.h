@@ -1,6 +1,7 @@
 #pragma once
 
-#include "core/library/ResumeImportError.h"
+#include "core/async/CancelToken.h"
+#include "core/library/ResumeReadError.h"
 
 #include <QByteArray>
 #include <QString>
@@ -18,8 +19,12 @@ public:
     virtual ~PdfDocument() = default;
 
     [[nodiscard]] virtual int pageCount() const = 0;
-    // The text of the page at `index` (from 0); none when the page or its text is missing.
-    [[nodiscard]] virtual std::optional<QString> pageText(int index) const = 0;
+    // The text of the page at `index` (from 0), pages taken in order; none when the page or
+    // its text is missing. `unreadable` when the page costs more than the engine allows;
+    // Cancelled when `cancel` fires while the page is read.
+    [[nodiscard]] virtual std::expected<std::optional<QString>, ResumeReadError> pageText(
+        int index, const CancelToken &cancel)
+        = 0;
 };
 
 // Opens PDF bytes. Thread-safe: every call gives a document of its own.
@@ -28,10 +33,11 @@ class PdfEngine
 public:
     virtual ~PdfEngine() = default;
 
-    // `unreadable` when the bytes are no PDF, `locked` when the document needs a password
-    // (none is tried).
-    [[nodiscard]] virtual std::expected<std::unique_ptr<PdfDocument>, ResumeImportError> open(
-        const QByteArray &bytes) const = 0;
+    // `unreadable` when the bytes are no PDF (or opening them costs more than the engine
+    // allows), `locked` when the document needs a password (none is tried); Cancelled when
+    // `cancel` fires meanwhile.
+    [[nodiscard]] virtual std::expected<std::unique_ptr<PdfDocument>, ResumeReadError> open(
+        const QByteArray &bytes, const CancelToken &cancel) const = 0;
 };
 
 } // namespace brivane

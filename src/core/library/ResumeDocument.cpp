@@ -64,9 +64,9 @@ struct PdfText {
 std::expected<PdfText, ResumeReadError> readPdf(
     const QByteArray &bytes, const PdfEngine &engine, const CancelToken &cancel)
 {
-    auto opened = engine.open(bytes);
+    auto opened = engine.open(bytes, cancel);
     if (!opened)
-        return std::unexpected(ResumeReadError(opened.error()));
+        return std::unexpected(opened.error());
     const std::unique_ptr<PdfDocument> &document = *opened;
     const int pages = document->pageCount();
     if (pages > ResumeDocument::maxPages)
@@ -77,7 +77,10 @@ std::expected<PdfText, ResumeReadError> readPdf(
     for (int index = 0; index < pages; ++index) {
         if (cancel.isCancelled())
             return std::unexpected(ResumeReadError(Cancelled {}));
-        const QString text = trimSeparatorsAndControls(document->pageText(index).value_or(QString()));
+        const auto page = document->pageText(index, cancel);
+        if (!page)
+            return std::unexpected(page.error());
+        const QString text = trimSeparatorsAndControls(page->value_or(QString()));
         if (text.isEmpty())
             ++empty;
         texts.append(text);

@@ -1,12 +1,10 @@
 #pragma once
 
 #include "core/async/CancelToken.h"
-#include "core/async/Cancelled.h"
-#include "core/foundation/AnyError.h"
-#include "core/library/FileSystemError.h"
 #include "core/library/ImportedResume.h"
 #include "core/library/PdfEngine.h"
 #include "core/library/ResumeImportError.h"
+#include "core/library/ResumeReadError.h"
 
 #include <QByteArray>
 #include <QString>
@@ -14,8 +12,6 @@
 #include <expected>
 
 namespace brivane {
-
-using ResumeReadError = AnyError<ResumeImportError, Cancelled, FileSystemError>;
 
 // Turns a resume file (PDF, Word .docx, plain text or Markdown) into reviewable text, on
 // this computer only. Files come from outside and are treated as hostile: every size and
@@ -37,8 +33,8 @@ public:
     static inline const QString wordWarning = QStringLiteral(
         "Check the reading order, tables and dates. Images, headers, footers and comments are not imported.");
 
-    // Blocking: run it away from the GUI thread. Observes `cancel` before each PDF page and
-    // after each chunk of a Word body.
+    // Blocking: run it away from the GUI thread. Observes `cancel` before and during each
+    // PDF page and after each chunk of a Word body.
     [[nodiscard]] static std::expected<ImportedResume, ResumeReadError> read(
         const QString &path, const PdfEngine &pdf, const CancelToken &cancel);
 

@@ -14,7 +14,7 @@ public:
 
     int pageCount() const override { return static_cast<int>(m_pages.size()); }
 
-    std::optional<QString> pageText(int index) const override
+    std::expected<std::optional<QString>, ResumeReadError> pageText(int index, const CancelToken &) override
     {
         if (m_onPage)
             m_onPage(index);
@@ -28,7 +28,8 @@ private:
 
 } // namespace
 
-std::expected<std::unique_ptr<PdfDocument>, ResumeImportError> FakePdfEngine::open(const QByteArray &) const
+std::expected<std::unique_ptr<PdfDocument>, ResumeReadError> FakePdfEngine::open(
+    const QByteArray &, const CancelToken &) const
 {
     if (openError)
         return std::unexpected(*openError);

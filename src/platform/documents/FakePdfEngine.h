@@ -18,8 +18,8 @@ public:
     std::optional<ResumeImportError> openError;
     std::function<void(int index)> onPage;
 
-    [[nodiscard]] std::expected<std::unique_ptr<PdfDocument>, ResumeImportError> open(
-        const QByteArray &bytes) const override;
+    [[nodiscard]] std::expected<std::unique_ptr<PdfDocument>, ResumeReadError> open(
+        const QByteArray &bytes, const CancelToken &cancel) const override;
 };
 
 } // namespace brivane

@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <semaphore>
 
 using namespace brivane;
@@ -177,6 +178,32 @@ TEST_F(ResumeImportViewTest, ClosingWhileReadingStopsTheReadingAndSavesNothing)
 
     QCoreApplication::processEvents();
     EXPECT_TRUE(view->state().error.isEmpty());
+    EXPECT_TRUE(saved.isEmpty());
+}
+
+TEST_F(ResumeImportViewTest, DestroyingTheSheetNeverWaitsForTheReading)
+{
+    std::binary_semaphore started(0);
+    std::binary_semaphore release(0);
+    std::atomic_bool releasedInTime = false;
+    pdf->pages = {u"one"_qs};
+    pdf->onPage = [&](int) {
+        started.release();
+        releasedInTime = release.try_acquire_for(std::chrono::seconds(10));
+    };
+    chooser.answers = {file(u"cv.pdf"_qs, "%PDF")};
+    auto view = makeView();
+    chooseButton(*view)->click();
+    started.acquire();
+    auto extraction = view->extraction();
+
+    // Cancel returns and the sheet goes away while the page is still being read.
+    button(*view, u"Cancel"_qs)->click();
+    view.reset();
+    release.release();
+    extraction.waitForFinished();
+    EXPECT_TRUE(releasedInTime);
+    QCoreApplication::processEvents();
     EXPECT_TRUE(saved.isEmpty());
 }
 

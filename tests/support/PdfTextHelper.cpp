@@ -1,0 +1,10 @@
+#include "support/PdfTextHelper.h"
+
+namespace brivane::test {
+
+QString pdfTextHelper()
+{
+    return QStringLiteral(BRIVANE_PDF_TEXT_HELPER);
+}
+
+} // namespace brivane::test
