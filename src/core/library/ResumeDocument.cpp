@@ -56,6 +56,23 @@ std::expected<QByteArray, ResumeReadError> boundedData(const QString &path)
     return bytes;
 }
 
+// Every CRLF and every lone CR becomes "\n", in one pass ("\r\r\n" is two breaks).
+QString withNewlines(const QString &text)
+{
+    QString result;
+    result.reserve(text.size());
+    for (qsizetype at = 0; at < text.size(); ++at) {
+        if (text[at] != u'\r') {
+            result.append(text[at]);
+            continue;
+        }
+        result.append(u'\n');
+        if (at + 1 < text.size() && text[at + 1] == u'\n')
+            ++at;
+    }
+    return result;
+}
+
 struct PdfText {
     QString text;
     std::optional<QString> warning;
@@ -231,8 +248,7 @@ std::expected<ImportedResume, ResumeReadError> ResumeDocument::read(
     }
     }
 
-    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    text = trimSeparatorsAndControls(text);
+    text = trimSeparatorsAndControls(withNewlines(text));
     if (text.isEmpty())
         return failure(ResumeImportError::Kind::noText);
     if (scalarCount(text) > maxTextScalars)

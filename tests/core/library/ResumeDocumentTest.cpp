@@ -62,7 +62,10 @@ TEST_F(ResumeDocumentTest, PlainTextAndMarkdownFiles)
     const QList<TextCase> cases {
         {"crlf becomes lf and the text is trimmed", u"resume.txt"_qs, "\r\n  Jane Doe\r\nEngineer\r\n\n\t ",
             u"Jane Doe\nEngineer"_qs},
-        {"a lone carriage return stays", u"resume.txt"_qs, "a\rb", u"a\rb"_qs},
+        {"a lone carriage return is a break", u"resume.txt"_qs, "a\rb", u"a\nb"_qs},
+        {"CR CR LF is two breaks", u"resume.txt"_qs, "a\r\r\nb", u"a\n\nb"_qs},
+        {"LF CR is two breaks", u"resume.txt"_qs, "a\n\rb", u"a\n\nb"_qs},
+        {"mixed endings", u"resume.txt"_qs, "a\r\n\r\nb\rc\n\nd\r\r", u"a\n\nb\nc\n\nd"_qs},
         {"markdown keeps its markup", u"cv.md"_qs, "# Jane\n\n- **Rust**", u"# Jane\n\n- **Rust**"_qs},
         {"upper-case extension", u"CV.MARKDOWN"_qs, "Jane", u"Jane"_qs},
         {"multi-byte UTF-8", u"cv.txt"_qs, "Zoë 履歴書 😀", u"Zoë 履歴書 😀"_qs},
