@@ -346,7 +346,8 @@ public:
     void flushWorkspace();
     // Chooses the resume of the current owner, or clears the choice.
     void selectResume(const std::optional<QUuid> &id);
-    // Adds the UTF-8 text file the user chose as a knowledge entry.
+    // Adds the UTF-8 text file the user chose as a knowledge entry; returns at once and
+    // adds it (or reports the failure) once a worker has read it.
     void importKnowledge(const QString &path);
 
     // One line to `diagnostics` (the last 150 are kept) and a "Session event" record.

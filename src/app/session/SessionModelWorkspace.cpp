@@ -10,9 +10,44 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QFutureWatcher>
 #include <QStringDecoder>
+#include <QThreadPool>
+#include <QtConcurrent>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace brivane {
+
+namespace {
+
+// The whole file as strict UTF-8; none when it is no regular file or cannot be read.
+// A pipe or a device is refused from its metadata, and the file is opened without
+// blocking and checked again, so one swapped in meanwhile cannot hang the reader.
+std::optional<QString> readTextFile(const QString &path)
+{
+    if (!QFileInfo(path).isFile())
+        return std::nullopt;
+    const int descriptor = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (descriptor < 0)
+        return std::nullopt;
+    QFile file;
+    struct stat status;
+    if (::fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode)
+        || !file.open(descriptor, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(descriptor);
+        return std::nullopt;
+    }
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringConverter::Flag::Stateless);
+    QString text = decoder.decode(file.readAll());
+    if (decoder.hasError() || file.error() != QFileDevice::NoError)
+        return std::nullopt;
+    return text;
+}
+
+} // namespace
 
 QList<KnowledgeItem> SessionModel::knowledgeToSave() const
 {
@@ -91,26 +126,26 @@ void SessionModel::selectResume(const std::optional<QUuid> &id)
 
 void SessionModel::importKnowledge(const QString &path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        setErrorMessage(unreadableTextFile);
-        return;
-    }
-    QStringDecoder decoder(QStringDecoder::Utf8, QStringConverter::Flag::Stateless);
-    const QString text = decoder.decode(file.readAll());
-    if (decoder.hasError() || file.error() != QFileDevice::NoError) {
-        setErrorMessage(unreadableTextFile);
-        return;
-    }
-    KnowledgeItem item;
-    item.id = m_env.makeId();
-    item.title = QFileInfo(path).completeBaseName();
-    item.body = text;
-    item.selected = true;
-    QList<KnowledgeItem> items = m_knowledge;
-    items.append(item);
-    setKnowledge(items);
-    scheduleSave();
+    // The file is read on a worker: a slow disk or a large file never holds up the window.
+    auto *watcher = new QFutureWatcher<std::optional<QString>>(this);
+    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, path] {
+        watcher->deleteLater();
+        const std::optional<QString> text = watcher->result();
+        if (!text) {
+            setErrorMessage(unreadableTextFile);
+            return;
+        }
+        KnowledgeItem item;
+        item.id = m_env.makeId();
+        item.title = QFileInfo(path).completeBaseName();
+        item.body = *text;
+        item.selected = true;
+        QList<KnowledgeItem> items = m_knowledge;
+        items.append(item);
+        setKnowledge(items);
+        scheduleSave();
+    });
+    watcher->setFuture(QtConcurrent::run(QThreadPool::globalInstance(), &readTextFile, path));
 }
 
 void SessionModel::requestPythonTests(const QString &code, const QString &checks, const QString &question)

@@ -1,6 +1,15 @@
 #include "SessionHarness.h"
 
+#include <QDir>
+#include <QScopeGuard>
+
+#include <atomic>
 #include <cmath>
+#include <thread>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace brivane;
 using namespace brivane::test;
@@ -151,7 +160,7 @@ TEST_F(SessionModelWorkspace, ImportingATextFile)
     file.close();
 
     m.importKnowledge(path);
-    ASSERT_EQ(m.knowledge().size(), 1);
+    ASSERT_TRUE(waitUntil([&] { return m.knowledge().size() == 1; }));
     const KnowledgeItem &added = m.knowledge().at(0);
     EXPECT_EQ(added.title, u"notes.final"_qs);
     EXPECT_EQ(added.body, u"Première ligne\nsecond line\n"_qs);
@@ -167,6 +176,41 @@ TEST_F(SessionModelWorkspace, ImportingATextFile)
     bad.write("caf\xe9");
     bad.close();
     m.importKnowledge(invalid);
-    EXPECT_EQ(m.errorMessage(), u"Could not read that UTF-8 text file."_qs);
+    EXPECT_TRUE(waitUntil([&] { return m.errorMessage() == u"Could not read that UTF-8 text file."_qs; }));
     EXPECT_EQ(m.knowledge().size(), 1);
+}
+
+TEST_F(SessionModelWorkspace, ImportRefusesWhatIsNoRegularFile)
+{
+    SessionModel &m = makeModel();
+    const QString folder = TemporaryHome::home();
+    const QString fifo = folder + u"/pipe.txt"_qs;
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    ASSERT_TRUE(QDir(folder).mkdir(u"folder.md"_qs));
+
+    // A writer that shows up only if something opened the pipe for reading; a reader that
+    // blocked on it would then take the empty text as a file.
+    std::atomic_bool done = false;
+    std::thread writer([&] {
+        while (!done) {
+            const int descriptor = ::open(QFile::encodeName(fifo).constData(), O_WRONLY | O_NONBLOCK);
+            if (descriptor >= 0) {
+                ::close(descriptor);
+                return;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+    });
+    const auto stopWriter = qScopeGuard([&] {
+        done = true;
+        writer.join();
+    });
+    for (const QString &path : {fifo, folder + u"/folder.md"_qs, u"/dev/zero"_qs, folder + u"/missing.txt"_qs}) {
+        SCOPED_TRACE(path.toStdString());
+        m.setErrorMessage(QString());
+        m.importKnowledge(path);
+        EXPECT_TRUE(waitUntil([&] { return !m.errorMessage().isEmpty(); }));
+        EXPECT_EQ(m.errorMessage(), u"Could not read that UTF-8 text file."_qs);
+        ASSERT_TRUE(m.knowledge().isEmpty());
+    }
 }
