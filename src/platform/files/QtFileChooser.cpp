@@ -1,6 +1,9 @@
 #include "platform/files/QtFileChooser.h"
 
+#include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
+#include <QStandardPaths>
 
 namespace brivane {
 
@@ -12,6 +15,14 @@ QString QtFileChooser::nameFilter(const QString &filterName, const QStringList &
         patterns.append(QStringLiteral("*.") + extension.toUpper());
     }
     return QStringLiteral("%1 (%2)").arg(filterName, patterns.join(u' '));
+}
+
+QString QtFileChooser::saveFolder()
+{
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    if (!documents.isEmpty() && QFileInfo(documents).isDir())
+        return documents;
+    return QDir::homePath();
 }
 
 std::optional<QString> QtFileChooser::chooseFile(
@@ -38,6 +49,7 @@ std::optional<QString> QtFileChooser::chooseSaveFile(QWidget *parent, const QStr
     dialog.setNameFilter(nameFilter(filterName, extensions));
     if (!extensions.isEmpty())
         dialog.setDefaultSuffix(extensions.first());
+    dialog.setDirectory(saveFolder());
     dialog.selectFile(proposedName);
     if (dialog.exec() != QDialog::Accepted)
         return std::nullopt;

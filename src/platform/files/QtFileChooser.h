@@ -11,6 +11,9 @@ class QtFileChooser final : public FileChooser
 public:
     // "Resumes (*.pdf *.PDF *.docx *.DOCX)": name filters are case-sensitive.
     [[nodiscard]] static QString nameFilter(const QString &filterName, const QStringList &extensions);
+    // Where a save dialog starts: the user's documents folder, or the home folder when
+    // there is none (never the process's working folder).
+    [[nodiscard]] static QString saveFolder();
 
     [[nodiscard]] std::optional<QString> chooseFile(
         QWidget *parent, const QString &title, const QString &filterName, const QStringList &extensions) override;
