@@ -126,8 +126,10 @@ public:
         Engine engine(new tesseract::TessBaseAPI);
         // No dictionary (language correction off): screen text is code and names as
         // often as words. Without the ratings matrix the recogniser loads no word lists.
-        std::vector<std::string> names {"lstm_use_matrix"};
-        std::vector<std::string> values {"0"};
+        // Its remarks ("Estimating resolution as …", "Empty page!!") would go to the
+        // program's standard error on every read; they are dropped.
+        std::vector<std::string> names {"lstm_use_matrix", "debug_file"};
+        std::vector<std::string> values {"0", "/dev/null"};
         const QByteArray path = options.dataPath.toLocal8Bit();
         if (engine->Init(path.isEmpty() ? nullptr : path.constData(), language.toLatin1().constData(),
                 tesseract::OEM_LSTM_ONLY, nullptr, 0, &names, &values, false)

@@ -1,9 +1,15 @@
 #include "platform/ocr/TesseractTextRecognizer.h"
 
+#include <QFile>
 #include <QFont>
 #include <QPainter>
+#include <QTemporaryFile>
 
 #include <gtest/gtest.h>
+
+#include <cstdio>
+
+#include <unistd.h>
 
 using namespace brivane;
 
@@ -128,4 +134,35 @@ TEST(TesseractTextRecognizerTest, LanguagesAndFailures)
     const auto noData = TesseractTextRecognizer(missing).recognize(image, QStringLiteral("en-US"), running.get_token());
     ASSERT_FALSE(noData);
     EXPECT_EQ(noData.error().description(), QStringLiteral("Text recognition data for \"eng\" is not installed."));
+}
+
+TEST(TesseractTextRecognizerTest, ReadingPrintsNothingOnStandardError)
+{
+    QTemporaryFile captured;
+    ASSERT_TRUE(captured.open());
+    std::fflush(stderr);
+    const int saved = ::dup(STDERR_FILENO);
+    ASSERT_GE(saved, 0);
+    ASSERT_GE(::dup2(captured.handle(), STDERR_FILENO), 0);
+
+    // Fresh engines, a page of text and a page without any.
+    TesseractTextRecognizer::Options fresh;
+    fresh.rememberBands = false;
+    TesseractTextRecognizer recognizer(fresh);
+    std::stop_source stop;
+    const auto text
+        = recognizer.recognize(rendered({{QStringLiteral("Given an array of integers"), 60}}, Qt::white, Qt::black),
+            QStringLiteral("en-US"), stop.get_token());
+    const auto blank
+        = recognizer.recognize(rendered({}, Qt::white, Qt::black), QStringLiteral("en-US"), stop.get_token());
+
+    std::fflush(stderr);
+    ::dup2(saved, STDERR_FILENO);
+    ::close(saved);
+    ASSERT_TRUE(text.has_value());
+    EXPECT_TRUE(lineContaining(*text, QStringLiteral("array")));
+    EXPECT_TRUE(blank.has_value());
+    QFile output(captured.fileName());
+    ASSERT_TRUE(output.open(QIODevice::ReadOnly));
+    EXPECT_EQ(output.readAll(), QByteArray());
 }
