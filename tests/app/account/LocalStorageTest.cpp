@@ -12,6 +12,11 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <cstring>
+
+#include <sys/resource.h>
+
 using namespace brivane;
 using namespace brivane::test;
 
@@ -224,4 +229,34 @@ TEST(LocalStorage, SaveFailureIsReported)
     ASSERT_FALSE(failed.has_value());
     EXPECT_FALSE(failed.error().description().isEmpty());
     EXPECT_EQ(contentsOf(applicationDataRoot()), "occupied");
+}
+
+TEST(LocalStorage, SaveFailingAtTheWriteKeepsTheOldFile)
+{
+    ASSERT_TRUE(ensurePrivateDirectory(applicationDataRoot()).has_value());
+    const QByteArray previous = bytes(currentDocument());
+    writeFile(LocalStorage::workspacePath(), previous);
+
+    // The file size limit makes write() itself fail (EFBIG) once the new file passes
+    // 64 KiB, as a full disk would; the signal it would send is ignored for the moment.
+    constexpr rlim_t limit = 64 * 1024;
+    rlimit before {};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &before), 0);
+    ASSERT_GT(before.rlim_cur, limit);
+    const auto oldHandler = ::signal(SIGXFSZ, SIG_IGN);
+    const rlimit small {limit, before.rlim_max};
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+    const auto failed
+        = LocalStorage::save(Settings {}, {KnowledgeItem::make(u"Large"_qs, QString(4 * limit, u'x'), true)});
+    ::setrlimit(RLIMIT_FSIZE, &before);
+    ::signal(SIGXFSZ, oldHandler);
+
+    ASSERT_FALSE(failed.has_value());
+    EXPECT_TRUE(failed.error().description().contains(QString::fromLocal8Bit(std::strerror(EFBIG))))
+        << failed.error().description().toStdString();
+    EXPECT_EQ(contentsOf(LocalStorage::workspacePath()), previous);
+    EXPECT_EQ(entriesOf(applicationDataRoot()), QStringList {u"workspace.json"_qs});
+    const auto loaded = LocalStorage::load();
+    ASSERT_TRUE(loaded.has_value());
+    EXPECT_EQ(loaded->toJson(), QJsonDocument::fromJson(previous).object());
 }
