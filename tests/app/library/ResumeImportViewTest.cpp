@@ -1,8 +1,10 @@
 #include "app/library/ResumeImportView.h"
 
 #include "platform/documents/FakePdfEngine.h"
+#include "platform/documents/PopplerPdfEngine.h"
 #include "platform/files/FakeFileChooser.h"
 #include "support/DocxFixture.h"
+#include "support/PdfFixture.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -204,6 +206,29 @@ TEST_F(ResumeImportViewTest, DestroyingTheSheetNeverWaitsForTheReading)
     extraction.waitForFinished();
     EXPECT_TRUE(releasedInTime);
     QCoreApplication::processEvents();
+    EXPECT_TRUE(saved.isEmpty());
+}
+
+TEST_F(ResumeImportViewTest, CancelDuringASlowPageOfARealPdfReturnsAtOnce)
+{
+    // A page that would keep the reader busy for minutes.
+    PopplerPdfEngine::Limits limits;
+    limits.stepTimeout = std::chrono::minutes(10);
+    auto poppler = std::make_shared<PopplerPdfEngine>(PdfFixture::helper(), limits);
+    chooser.answers = {file(u"hostile.pdf"_qs, PdfFixture::nestedForms(8))};
+    auto view = std::make_unique<ResumeImportView>(
+        &chooser, poppler, [this](const KnowledgeItem &item) { saved.append(item); });
+    view->show();
+    chooseButton(*view)->click();
+    ASSERT_TRUE(QTest::qWaitFor([] { return PdfFixture::runningHelpers() == 1; }, 10'000));
+    auto extraction = view->extraction();
+
+    button(*view, u"Cancel"_qs)->click();
+    view.reset();
+    extraction.waitForFinished();
+    ASSERT_FALSE(extraction.result().has_value());
+    EXPECT_TRUE(extraction.result().error().is<Cancelled>());
+    EXPECT_EQ(PdfFixture::runningHelpers(), 0);
     EXPECT_TRUE(saved.isEmpty());
 }
 

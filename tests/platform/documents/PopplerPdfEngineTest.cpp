@@ -2,12 +2,9 @@
 
 #include "core/library/ResumeDocument.h"
 #include "support/DocxFixture.h"
-#include "support/PdfTextHelper.h"
+#include "support/PdfFixture.h"
 
 #include <QBuffer>
-#include <QCoreApplication>
-#include <QDir>
-#include <QFile>
 #include <QPainter>
 #include <QPdfWriter>
 #include <QTemporaryDir>
@@ -49,34 +46,11 @@ QByteArray pdfOf(const QList<QStringList> &pages)
     return bytes;
 }
 
-// A PDF of the given objects, numbered from 1, whose catalog is object 1.
-QByteArray pdfOfObjects(const QList<QByteArray> &objects, const QByteArray &trailer = {})
-{
-    QByteArray pdf = "%PDF-1.4\n";
-    QList<qsizetype> offsets;
-    for (qsizetype i = 0; i < objects.size(); ++i) {
-        offsets.append(pdf.size());
-        pdf += QByteArray::number(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
-    }
-    const qsizetype xref = pdf.size();
-    pdf += "xref\n0 " + QByteArray::number(objects.size() + 1) + "\n0000000000 65535 f \n";
-    for (qsizetype offset : offsets)
-        pdf += QByteArray::number(offset).rightJustified(10, '0') + " 00000 n \n";
-    pdf += "trailer\n<< /Size " + QByteArray::number(objects.size() + 1) + " /Root 1 0 R " + trailer
-        + " >>\nstartxref\n" + QByteArray::number(xref) + "\n%%EOF\n";
-    return pdf;
-}
-
-QByteArray stream(const QByteArray &dictionary, const QByteArray &data)
-{
-    return "<< " + dictionary + " /Length " + QByteArray::number(data.size()) + " >>\nstream\n" + data + "\nendstream";
-}
-
 // A small PDF under the standard security handler whose user password is not empty: the
 // keys below belong to no password this reader tries.
 QByteArray encryptedPdf()
 {
-    return pdfOfObjects(
+    return PdfFixture::ofObjects(
         {
             "<< /Type /Catalog /Pages 2 0 R >>",
             "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
@@ -86,65 +60,6 @@ QByteArray encryptedPdf()
             "/U <0f1e2d3c4b5a69788796a5b4c3d2e1f00112233445566778899aabbccddeeff0> >>",
         },
         "/Encrypt 4 0 R /ID [<00112233445566778899aabbccddeeff> <00112233445566778899aabbccddeeff>]");
-}
-
-// One page drawing form 0; form n draws form n + 1 ten times, and the last form shows one
-// letter: 10^depth letters to extract from a file of about 1.5 KB.
-QByteArray nestedFormsPdf(int depth)
-{
-    QList<QByteArray> objects {
-        "<< /Type /Catalog /Pages 2 0 R >>",
-        "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
-        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Contents 5 0 R "
-        "/Resources << /Font << /F 4 0 R >> /XObject << /X 6 0 R >> >> >>",
-        "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>",
-        stream("", "/X Do"),
-    };
-    for (int level = 0; level <= depth; ++level) {
-        const QByteArray form = "/Type /XObject /Subtype /Form /BBox [0 0 200 200] /Resources << /Font << /F 4 0 R >>";
-        if (level < depth) {
-            const QByteArray next = QByteArray::number(objects.size() + 2);
-            objects.append(stream(form + " /XObject << /X " + next + " 0 R >> >>", QByteArray("/X Do ").repeated(10)));
-        } else {
-            objects.append(stream(form + " >>", "BT /F 12 Tf 10 10 Td (a) Tj ET"));
-        }
-    }
-    return pdfOfObjects(objects);
-}
-
-// One page whose contents name one compressed stream of a megabyte of blanks `copies`
-// times: a gigabyte of content to scan from a file of a few KB.
-QByteArray blankContentsPdf(int copies)
-{
-    const QByteArray blanks = qCompress(QByteArray(1024 * 1024, ' '), 9).mid(4);
-    QByteArray contents = "[";
-    for (int copy = 0; copy < copies; ++copy)
-        contents += " 4 0 R";
-    return pdfOfObjects({
-        "<< /Type /Catalog /Pages 2 0 R >>",
-        "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
-        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Contents " + contents + " ] >>",
-        stream("/Filter /FlateDecode", blanks),
-    });
-}
-
-// Helper processes this test program started that are still there.
-int runningHelpers()
-{
-    int found = 0;
-    const QByteArray parent = QByteArray::number(QCoreApplication::applicationPid());
-    for (const QString &entry : QDir(u"/proc"_qs).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-        QFile stat(u"/proc/"_qs + entry + u"/stat"_qs);
-        if (!stat.open(QIODevice::ReadOnly))
-            continue;
-        const QByteArray line = stat.readAll();
-        // pid (comm) state ppid …; the name may hold spaces, so split after its ")".
-        const qsizetype close = line.lastIndexOf(')');
-        const QList<QByteArray> fields = line.mid(close + 2).split(' ');
-        if (line.contains("(brivane-pdf-tex") && fields.size() > 1 && fields[1] == parent)
-            ++found;
-    }
-    return found;
 }
 
 class PopplerPdfEngineTest : public ::testing::Test
@@ -173,7 +88,7 @@ protected:
     }
 
     QTemporaryDir dir;
-    PopplerPdfEngine engine {pdfTextHelper()};
+    PopplerPdfEngine engine {PdfFixture::helper()};
 };
 
 TEST_F(PopplerPdfEngineTest, ReadsPagesAndCountsEmptyOnes)
@@ -231,16 +146,16 @@ TEST_F(PopplerPdfEngineTest, AHostilePageEndsAtItsTimeLimitAsUnreadable)
 {
     PopplerPdfEngine::Limits limits;
     limits.stepTimeout = std::chrono::seconds(1);
-    const PopplerPdfEngine bounded(pdfTextHelper(), limits);
+    const PopplerPdfEngine bounded(PdfFixture::helper(), limits);
     const QList<std::pair<const char *, QByteArray>> cases {
-        {"forms nested eight deep", nestedFormsPdf(8)},
-        {"a gigabyte of blank content", blankContentsPdf(1024)},
+        {"forms nested eight deep", PdfFixture::nestedForms(8)},
+        {"a gigabyte of blank content", PdfFixture::blankContents(1024)},
     };
     for (const auto &[name, bytes] : cases) {
         SCOPED_TRACE(name);
         ASSERT_LT(bytes.size(), 16 * 1024);
         EXPECT_EQ(importError(readWith(bounded, u"hostile.pdf"_qs, bytes)), Kind::unreadable);
-        EXPECT_EQ(runningHelpers(), 0);
+        EXPECT_EQ(PdfFixture::runningHelpers(), 0);
     }
     // The same limits read an ordinary document.
     EXPECT_TRUE(readWith(bounded, u"cv.pdf"_qs, pdfOf({{u"Jane"_qs}})).has_value());
@@ -252,26 +167,26 @@ TEST_F(PopplerPdfEngineTest, AHelperOutOfMemoryIsUnreadable)
     // and a helper that dies of it reads as an unreadable document.
     PopplerPdfEngine::Limits limits;
     limits.memoryBytes = 16 * 1024 * 1024;
-    const PopplerPdfEngine starved(pdfTextHelper(), limits);
+    const PopplerPdfEngine starved(PdfFixture::helper(), limits);
     EXPECT_EQ(importError(readWith(starved, u"cv.pdf"_qs, pdfOf({{u"Jane"_qs}}))), Kind::unreadable);
-    EXPECT_EQ(runningHelpers(), 0);
+    EXPECT_EQ(PdfFixture::runningHelpers(), 0);
 }
 
 TEST_F(PopplerPdfEngineTest, CancellingDuringAPageStopsTheHelperAtOnce)
 {
     PopplerPdfEngine::Limits limits;
     limits.stepTimeout = std::chrono::minutes(10);
-    const PopplerPdfEngine bounded(pdfTextHelper(), limits);
+    const PopplerPdfEngine bounded(PdfFixture::helper(), limits);
     CancelToken cancel;
     std::thread canceller([cancel] {
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
         cancel.cancel();
     });
-    const auto result = readWith(bounded, u"hostile.pdf"_qs, nestedFormsPdf(8), cancel);
+    const auto result = readWith(bounded, u"hostile.pdf"_qs, PdfFixture::nestedForms(8), cancel);
     canceller.join();
     ASSERT_FALSE(result.has_value());
     EXPECT_TRUE(result.error().is<Cancelled>());
-    EXPECT_EQ(runningHelpers(), 0);
+    EXPECT_EQ(PdfFixture::runningHelpers(), 0);
 }
 
 TEST_F(PopplerPdfEngineTest, AMissingHelperIsReportedAsSuch)
