@@ -373,7 +373,8 @@ TEST_F(KnowledgeViewTest, ImportsTextAndOpensTheResumeSheet)
     file.close();
     chooser.answers = {path};
     click(u"Import text / Markdown…"_qs);
-    EXPECT_EQ(model->knowledge().constLast().title, u"Team notes"_qs);
+    // The file is read on a worker.
+    ASSERT_TRUE(QTest::qWaitFor([this] { return model->knowledge().constLast().title == u"Team notes"_qs; }));
     EXPECT_EQ(model->knowledge().constLast().body, u"Mentored two leads."_qs);
     EXPECT_EQ(view->page(), Page::bookshelf);
     EXPECT_TRUE(selections.isEmpty());
