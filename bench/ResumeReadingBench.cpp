@@ -1,5 +1,5 @@
-// Reading a resume file into text: a five-page PDF through Poppler and a Word document of
-// the same text through libzip and the XML reader. Goal: at most 100 ms each (release).
+// Reading a resume file into text: a five-page PDF through Poppler in the helper process
+// and a Word document of the same text through libzip and the XML reader. Goal: at most 100 ms each (release).
 // Run: build/release/bench/ResumeReadingBench
 #include "core/library/ResumeDocument.h"
 #include "platform/documents/PopplerPdfEngine.h"
@@ -83,7 +83,7 @@ void write(const QString &path, const QByteArray &bytes)
 
 void readResume(benchmark::State &state, const QString &path)
 {
-    const PopplerPdfEngine engine;
+    const PopplerPdfEngine engine(QStringLiteral(BRIVANE_PDF_TEXT_HELPER));
     const CancelToken cancel;
     for (auto _ : state) {
         auto result = ResumeDocument::read(path, engine, cancel);
