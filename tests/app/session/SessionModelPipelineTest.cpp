@@ -295,7 +295,12 @@ TEST_F(SessionPipeline, AutomaticTriggersWaitBehindTheCurrentRunAndOnlyTheLastIs
         {u"Interviewer completed a turn"_qs, u"Screen changed to v2"_qs, u"Interviewer stable speech excerpt"_qs})
         m.requestHint(trigger);
     EXPECT_EQ(SessionModelProbe::queuedTrigger(m), u"Interviewer stable speech excerpt"_qs);
-    EXPECT_TRUE(traced(m, u"Automatic prompt"_qs, u"Queued"_qs));
+    // The queued record belongs to the run it waits behind.
+    const auto queued = entry(m, u"Automatic prompt"_qs, u"Queued"_qs);
+    const auto started = entry(m, u"Prompt pipeline"_qs, u"Started"_qs);
+    ASSERT_TRUE(queued && started);
+    ASSERT_TRUE(started->groupID.has_value());
+    EXPECT_EQ(queued->groupID, started->groupID);
     EXPECT_FALSE(SessionModelProbe::debouncePending(m));
 
     // The run ends: the queued trigger comes back 1.1 s later.
