@@ -108,7 +108,10 @@ void SessionModel::resetSession()
 {
     clearDebugView();
 
-    m_settings.setConversationLanguage(m_settings.conversationLanguage());
+    // Through the setter, so the change is announced and saved like any other edit.
+    Settings unified = m_settings;
+    unified.unifyLanguage();
+    setSettings(unified);
     setElapsed(0);
     m_inputPackets.clear();
     m_inputFormats.clear();

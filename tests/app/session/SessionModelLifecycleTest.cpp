@@ -2,8 +2,10 @@
 
 #include "app/capture/SpeechChannel.h"
 #include "core/foundation/Json.h"
+#include "core/model/ConversationLanguage.h"
 
 #include <QCoreApplication>
+#include <QSignalSpy>
 
 using namespace brivane;
 using namespace brivane::test;
@@ -77,6 +79,33 @@ TEST_F(SessionLifecycle, StartOpensALiveSessionAndRefusalsChangeNothing)
     EXPECT_EQ(m.sessionID(), session);
     EXPECT_FALSE(m.demo());
     EXPECT_EQ(entered, 1);
+}
+
+TEST_F(SessionLifecycle, AFreshStartWritesTheLanguageBackAsAnAnnouncedAndSavedEdit)
+{
+    SessionModel &m = signedIn();
+    // Settings of an older file: legacy fields that disagree, no unified language. The
+    // display name wins.
+    QJsonObject legacy = m.settings().toJson();
+    legacy.remove(u"unifiedLanguage"_qs);
+    legacy[u"language"_qs] = u"Chinese"_qs;
+    legacy[u"speechLocale"_qs] = u"en-US"_qs;
+    const auto settings = Settings::fromJson(legacy);
+    ASSERT_TRUE(settings.has_value());
+    m.setSettings(*settings);
+    m.flushWorkspace();
+
+    QSignalSpy changed(&m, &SessionModel::settingsChanged);
+    run(m.startLive(false));
+    ASSERT_TRUE(m.active());
+    EXPECT_GE(changed.count(), 1);
+    EXPECT_EQ(m.settings().toJson()[u"unifiedLanguage"_qs].toString(), u"chinese"_qs);
+    EXPECT_EQ(m.settings().speechLocale, speechLocale(ConversationLanguage::chinese));
+    clock->advance(std::chrono::seconds(1));
+    const auto stored = LocalStorage::load();
+    ASSERT_TRUE(stored.has_value());
+    EXPECT_EQ(stored->settings.toJson()[u"unifiedLanguage"_qs].toString(), u"chinese"_qs);
+    EXPECT_EQ(stored->settings.speechLocale, speechLocale(ConversationLanguage::chinese));
 }
 
 TEST_F(SessionLifecycle, PauseStopsEverythingAndResumeKeepsTheSession)
