@@ -11,6 +11,7 @@
 #include "core/async/Sleep.h"
 #include "core/context/CompactionCoordinator.h"
 #include "core/foundation/NumberText.h"
+#include "core/foundation/TextUnits.h"
 #include "core/journal/ReviewState.h"
 #include "core/model/ConversationLanguage.h"
 
@@ -257,7 +258,7 @@ void SessionModel::receiveScreen(const ScreenObservation &observation)
     if (decision.invalidatesAnswer)
         m_gate.change();
     log(QStringLiteral("Screen v") + QString::number(m_screenVersion) + QStringLiteral(" · ")
-        + QString::number(observation.text.size()) + QStringLiteral(" characters recognized locally"));
+        + QString::number(graphemeCount(observation.text)) + QStringLiteral(" characters recognized locally"));
     const std::optional<ScreenImage> image = observation.image;
     debug(QStringLiteral("Screen evidence"), image ? QStringLiteral("Image available") : QStringLiteral("Text only"),
         [&image] { return image ? image->metadata() : QStringLiteral("Local OCR only; no image attachment."); });

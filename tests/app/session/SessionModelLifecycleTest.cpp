@@ -338,6 +338,19 @@ TEST_F(SessionLifecycle, ScreenObservationsRespectTheSettingAndTheAdmission)
     EXPECT_EQ(SessionModelProbe::context(m).events().last().id, u"screen:1"_qs);
 }
 
+TEST_F(SessionLifecycle, TheScreenLogCountsUserPerceivedCharacters)
+{
+    SessionModel &m = makeModel(false);
+    run(m.startLive(false));
+    // "é" written as e + combining accent, a flag and a thumbs-up with a skin tone: three
+    // characters in eleven UTF-16 units, then " ok".
+    const QString text = u"e\u0301\U0001F1E9\U0001F1EA\U0001F44D\U0001F3FD ok"_qs;
+    m.screen().onObservation(ScreenObservation {text, std::nullopt, u"id-1"_qs, false, std::nullopt});
+    ASSERT_EQ(m.screenVersion(), 1);
+    EXPECT_TRUE(m.diagnostics().last().endsWith(u"Screen v1 · 6 characters recognized locally"_qs))
+        << m.diagnostics().last().toStdString();
+}
+
 TEST_F(SessionLifecycle, TranscriptIntakeFiltersAndDebounces)
 {
     SessionModel &m = signedIn();
