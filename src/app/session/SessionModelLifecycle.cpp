@@ -302,8 +302,19 @@ void SessionModel::clockTick()
 QCoro::Task<bool> SessionModel::stopCapture()
 {
     const QPointer<SessionModel> self(this);
-    m_interviewerSpeech->stop();
-    m_candidateSpeech->stop();
+    // Stopping a channel publishes its open line as final. The gate is closed by now, so
+    // that line is kept here, without the intake's prompt logic; later calls stay dropped.
+    const auto keepFinalLine = [self](const Transcript &transcript) {
+        if (!self || !transcript.isFinal || !self->m_store.upsert(transcript))
+            return;
+        self->setTranscripts(self->m_store.items());
+        self->m_context.record(transcript);
+    };
+    for (SpeechChannel *channel : {m_interviewerSpeech, m_candidateSpeech}) {
+        auto installed = std::exchange(channel->onTranscript, keepFinalLine);
+        channel->stop();
+        channel->onTranscript = std::move(installed);
+    }
     m_screen->stop();
     auto stoppingAudio = m_audio->stop();
     const bool confirmed = co_await std::move(stoppingAudio);
