@@ -301,7 +301,7 @@ void SessionModel::requestHint(const QString &trigger, const std::optional<Scree
         debug(
             QStringLiteral("Automatic prompt"), QStringLiteral("Queued"),
             [trigger] { return QStringLiteral("An inference is already running. Latest trigger: ") + trigger; },
-            std::nullopt, QStringLiteral("queued"));
+            m_inferenceID, QStringLiteral("queued"));
         return;
     }
     if (const double delay = m_client->transport()->retryDelay(); delay > 0) {

@@ -11,6 +11,7 @@
 #include "core/async/Sleep.h"
 #include "core/context/CompactionCoordinator.h"
 #include "core/foundation/NumberText.h"
+#include "core/foundation/TextUnits.h"
 #include "core/journal/ReviewState.h"
 #include "core/model/ConversationLanguage.h"
 
@@ -108,7 +109,10 @@ void SessionModel::resetSession()
 {
     clearDebugView();
 
-    m_settings.setConversationLanguage(m_settings.conversationLanguage());
+    // Through the setter, so the change is announced and saved like any other edit.
+    Settings unified = m_settings;
+    unified.unifyLanguage();
+    setSettings(unified);
     setElapsed(0);
     m_inputPackets.clear();
     m_inputFormats.clear();
@@ -254,7 +258,7 @@ void SessionModel::receiveScreen(const ScreenObservation &observation)
     if (decision.invalidatesAnswer)
         m_gate.change();
     log(QStringLiteral("Screen v") + QString::number(m_screenVersion) + QStringLiteral(" · ")
-        + QString::number(observation.text.size()) + QStringLiteral(" characters recognized locally"));
+        + QString::number(graphemeCount(observation.text)) + QStringLiteral(" characters recognized locally"));
     const std::optional<ScreenImage> image = observation.image;
     debug(QStringLiteral("Screen evidence"), image ? QStringLiteral("Image available") : QStringLiteral("Text only"),
         [&image] { return image ? image->metadata() : QStringLiteral("Local OCR only; no image attachment."); });
@@ -298,8 +302,19 @@ void SessionModel::clockTick()
 QCoro::Task<bool> SessionModel::stopCapture()
 {
     const QPointer<SessionModel> self(this);
-    m_interviewerSpeech->stop();
-    m_candidateSpeech->stop();
+    // Stopping a channel publishes its open line as final. The gate is closed by now, so
+    // that line is kept here, without the intake's prompt logic; later calls stay dropped.
+    const auto keepFinalLine = [self](const Transcript &transcript) {
+        if (!self || !transcript.isFinal || !self->m_store.upsert(transcript))
+            return;
+        self->setTranscripts(self->m_store.items());
+        self->m_context.record(transcript);
+    };
+    for (SpeechChannel *channel : {m_interviewerSpeech, m_candidateSpeech}) {
+        auto installed = std::exchange(channel->onTranscript, keepFinalLine);
+        channel->stop();
+        channel->onTranscript = std::move(installed);
+    }
     m_screen->stop();
     auto stoppingAudio = m_audio->stop();
     const bool confirmed = co_await std::move(stoppingAudio);

@@ -13,6 +13,7 @@
 #include "app/session/PipelineRun.h"
 #include "core/knowledge/SharedLookup.h"
 #include "core/knowledge/SharedQuery.h"
+#include "core/policy/InterviewPolicySpec.h"
 #include "core/policy/PersonalRetriever.h"
 #include "core/policy/PreparationSelector.h"
 #include "core/policy/QuestionPolicy.h"
@@ -24,6 +25,13 @@ namespace {
 const QString followingText = QStringLiteral("Following the conversation");
 const QString uncitedSourceText
     = QStringLiteral("The model cited material outside this session. The prompt was not shown.");
+const QString discardedText
+    = QStringLiteral("Session, conversation, settings or selected knowledge changed while the request was running.");
+
+QString boolText(bool value)
+{
+    return value ? QStringLiteral("true") : QStringLiteral("false");
+}
 
 bool isNonAnswer(const QString &action)
 {
@@ -95,7 +103,7 @@ void SessionModel::failRun(const PipelineRun &run, const QString &error, std::op
     const bool cancelled = run.cancel.isCancelled();
     debug(
         QStringLiteral("Prompt pipeline"), cancelled ? QStringLiteral("Cancelled") : QStringLiteral("Failed"),
-        [error] { return QStringLiteral("Error: ") + error; }, run.id);
+        [error] { return error; }, run.id);
     if (!cancelled && m_gate.accepts(run.epoch, run.revision)) {
         m_lastSubmitted.clear();
         m_lastPromptError = error;
@@ -194,8 +202,7 @@ QCoro::Task<void> SessionModel::runPipeline(QPointer<SessionModel> self, std::sh
     // The answer decision.
     if (!self->runCurrent(*run)) {
         self->debug(
-            QStringLiteral("Pipeline result"), QStringLiteral("Discarded"),
-            [] { return QStringLiteral("The conversation moved on while the model was answering."); }, run->id);
+            QStringLiteral("Pipeline result"), QStringLiteral("Discarded"), [] { return discardedText; }, run->id);
         self->m_lastSubmitted.clear();
         self->finishRun(*run);
         co_return;
@@ -205,13 +212,14 @@ QCoro::Task<void> SessionModel::runPipeline(QPointer<SessionModel> self, std::sh
         QStringLiteral("Should generate?"), interpretation.action,
         [&interpretation] {
             return QStringLiteral("Question: ") + interpretation.question + QStringLiteral("\nReason: ")
-                + interpretation.reason;
+                + interpretation.reason + QStringLiteral("\nInvalidates previous guidance: ")
+                + boolText(interpretation.invalidates_previous);
         },
         run->id);
     if (run->manual && isNonAnswer(interpretation.action)) {
         self->debug(
             QStringLiteral("Manual override"), QStringLiteral("Answer"),
-            [action = interpretation.action] { return QStringLiteral("Router action was ") + action + u'.'; }, run->id);
+            [] { return QStringLiteral("Answer now overrides the classifier's wait / ignore decision."); }, run->id);
         interpretation.action = QStringLiteral("answer");
         interpretation.reason = QStringLiteral(
             "User requested immediate help. State missing context explicitly instead of inventing it.");
@@ -232,7 +240,11 @@ QCoro::Task<void> SessionModel::runPipeline(QPointer<SessionModel> self, std::sh
             interpretation.invalidates_previous, run->manual)) {
         self->debug(
             QStringLiteral("Automatic prompt"), QStringLiteral("Skipped"),
-            [] { return QStringLiteral("This question was already answered and nothing material changed."); }, run->id);
+            [] {
+                return QStringLiteral(
+                    "This question already has a displayed answer; no material update was identified.");
+            },
+            run->id);
         self->setStatus(followingText);
         self->finishRun(*run);
         co_return;
@@ -262,12 +274,21 @@ QCoro::Task<void> SessionModel::runPipeline(QPointer<SessionModel> self, std::sh
     if (run->snapshot.omitsScreenForPersonalAnswer()) {
         self->debug(
             QStringLiteral("Answer context"), QStringLiteral("Speech and personal material"),
-            [] { return QStringLiteral("A personal question that refers to nothing visual: no screen evidence."); },
+            [] {
+                return QStringLiteral("Complete personal question is grounded in interviewer speech; desktop OCR and "
+                                      "screenshot omitted from generation. Originals remain in session evidence.");
+            },
             run->id);
     }
     self->debug(
         QStringLiteral("Question policy"), rawValue(policy.type),
-        [&personal] { return QStringLiteral("Personal material: ") + personal.detail; }, run->id);
+        [&personal, &policy] {
+            return InterviewPolicySpec::version() + u'\n' + personal.detail + QStringLiteral("\nPublic: ")
+                + boolText(policy.allowsShared()) + QStringLiteral("; Auto deep: ")
+                + boolText(policy.allowsAutomaticDeep()) + QStringLiteral("; Web eligible: ")
+                + boolText(policy.allowsWeb());
+        },
+        run->id);
 
     // Generation, or the personal turn's own answer.
     BudgetedResult<GeneratedHint> candidate;
@@ -318,15 +339,18 @@ void SessionModel::display(const PipelineRun &run, const Interpretation &interpr
         run.id);
     if (!runCurrent(run)) {
         debug(
-            QStringLiteral("Pipeline result"), QStringLiteral("Discarded"),
-            [] { return QStringLiteral("The conversation moved on while the answer was prepared."); }, run.id);
+            QStringLiteral("Pipeline result"), QStringLiteral("Discarded"), [] { return discardedText; }, run.id);
         m_lastSubmitted.clear();
         finishRun(run);
         return;
     }
     debug(
         QStringLiteral("Should display?"), hint.should_show ? QStringLiteral("Yes") : QStringLiteral("No"),
-        [&hint] { return QStringLiteral("Title: ") + hint.title; }, run.id);
+        [&hint] {
+            return QStringLiteral("Title: ") + hint.title + QStringLiteral("\nKnowledge sources: ")
+                + hint.sources.join(QStringLiteral(", "));
+        },
+        run.id);
     if (!hint.should_show) {
         setStatus(followingText);
         log(QStringLiteral("Larger-context review: no new prompt needed"));
@@ -345,7 +369,7 @@ void SessionModel::display(const PipelineRun &run, const Interpretation &interpr
     if (QuickPromptPolicy::isDuplicate(hint.title, hint.body, bullets, m_prompts, materialChange, run.manual)) {
         debug(
             QStringLiteral("Prompt display"), QStringLiteral("Skipped"),
-            [] { return QStringLiteral("The answer repeats a card already shown."); }, run.id);
+            [] { return QStringLiteral("Duplicate or near-duplicate of an already displayed answer."); }, run.id);
         setStatus(followingText);
         finishRun(run);
         return;
@@ -399,9 +423,8 @@ void SessionModel::display(const PipelineRun &run, const Interpretation &interpr
     setModelLatency(QString::asprintf("%.1f s", m_env.clock->nowSeconds() - run.started));
     debug(
         QStringLiteral("Prompt display"), QStringLiteral("Appended"),
-        [&hint, &labels] {
-            return QStringLiteral("Title: ") + hint.title + QStringLiteral("\nSources: ")
-                + labels.join(QStringLiteral(", "));
+        [this, &hint] {
+            return QStringLiteral("Title: ") + hint.title + QStringLiteral("\nTotal pipeline time: ") + m_modelLatency;
         },
         run.id);
     setStatus(followingText);

@@ -10,6 +10,7 @@
 #include <atomic>
 #include <deque>
 #include <functional>
+#include <limits>
 #include <mutex>
 #include <vector>
 
@@ -196,10 +197,12 @@ private:
 class PocketSphinxDecoder final : public QObject
 {
 public:
-    PocketSphinxDecoder(PocketSphinxRuntime *runtime, QStringList arguments, double partialInterval)
+    PocketSphinxDecoder(PocketSphinxRuntime *runtime, QStringList arguments, double partialInterval,
+                        double finalPause)
         : m_runtime(runtime)
         , m_arguments(std::move(arguments))
         , m_partialSamples(qint64(partialInterval * decoderRate))
+        , m_finalPauseSamples(finalPause > 0 ? qint64(finalPause * decoderRate) : std::numeric_limits<qint64>::max())
     {
     }
 
@@ -264,6 +267,7 @@ private:
             return;
         }
         m_decoder = ps_init(config);
+        m_decoderSamples = 0;
         cmd_ln_free_r(config);
         const QString key = model.languageModel + u'\n' + m_arguments.join(u'\n');
         if (m_decoder != nullptr && !m_runtime->useLanguageModel(m_decoder, model.languageModel, key))
@@ -291,6 +295,8 @@ private:
         m_request = request;
         m_link = link;
         m_samples = 0;
+        m_requestStart = double(m_decoderSamples) / decoderRate;
+        m_pauseAt.reset();
         m_lastPartialAt = 0;
         m_lastText.clear();
         m_committed.clear();
@@ -348,7 +354,6 @@ private:
         }
         m_utteranceOpen = true;
         m_heardSpeech = false;
-        m_utteranceStart = double(m_samples) / decoderRate;
     }
 
     // Ends the decoder's utterance and keeps its words.
@@ -372,7 +377,8 @@ private:
             int first = 0;
             int last = 0;
             ps_seg_frames(segment, &first, &last);
-            words.append({*word, m_utteranceStart + first / framesPerSecond, (last - first + 1) / framesPerSecond});
+            // Frames count from the decoder's first audio, across utterances and requests.
+            words.append({*word, first / framesPerSecond - m_requestStart, (last - first + 1) / framesPerSecond});
         }
         return words;
     }
@@ -387,15 +393,26 @@ private:
             return;
         }
         m_samples += qint64(pcm.size());
+        m_decoderSamples += qint64(pcm.size());
         decodedSamples += qint64(pcm.size());
 
         const bool inSpeech = ps_get_in_speech(m_decoder) != 0;
         m_heardSpeech = m_heardSpeech || inSpeech;
+        if (inSpeech)
+            m_pauseAt.reset();
         if (m_heardSpeech && !inSpeech) {
             // A pause: finish this stretch with the full search, then listen on.
             closeUtterance();
             startUtterance();
+            m_pauseAt = m_samples;
             publishPartial();
+        } else if (m_pauseAt && m_samples - *m_pauseAt >= m_finalPauseSamples) {
+            // The speaker has stopped: the request ends with its final result, as a
+            // recogniser does at the end of an utterance.
+            closeUtterance();
+            deliver(m_link, makeUpdate(m_committed, true), std::nullopt);
+            m_request = 0;
+            m_link.reset();
         } else if (m_samples - m_lastPartialAt >= m_partialSamples) {
             publishPartial();
         }
@@ -457,6 +474,8 @@ private:
     QStringList m_arguments;
     QString m_loadError;
     qint64 m_partialSamples;
+    qint64 m_finalPauseSamples;
+    qint64 m_decoderSamples = 0; // 16 kHz samples given to the decoder since it was made
 
     quint64 m_request = 0;
     std::shared_ptr<RequestLink> m_link;
@@ -466,7 +485,8 @@ private:
     QString m_lastText;
     bool m_utteranceOpen = false;
     bool m_heardSpeech = false;
-    double m_utteranceStart = 0; // request seconds at which the decoder's utterance began
+    double m_requestStart = 0;       // decoder seconds at which the request began
+    std::optional<qint64> m_pauseAt; // request samples at the last pause after speech
     QList<TimedWord> m_committed;
 };
 
@@ -537,7 +557,8 @@ PocketSphinxSpeechService::PocketSphinxSpeechService()
 PocketSphinxSpeechService::PocketSphinxSpeechService(Options options)
     : m_options(std::move(options))
     , m_runtime(PocketSphinxRuntime::shared())
-    , m_decoder(new PocketSphinxDecoder(m_runtime.get(), m_options.decoderArguments, m_options.partialInterval))
+    , m_decoder(new PocketSphinxDecoder(m_runtime.get(), m_options.decoderArguments, m_options.partialInterval,
+                                        m_options.finalPause))
     , m_inbox(PocketSphinxInbox::create(m_decoder, m_options.queueLimitSeconds))
 {
     m_decoder->moveToThread(m_runtime->thread());

@@ -16,9 +16,10 @@ struct PocketSphinxRequestLink;
 // On-device recognition with PocketSphinx. Each service has a decoder of its own; the
 // decoders of the process share one loaded language model and run on one thread
 // (PocketSphinxRuntime). Audio of any rate is resampled to the model's 16 kHz. Within a
-// request, pauses close the decoder's utterance and the result text keeps growing across
-// them, so each result restates the whole request. Results reach the handler on the GUI
-// thread. Audio of a cancelled or replaced request is dropped before it is decoded, and at
+// request, short pauses close the decoder's utterance and the result text keeps growing
+// across them, so each result restates the whole request; a longer quiet after speech ends
+// the request with its final result. Word times count from the request's first audio.
+// Results reach the handler on the GUI thread. Audio of a cancelled or replaced request is dropped before it is decoded, and at
 // most `queueLimitSeconds` of audio wait for the decoder.
 class PocketSphinxSpeechService final : public SpeechRecognitionService
 {
@@ -31,6 +32,9 @@ public:
         QStringList decoderArguments{QStringLiteral("-maxhmmpf"), QStringLiteral("3000")};
         // Seconds of audio between partial results.
         double partialInterval = 0.3;
+        // Seconds of quiet, after the decoder's own end of speech (about 0.5 s), that end a
+        // request with a final result; 0 or less keeps requests open until finished.
+        double finalPause = 0.8;
         // Audio waiting for the decoder beyond this pushes the oldest waiting audio out, so
         // a decoder that fell behind catches up instead of running ever later.
         double queueLimitSeconds = 20;

@@ -13,6 +13,8 @@
 #include "support/SpeechEvaluation.h"
 #include "support/TestServices.h"
 
+#include <QHash>
+#include <QProcess>
 #include <QTemporaryDir>
 
 using namespace brivane;
@@ -22,6 +24,45 @@ namespace {
 
 class SessionEndToEnd : public SessionHarness
 {
+protected:
+    // A signed-in live session on real clocks, the real system-audio capture and recogniser;
+    // the screen and the microphone on their fakes (the test machine has neither a screen to
+    // read nor a microphone). Returns once system audio and speech are ready.
+    SessionModel *startOnRealAudio()
+    {
+        storeCredential(credentialFor(alice));
+        std::shared_ptr<CloudAccount> account = makeAccount();
+        sharedAccount = account;
+        settleAccount();
+
+        SessionModel::Environment env = sessionEnvironment();
+        env.wallClock = WallClock::system();
+        env.clock = SteadyClock::monotonic();
+        env.speech = std::make_shared<PocketSphinxSpeechService>();
+        env.audio = AudioCapture::Services {std::make_shared<PulseSystemAudioSource>(PulseTestSink::server()),
+            std::make_shared<FakeMicrophoneSource>(), std::make_shared<LinuxMediaPermissions>()};
+        ShareableContent content;
+        content.displays = {ShareableDisplay {1, QSizeF(1280, 800), 1}};
+        screenSource->setContent(content);
+        BudgetedResponsesClient::Options options;
+        options.baseUrl = server.baseUrl();
+        client = std::make_shared<ModelClient>(options);
+        model = std::make_unique<SessionModel>(true, std::nullopt, SessionModel::CaptureSourceCheck {}, client, account,
+            SessionModel::ManualScreenCapture {}, env);
+        SessionModel &m = *model;
+
+        run(m.startLive(false));
+        if (!m.active())
+            return nullptr;
+        const bool ready = waitUntil(
+            [&] {
+                return m.meetingStatus() == u"System audio connected · all apps except brivane"_qs
+                    && m.systemSpeechStatus() == u"Ready · waiting for audio"_qs;
+            },
+            std::chrono::seconds(20));
+        EXPECT_TRUE(ready) << m.meetingStatus().toStdString() << " / " << m.systemSpeechStatus().toStdString();
+        return ready ? &m : nullptr;
+    }
 };
 
 QSet<QString> wordsOf(const QString &text)
@@ -48,38 +89,9 @@ TEST_F(SessionEndToEnd, RealSpeechReachesTheSessionUntilItIsPaused)
     const QList<SpeechEvaluation::Recording> recordings = SpeechEvaluation::libriVoxRecordings();
     ASSERT_GE(recordings.size(), 2) << "pocketsphinx-testdata is missing";
 
-    storeCredential(credentialFor(alice));
-    std::shared_ptr<CloudAccount> account = makeAccount();
-    sharedAccount = account;
-    settleAccount();
-
-    // Real clocks, the real system-audio capture and recogniser; the screen and the
-    // microphone on their fakes (the test machine has neither a screen to read nor a microphone).
-    SessionModel::Environment env = sessionEnvironment();
-    env.wallClock = WallClock::system();
-    env.clock = SteadyClock::monotonic();
-    env.speech = std::make_shared<PocketSphinxSpeechService>();
-    env.audio = AudioCapture::Services {std::make_shared<PulseSystemAudioSource>(PulseTestSink::server()),
-        std::make_shared<FakeMicrophoneSource>(), std::make_shared<LinuxMediaPermissions>()};
-    ShareableContent content;
-    content.displays = {ShareableDisplay {1, QSizeF(1280, 800), 1}};
-    screenSource->setContent(content);
-    BudgetedResponsesClient::Options options;
-    options.baseUrl = server.baseUrl();
-    client = std::make_shared<ModelClient>(options);
-    model = std::make_unique<SessionModel>(true, std::nullopt, SessionModel::CaptureSourceCheck {}, client, account,
-        SessionModel::ManualScreenCapture {}, env);
-    SessionModel &m = *model;
-
-    run(m.startLive(false));
-    ASSERT_TRUE(m.active());
-    ASSERT_TRUE(waitUntil(
-        [&] {
-            return m.meetingStatus() == u"System audio connected · all apps except brivane"_qs
-                && m.systemSpeechStatus() == u"Ready · waiting for audio"_qs;
-        },
-        std::chrono::seconds(20)))
-        << m.meetingStatus().toStdString() << " / " << m.systemSpeechStatus().toStdString();
+    SessionModel *started = startOnRealAudio();
+    ASSERT_NE(started, nullptr);
+    SessionModel &m = *started;
     const QString journalFolder = m.journal()->directory();
 
     // The first recording, with a pause after it, is heard as the interviewer.
@@ -117,8 +129,82 @@ TEST_F(SessionEndToEnd, RealSpeechReachesTheSessionUntilItIsPaused)
     EXPECT_FALSE(m.active());
     EXPECT_EQ(m.status(), u"Session ended · export available"_qs);
     EXPECT_TRUE(QFile::exists(journalFolder + u"/finished.json"_qs));
-    AccountReplica replica = account->replica();
+    AccountReplica replica = sharedAccount->replica();
     const SyncedInterview *stored = replica.findInterview(m.sessionID());
     ASSERT_NE(stored, nullptr);
     EXPECT_EQ(stored->record.content.conversation, beforePause);
+}
+
+TEST_F(SessionEndToEnd, LinesTurnFinalWhenTheSpeakerStopsAndKeepTheSessionClock)
+{
+    BRIVANE_REQUIRE_SERVICE(pulseAudioUnavailable());
+    const QList<SpeechEvaluation::Recording> recordings = SpeechEvaluation::libriVoxRecordings();
+    ASSERT_GE(recordings.size(), 3) << "pocketsphinx-testdata is missing";
+    SessionModel *started = startOnRealAudio();
+    ASSERT_NE(started, nullptr);
+    SessionModel &m = *started;
+
+    // When each line was first shown, in session seconds.
+    QHash<QString, double> shownAt;
+    QObject::connect(&m, &SessionModel::transcriptsChanged, &m, [&] {
+        for (const Transcript &line : m.transcripts())
+            shownAt.insert(line.id, shownAt.value(line.id, m.elapsed()));
+    });
+
+    // Two recordings, each followed by a quiet: two utterances of the interviewer, the
+    // second in a later recognition request than the first.
+    QTemporaryDir folder;
+    QList<float> programme;
+    double sampleRate = 0;
+    double secondStarts = 0;
+    for (int i = 0; i < 2; ++i) {
+        const auto clip = SpeechEvaluation::readWav(recordings.at(i).path);
+        ASSERT_TRUE(clip.has_value());
+        sampleRate = clip->sampleRate;
+        if (i == 1)
+            secondStarts = double(programme.size()) / sampleRate;
+        programme.append(clip->mono);
+        programme.append(QList<float>(qsizetype(sampleRate * 2.5), 0.0f));
+    }
+    const QString file = folder.filePath(u"two.wav"_qs);
+    ASSERT_TRUE(PulseTestSink::writeWav(file, programme, int(sampleRate)));
+    const double playedFrom = m.elapsed();
+    ASSERT_TRUE(PulseTestSink::play(file));
+    processEventsFor(std::chrono::seconds(2));
+
+    // Without a pause or an end, every line has become final; and no line is stamped later
+    // than it was shown (the clock ticks every 0.25 s), nor before its recording began.
+    ASSERT_GE(m.transcripts().size(), 2) << heard(m.transcripts()).toStdString();
+    for (const Transcript &line : m.transcripts()) {
+        SCOPED_TRACE(line.text.toStdString());
+        EXPECT_TRUE(line.isFinal);
+        ASSERT_TRUE(shownAt.contains(line.id));
+        EXPECT_LE(line.time, shownAt.value(line.id) + 0.3);
+        EXPECT_GE(line.time, playedFrom - 0.5);
+    }
+    EXPECT_GE(m.transcripts().last().time, playedFrom + secondStarts - 0.5);
+
+    // Ending while the third recording is being heard: its open line is stored as final.
+    const auto third = SpeechEvaluation::readWav(recordings.at(2).path);
+    ASSERT_TRUE(third.has_value());
+    const QString thirdFile = folder.filePath(u"third.wav"_qs);
+    ASSERT_TRUE(PulseTestSink::writeWav(thirdFile, third->mono, int(third->sampleRate)));
+    QProcess player;
+    player.start(
+        u"paplay"_qs, {u"--server="_qs + PulseTestSink::server(), u"-d"_qs, PulseTestSink::sinkName, thirdFile});
+    const qsizetype before = m.transcripts().size();
+    const bool open = waitUntil(
+        [&] { return m.transcripts().size() > before && !m.transcripts().last().isFinal; }, std::chrono::seconds(15));
+    const QUuid session = m.sessionID();
+    run(m.endSession());
+    player.kill();
+    player.waitForFinished();
+    ASSERT_TRUE(open) << "no open line while the third recording played";
+    AccountReplica replica = sharedAccount->replica();
+    const SyncedInterview *stored = replica.findInterview(session);
+    ASSERT_NE(stored, nullptr);
+    EXPECT_EQ(stored->record.content.conversation, m.transcripts());
+    ASSERT_GT(m.transcripts().size(), before);
+    for (const Transcript &line : m.transcripts())
+        EXPECT_TRUE(line.isFinal) << line.text.toStdString();
 }

@@ -315,9 +315,9 @@ TEST_F(SessionInputs, TheCloudCheckVerifiesTheQuickModel)
     service.enqueueAnswer(u"connection_check"_qs, QJsonObject {{u"status"_qs, u"ready"_qs}});
     run(m.testConnection());
     ASSERT_EQ(service.payloads(u"connection_check"_qs).size(), 1);
-    const QString model = service.payloads(u"connection_check"_qs).first()["model"].toString();
-    EXPECT_FALSE(model.isEmpty());
-    EXPECT_EQ(m.connectionStatus(), u"Connected · cloud AI · "_qs + model);
+    // Without model preferences in the replica, the default quick model.
+    EXPECT_EQ(service.payloads(u"connection_check"_qs).first()["model"].toString(), u"gpt-6.1-sol"_qs);
+    EXPECT_EQ(m.connectionStatus(), u"Connected · cloud AI · gpt-6.1-sol"_qs);
     EXPECT_FALSE(m.testingConnection());
 
     // A failing check shows the error's text and logs it.

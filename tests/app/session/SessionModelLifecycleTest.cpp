@@ -2,8 +2,10 @@
 
 #include "app/capture/SpeechChannel.h"
 #include "core/foundation/Json.h"
+#include "core/model/ConversationLanguage.h"
 
 #include <QCoreApplication>
+#include <QSignalSpy>
 
 using namespace brivane;
 using namespace brivane::test;
@@ -77,6 +79,33 @@ TEST_F(SessionLifecycle, StartOpensALiveSessionAndRefusalsChangeNothing)
     EXPECT_EQ(m.sessionID(), session);
     EXPECT_FALSE(m.demo());
     EXPECT_EQ(entered, 1);
+}
+
+TEST_F(SessionLifecycle, AFreshStartWritesTheLanguageBackAsAnAnnouncedAndSavedEdit)
+{
+    SessionModel &m = signedIn();
+    // Settings of an older file: legacy fields that disagree, no unified language. The
+    // display name wins.
+    QJsonObject legacy = m.settings().toJson();
+    legacy.remove(u"unifiedLanguage"_qs);
+    legacy[u"language"_qs] = u"Chinese"_qs;
+    legacy[u"speechLocale"_qs] = u"en-US"_qs;
+    const auto settings = Settings::fromJson(legacy);
+    ASSERT_TRUE(settings.has_value());
+    m.setSettings(*settings);
+    m.flushWorkspace();
+
+    QSignalSpy changed(&m, &SessionModel::settingsChanged);
+    run(m.startLive(false));
+    ASSERT_TRUE(m.active());
+    EXPECT_GE(changed.count(), 1);
+    EXPECT_EQ(m.settings().toJson()[u"unifiedLanguage"_qs].toString(), u"chinese"_qs);
+    EXPECT_EQ(m.settings().speechLocale, speechLocale(ConversationLanguage::chinese));
+    clock->advance(std::chrono::seconds(1));
+    const auto stored = LocalStorage::load();
+    ASSERT_TRUE(stored.has_value());
+    EXPECT_EQ(stored->settings.toJson()[u"unifiedLanguage"_qs].toString(), u"chinese"_qs);
+    EXPECT_EQ(stored->settings.speechLocale, speechLocale(ConversationLanguage::chinese));
 }
 
 TEST_F(SessionLifecycle, PauseStopsEverythingAndResumeKeepsTheSession)
@@ -307,6 +336,95 @@ TEST_F(SessionLifecycle, ScreenObservationsRespectTheSettingAndTheAdmission)
     EXPECT_EQ(m.latestScreen(), observation.text);
     EXPECT_EQ(m.screenStatus(), u"Screen evidence received"_qs);
     EXPECT_EQ(SessionModelProbe::context(m).events().last().id, u"screen:1"_qs);
+}
+
+TEST_F(SessionLifecycle, AShortUserSegmentPassesTheFilterOnlyWithACueAndTwelveCharacters)
+{
+    SessionModel &m = signedIn();
+    m.setDebugEnabled(true);
+    run(m.startLive(false));
+    const auto filtered = [&m] {
+        qint64 count = 0;
+        for (const DebugTraceEntry &e : m.debugTrace().entries())
+            count += e.title == u"Local filter"_qs ? e.repeats : 0;
+        return count;
+    };
+    const struct {
+        QString text;
+        bool passes;
+    } cases[] {
+        {u"must use SQL"_qs, true}, // a cue and exactly twelve characters
+        {u"must use it"_qs, false}, // eleven
+        {u"Use SQL here"_qs, false}, // twelve, but no cue
+        {u"必须用缓存"_qs, false}, // a cue in five characters (fifteen bytes)
+    };
+    int n = 0;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.text.toStdString());
+        const qint64 before = filtered();
+        SessionModelProbe::receive(
+            m, Transcript {u"you-"_qs + QString::number(++n), Speaker::candidate, c.text, true, 1});
+        EXPECT_EQ(filtered(), before + (c.passes ? 0 : 1));
+    }
+}
+
+TEST_F(SessionLifecycle, TheScreenLogCountsUserPerceivedCharacters)
+{
+    SessionModel &m = makeModel(false);
+    run(m.startLive(false));
+    // "é" written as e + combining accent, a flag and a thumbs-up with a skin tone: three
+    // characters in eleven UTF-16 units, then " ok".
+    const QString text = u"e\u0301\U0001F1E9\U0001F1EA\U0001F44D\U0001F3FD ok"_qs;
+    m.screen().onObservation(ScreenObservation {text, std::nullopt, u"id-1"_qs, false, std::nullopt});
+    ASSERT_EQ(m.screenVersion(), 1);
+    EXPECT_TRUE(m.diagnostics().last().endsWith(u"Screen v1 · 6 characters recognized locally"_qs))
+        << m.diagnostics().last().toStdString();
+}
+
+TEST_F(SessionLifecycle, AScreenThatInvalidatesTheAnswerRaisesTheRevision)
+{
+    SessionModel &m = makeModel(false);
+    run(m.startLive(false));
+    const struct {
+        QString text;
+        bool manual;
+        bool raises;
+    } cases[] {
+        {u"Quarterly planning notes"_qs, false, false}, // new text, no task in it
+        {u"Design a rate limiter for an API"_qs, false, true}, // a task line changed
+        {u"Lunch menu for the week"_qs, true, true}, // read on request
+    };
+    int n = 0;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.text.toStdString());
+        const qint64 before = SessionModelProbe::gate(m).revision();
+        const int version = m.screenVersion();
+        m.screen().onObservation(
+            ScreenObservation {c.text, std::nullopt, u"id-"_qs + QString::number(++n), c.manual, std::nullopt});
+        ASSERT_EQ(m.screenVersion(), version + 1);
+        EXPECT_EQ(SessionModelProbe::gate(m).revision(), before + (c.raises ? 1 : 0));
+    }
+}
+
+TEST_F(SessionLifecycle, EveryStartGivesTheScreenReaderTheLanguageAndImageSetting)
+{
+    Settings stored;
+    stored.setConversationLanguage(ConversationLanguage::chinese);
+    stored.setScreenImages(false);
+    ASSERT_TRUE(LocalStorage::save(stored, {}).has_value());
+    SessionModel &m = signedIn();
+    run(m.startLive(false));
+    EXPECT_EQ(m.screen().recognitionLanguage, u"zh-Hans"_qs);
+    EXPECT_FALSE(m.screen().visualEnabled);
+
+    // A resume sets both again, whatever the reader holds.
+    run(m.togglePause());
+    m.screen().recognitionLanguage = u"en-US"_qs;
+    m.screen().visualEnabled = true;
+    run(m.togglePause());
+    ASSERT_TRUE(m.active() && !m.paused());
+    EXPECT_EQ(m.screen().recognitionLanguage, u"zh-Hans"_qs);
+    EXPECT_FALSE(m.screen().visualEnabled);
 }
 
 TEST_F(SessionLifecycle, TranscriptIntakeFiltersAndDebounces)

@@ -9,6 +9,8 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 
+#include <functional>
+
 using namespace brivane;
 using namespace brivane::test;
 
@@ -236,7 +238,8 @@ TEST_F(SessionPipeline, TheSharedLookupFeedsTheAnswerAndItsCard)
     const QJsonObject body = shared.bodies().first();
     EXPECT_EQ(body[u"query"_qs].toString(),
         SharedQuery::keywords(u"How would you design a URL shortener for the payments team?"_qs));
-    EXPECT_EQ(body[u"context"_qs].toString(), SharedQuery::keywords(u"Backend Engineer Scale the payments platform"_qs));
+    EXPECT_EQ(
+        body[u"context"_qs].toString(), SharedQuery::keywords(u"Backend Engineer Scale the payments platform"_qs));
     EXPECT_EQ(body[u"questionType"_qs].toString(), u"system_design"_qs);
     // The hits reach the answer request as shared context.
     EXPECT_TRUE(text(service.payloads(u"interview_hint"_qs).first()).contains(u"Excerpt 1"_qs));
@@ -288,11 +291,16 @@ TEST_F(SessionPipeline, AutomaticTriggersWaitBehindTheCurrentRunAndOnlyTheLastIs
     service.enqueueAnswer(u"interview_hint"_qs, hintJson(u"Answer anyway"_qs));
     m.requestHint(manualTrigger);
     ASSERT_TRUE(SessionModelProbe::running(m));
-    for (const QString &trigger : {u"Interviewer completed a turn"_qs, u"Screen changed to v2"_qs,
-             u"Interviewer stable speech excerpt"_qs})
+    for (const QString &trigger :
+        {u"Interviewer completed a turn"_qs, u"Screen changed to v2"_qs, u"Interviewer stable speech excerpt"_qs})
         m.requestHint(trigger);
     EXPECT_EQ(SessionModelProbe::queuedTrigger(m), u"Interviewer stable speech excerpt"_qs);
-    EXPECT_TRUE(traced(m, u"Automatic prompt"_qs, u"Queued"_qs));
+    // The queued record belongs to the run it waits behind.
+    const auto queued = entry(m, u"Automatic prompt"_qs, u"Queued"_qs);
+    const auto started = entry(m, u"Prompt pipeline"_qs, u"Started"_qs);
+    ASSERT_TRUE(queued && started);
+    ASSERT_TRUE(started->groupID.has_value());
+    EXPECT_EQ(queued->groupID, started->groupID);
     EXPECT_FALSE(SessionModelProbe::debouncePending(m));
 
     // The run ends: the queued trigger comes back 1.1 s later.
@@ -313,8 +321,8 @@ TEST_F(SessionPipeline, AWaitOnPartialSpeechArmsOneStableReviewThatSkipsRouting)
     service.enqueueAnswer(u"interview_hint"_qs, hintJson(u"A conflict story"_qs));
 
     // A still-growing interviewer question reaches the pipeline after its debounce.
-    SessionModelProbe::receive(m,
-        Transcript {u"seg-1"_qs, Speaker::interviewer, u"So tell me about a time you disagreed with"_qs, false, 1});
+    SessionModelProbe::receive(
+        m, Transcript {u"seg-1"_qs, Speaker::interviewer, u"So tell me about a time you disagreed with"_qs, false, 1});
     ASSERT_TRUE(SessionModelProbe::debouncePending(m));
     advance(SessionModel::hintDelay + 0.05);
     ASSERT_TRUE(waitUntil([&] { return m.status() == u"Listening for the rest of the question"_qs; }));
@@ -373,8 +381,8 @@ TEST_F(SessionPipeline, APersonalTurnAnswersInOneCallWithoutALookup)
     m.setSettings(settings);
     run(m.startLive(false));
     SessionModelProbe::receive(m,
-        Transcript {u"seg-1"_qs, Speaker::interviewer, u"Tell me about a time you led a difficult project."_qs, true,
-            1});
+        Transcript {
+            u"seg-1"_qs, Speaker::interviewer, u"Tell me about a time you led a difficult project."_qs, true, 1});
     // The combined reply: the decision and the answer in one structured output.
     QJsonObject turn = hintJson(u"Lead with the outcome"_qs, {}, QJsonArray {"x"});
     turn["interpretation"] = decisionJson();
@@ -389,4 +397,136 @@ TEST_F(SessionPipeline, APersonalTurnAnswersInOneCallWithoutALookup)
     const auto retrieval = entry(m, u"Knowledge retrieval"_qs, u"Completed"_qs);
     ASSERT_TRUE(retrieval);
     EXPECT_EQ(retrieval->detail, u"Personal material selected in the combined request; no public lookup"_qs);
+}
+
+// Every record of a run, compared by title, status and whole detail.
+TEST_F(SessionPipeline, EveryPipelineRecordCarriesItsWholeDetail)
+{
+    struct Record {
+        QString title;
+        QString status;
+        QString detail;
+    };
+    struct Case {
+        const char *name;
+        std::function<void(SessionModel &)> drive;
+        QList<Record> records;
+    };
+    const QString motivationQuestion = u"Why do you want to join us?"_qs;
+    // An automatic run on a final interviewer line, once the debounce has passed.
+    const auto interviewerAsks = [this](SessionModel &m, const QString &id, const QString &text) {
+        advance(10);
+        SessionModelProbe::receive(m, Transcript {id, Speaker::interviewer, text, true, 1});
+        advance(SessionModel::hintDelay + 0.05);
+        ASSERT_TRUE(
+            waitUntil([&] { return !SessionModelProbe::running(m) && !SessionModelProbe::debouncePending(m); }));
+    };
+    const QList<Case> cases {
+        {"a manual request overrides a wait and appends its card",
+            [this](SessionModel &m) {
+                service.enqueueAnswer(u"interview_event"_qs, decisionJson(u"wait"_qs));
+                service.enqueueAnswer(u"interview_hint"_qs, hintJson(u"Tie it to the team"_qs));
+                m.requestHint(manualTrigger);
+                ASSERT_TRUE(waitUntil([&] { return m.prompts().size() == 1; }));
+            },
+            {{u"Prompt pipeline"_qs, u"Started"_qs,
+                 u"Trigger: User requested a prompt\nQuick model: gpt-6.1-sol · low · Router: gpt-6-luna / none\n"
+                 "Selected knowledge items: 0\nScreen version: 0"_qs},
+                {u"Should generate?"_qs, u"wait"_qs,
+                    u"Question: Why do you want to join us?\nReason: complete\nInvalidates previous guidance: false"_qs},
+                {u"Manual override"_qs, u"Answer"_qs,
+                    u"Answer now overrides the classifier's wait / ignore decision."_qs},
+                {u"Question policy"_qs, u"motivation"_qs,
+                    u"interview-v1\nPolicy motivation; 0 relevant candidates; selected ; one-pass ranking, bounded "
+                    "priority bonus\nPublic: false; Auto deep: false; Web eligible: false"_qs},
+                {u"Knowledge retrieval"_qs, u"Completed"_qs, u"Public retrieval skipped for motivation"_qs},
+                {u"Should display?"_qs, u"Yes"_qs, u"Title: Tie it to the team\nKnowledge sources: "_qs},
+                {u"Prompt display"_qs, u"Appended"_qs, u"Title: Tie it to the team\nTotal pipeline time: 0.0 s"_qs}}},
+        {"a declined answer that invalidates earlier guidance",
+            [this](SessionModel &m) {
+                FakeSharedKnowledgeService shared(server);
+                shared.setReply(SharedSearchResponse({}, 0));
+                // Only a review may be declined: an answer must show something.
+                QJsonObject decision = designDecision(u"review"_qs);
+                decision["invalidates_previous"] = true;
+                decision["external_evidence_need"] = "current_fact";
+                service.enqueueAnswer(u"interview_event"_qs, decision);
+                QJsonObject declined = hintJson(u"Not now"_qs, QJsonArray {"a", "b"}, QJsonArray {"x"});
+                declined["should_show"] = false;
+                service.enqueueAnswer(u"interview_hint"_qs, declined);
+                m.requestHint(manualTrigger);
+                ASSERT_TRUE(waitUntil([&] { return !SessionModelProbe::running(m); }));
+            },
+            {{u"Should generate?"_qs, u"review"_qs,
+                 u"Question: How would you design a URL shortener for the payments team?\nReason: complete\n"
+                 "Invalidates previous guidance: true"_qs},
+                {u"Question policy"_qs, u"system_design"_qs,
+                    u"interview-v1\nNo personal retrieval for system_design\nPublic: true; Auto deep: false; Web "
+                    "eligible: true"_qs},
+                {u"Should display?"_qs, u"No"_qs, u"Title: Not now\nKnowledge sources: a, b"_qs}}},
+        {"an uncited source fails the run",
+            [this](SessionModel &m) {
+                service.enqueueAnswer(u"interview_event"_qs, decisionJson());
+                service.enqueueAnswer(u"interview_hint"_qs, hintJson(u"Made up"_qs, QJsonArray {"made-up"}));
+                m.requestHint(manualTrigger);
+                ASSERT_TRUE(waitUntil([&] { return !SessionModelProbe::running(m); }));
+            },
+            {{u"Prompt pipeline"_qs, u"Failed"_qs,
+                u"The model cited material outside this session. The prompt was not shown."_qs}}},
+        {"a context setting changed while routing",
+            [this](SessionModel &m) {
+                FakeHttpReply slow = FakeModelService::answer(decisionJson());
+                slow.delay = std::chrono::milliseconds(200);
+                service.enqueue(u"interview_event"_qs, slow);
+                m.requestHint(manualTrigger);
+                processEventsFor(std::chrono::milliseconds(20));
+                Settings settings = m.settings();
+                settings.role = u"Data Engineer"_qs;
+                m.setSettings(settings);
+                ASSERT_TRUE(waitUntil([&] { return !SessionModelProbe::running(m); }));
+            },
+            {{u"Pipeline result"_qs, u"Discarded"_qs,
+                u"Session, conversation, settings or selected knowledge changed while the request was running."_qs}}},
+        {"automatic runs: answered, already answered, then a duplicate",
+            [&, this](SessionModel &m) {
+                service.enqueueAnswer(u"interview_event"_qs, decisionJson());
+                service.enqueueAnswer(u"interview_hint"_qs, hintJson(u"Tie it to the team"_qs));
+                interviewerAsks(m, u"seg-1"_qs, motivationQuestion);
+                ASSERT_EQ(m.prompts().size(), 1);
+
+                QJsonObject same = decisionJson();
+                same["question_relation"] = "same";
+                service.enqueueAnswer(u"interview_event"_qs, same);
+                interviewerAsks(m, u"seg-2"_qs, u"So really, why do you want to join us?"_qs);
+
+                QJsonObject next = decisionJson();
+                next["question"] = "What drew you to this team?";
+                service.enqueueAnswer(u"interview_event"_qs, next);
+                service.enqueueAnswer(u"interview_hint"_qs, hintJson(u"Tie it to the team"_qs));
+                interviewerAsks(m, u"seg-3"_qs, u"What drew you to this team?"_qs);
+                EXPECT_EQ(m.prompts().size(), 1);
+            },
+            {{u"Answer context"_qs, u"Speech and personal material"_qs,
+                 u"Complete personal question is grounded in interviewer speech; desktop OCR and screenshot omitted "
+                 "from generation. Originals remain in session evidence."_qs},
+                {u"Automatic prompt"_qs, u"Skipped"_qs,
+                    u"This question already has a displayed answer; no material update was identified."_qs},
+                {u"Prompt display"_qs, u"Skipped"_qs,
+                    u"Duplicate or near-duplicate of an already displayed answer."_qs}}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        SessionModel &m = liveSignedIn();
+        c.drive(m);
+        QStringList seen;
+        for (const DebugTraceEntry &e : m.debugTrace().entries())
+            seen.append(e.title + u" | "_qs + e.status + u" | "_qs + e.detail);
+        for (const Record &r : c.records) {
+            EXPECT_TRUE(seen.contains(r.title + u" | "_qs + r.status + u" | "_qs + r.detail))
+                << (r.title + u" | "_qs + r.status + u" | "_qs + r.detail).toStdString() << "\nin:\n"
+                << seen.join(u"\n---\n"_qs).toStdString();
+        }
+        run(m.endSession());
+        model.reset();
+    }
 }

@@ -8,8 +8,8 @@
 #include "platform/audio/AudioBuffer.h"
 
 #include "support/FakeModelService.h"
-#include "support/QtPrinters.h"
 #include "support/FakeSharedKnowledgeService.h"
+#include "support/QtPrinters.h"
 
 #include <QImage>
 #include <QJsonArray>
@@ -76,7 +76,7 @@ protected:
     }
 
     // One utterance of a speaker through audio, the channel and the recogniser.
-    void say(SessionModel &m, Speaker speaker, const QString &words)
+    void say(SessionModel &m, Speaker speaker, const QString &words, bool final = true)
     {
         const AudioBuffer loud = AudioBuffer::fromFloats(48000, QList<float>(4800, 0.3f));
         const qsizetype before = speech->sessions().size();
@@ -86,10 +86,9 @@ protected:
         } else
             ASSERT_TRUE(microphone->deliver(loud));
         ASSERT_TRUE(waitUntil([&] { return speech->sessions().size() > before; }));
-        speech->lastSession()->respond(SpeechRecognitionUpdate {words, {}, true});
-        ASSERT_TRUE(waitUntil([&] {
-            return !m.transcripts().isEmpty() && m.transcripts().last().text == words;
-        })) << words.toStdString();
+        speech->lastSession()->respond(SpeechRecognitionUpdate {words, {}, final});
+        ASSERT_TRUE(waitUntil([&] { return !m.transcripts().isEmpty() && m.transcripts().last().text == words; }))
+            << words.toStdString();
     }
 
     // Moves the session's clock in small steps until `done`, or gives up after `limit` seconds of it.
@@ -136,16 +135,17 @@ TEST_F(ScriptedInterview, AQuestionAFollowUpARateLimitAndADroppedCall)
     EXPECT_TRUE(text(service.payloads(u"interview_event"_qs).first()).contains(u"rate limiter for our public API"_qs));
 
     // 2. A follow-up; the answer call is rate-limited once, then the same trigger is asked again.
-    service.enqueueAnswer(u"interview_event"_qs, decision(u"answer"_qs, followUp, u"system_design"_qs, u"follow_up"_qs));
+    service.enqueueAnswer(
+        u"interview_event"_qs, decision(u"answer"_qs, followUp, u"system_design"_qs, u"follow_up"_qs));
     service.enqueue(u"interview_hint"_qs, FakeModelService::rateLimited(1));
-    service.enqueueAnswer(u"interview_event"_qs, decision(u"answer"_qs, followUp, u"system_design"_qs, u"follow_up"_qs));
+    service.enqueueAnswer(
+        u"interview_event"_qs, decision(u"answer"_qs, followUp, u"system_design"_qs, u"follow_up"_qs));
     service.enqueueAnswer(u"interview_hint"_qs, hint(u"Regional buckets with async sync"_qs));
     say(m, Speaker::interviewer, followUp);
     ASSERT_TRUE(advanceUntil([&] { return m.status() == u"AI temporarily rate-limited · captions continue"_qs; }));
     EXPECT_FALSE(m.errorMessage().isEmpty());
     EXPECT_EQ(m.prompts().size(), 1);
-    ASSERT_TRUE(advanceUntil([&] { return m.prompts().size() == 2; }, 120))
-        << m.status().toStdString();
+    ASSERT_TRUE(advanceUntil([&] { return m.prompts().size() == 2; }, 120)) << m.status().toStdString();
     // The next run that passes its decision clears the failure's text.
     EXPECT_TRUE(m.errorMessage().isEmpty());
 
@@ -173,13 +173,13 @@ TEST_F(ScriptedInterview, AQuestionAFollowUpARateLimitAndADroppedCall)
 TEST_F(ScriptedInterview, TheScreenAndASlowAnswerThatTheConversationOvertakes)
 {
     recognizer->setResult(QList<ScreenTextLine> {
-        ScreenTextLine {u"Design a URL shortener: 100M links, custom aliases"_qs, 0.97f, NormalizedRect {0.1, 0.6, 0.7, 0.05}},
+        ScreenTextLine {
+            u"Design a URL shortener: 100M links, custom aliases"_qs, 0.97f, NormalizedRect {0.1, 0.6, 0.7, 0.05}},
     });
     SessionModel &m = live(true);
 
     // The screen reader finds the problem statement: it reaches the router as screen evidence.
-    service.enqueueAnswer(u"interview_event"_qs,
-        decision(u"ignore"_qs, u""_qs, u"system_design"_qs, u"new"_qs));
+    service.enqueueAnswer(u"interview_event"_qs, decision(u"ignore"_qs, u""_qs, u"system_design"_qs, u"new"_qs));
     ASSERT_TRUE(advanceUntil([&] { return !m.latestScreen().isEmpty(); }));
     EXPECT_TRUE(m.latestScreen().contains(u"URL shortener"_qs));
     ASSERT_TRUE(advanceUntil([&] { return service.payloads(u"interview_event"_qs).size() == 1; }));
@@ -204,4 +204,41 @@ TEST_F(ScriptedInterview, TheScreenAndASlowAnswerThatTheConversationOvertakes)
     // Only the answer to the current question is shown.
     EXPECT_EQ(titles(m), QStringList {u"Base62 codes from a counter"_qs});
     run(m.endSession());
+}
+
+TEST_F(ScriptedInterview, PausingAndEndingPublishTheOpenLineAsFinal)
+{
+    SessionModel &m = live(false);
+    say(m, Speaker::interviewer, u"How would you design a rate limiter"_qs, false);
+    ASSERT_EQ(m.transcripts().size(), 1);
+    const Transcript open = m.transcripts().first();
+    ASSERT_FALSE(open.isFinal);
+
+    run(m.togglePause());
+    ASSERT_TRUE(m.paused());
+    ASSERT_EQ(m.transcripts().size(), 1);
+    EXPECT_EQ(m.transcripts().first(), (Transcript {open.id, open.speaker, open.text, true, open.time}));
+
+    run(m.togglePause());
+    ASSERT_TRUE(waitUntil([&] {
+        return m.interviewerSpeech().active() && m.candidateSpeech().active() && systemAudio->lastStream()
+            && systemAudio->lastStream()->running();
+    }));
+    say(m, Speaker::candidate, u"I would start with a token bucket"_qs, false);
+    ASSERT_FALSE(m.transcripts().last().isFinal);
+    const QUuid session = m.sessionID();
+    run(m.endSession());
+    ASSERT_EQ(m.transcripts().size(), 2);
+    for (const Transcript &line : m.transcripts())
+        EXPECT_TRUE(line.isFinal) << line.text.toStdString();
+    AccountReplica replica = sharedAccount->replica();
+    const SyncedInterview *stored = replica.findInterview(session);
+    ASSERT_NE(stored, nullptr);
+    ASSERT_EQ(stored->record.content.conversation.size(), 2);
+    for (const Transcript &line : stored->record.content.conversation)
+        EXPECT_TRUE(line.isFinal) << line.text.toStdString();
+
+    // Once ended, a late line of a channel is still dropped.
+    m.interviewerSpeech().onTranscript(Transcript {u"late"_qs, Speaker::interviewer, u"After the end"_qs, true, 1});
+    EXPECT_EQ(m.transcripts().size(), 2);
 }

@@ -107,6 +107,88 @@ TEST(PocketSphinxSpeechService, RecognisesRealSpeechWithPartialsThenAFinalResult
     EXPECT_EQ(second.calls.last().update->text, QStringLiteral("go forward ten meters"));
 }
 
+QList<AudioBuffer> silenceAt48k(double seconds)
+{
+    QList<AudioBuffer> buffers;
+    for (int i = 0; i < int(seconds * 50); ++i)
+        buffers.append(AudioBuffer::fromFloats(48000, QList<float>(960, 0.0f)));
+    return buffers;
+}
+
+const SpeechWord &firstWord(const Call &call)
+{
+    static const SpeechWord none;
+    return call.update && !call.update->words.isEmpty() ? call.update->words.first() : none;
+}
+
+TEST(PocketSphinxSpeechService, WordTimesCountFromTheRequestsOwnFirstAudio)
+{
+    PocketSphinxSpeechService::Options options;
+    options.finalPause = 0; // only finish() ends a request here
+    PocketSphinxSpeechService service(options);
+    ASSERT_TRUE(service.prepare(QStringLiteral("en-US"), false).has_value());
+    const QList<AudioBuffer> speech = goForwardAt48k();
+    ASSERT_FALSE(speech.isEmpty());
+    const double speechSeconds = speech.size() * 0.02;
+
+    // Alone, then again in later requests of the same decoder: after a second of silence,
+    // and twice with a pause between, which closes the decoder's utterance in between.
+    const auto decode = [&service](const QList<QList<AudioBuffer>> &parts) {
+        Recording recording;
+        const auto session = service.begin(false, recording.handler());
+        for (const QList<AudioBuffer> &part : parts) {
+            for (const AudioBuffer &buffer : part)
+                session->append(buffer);
+        }
+        session->finish();
+        EXPECT_TRUE(recording.waitForEnd());
+        return recording.calls.isEmpty() ? Call {} : recording.calls.last();
+    };
+    const Call alone = decode({speech});
+    ASSERT_EQ(alone.update->text, QStringLiteral("go forward ten meters"));
+    const double go = firstWord(alone).start;
+
+    const Call later = decode({silenceAt48k(1), speech});
+    ASSERT_EQ(later.update->text, QStringLiteral("go forward ten meters"));
+    EXPECT_NEAR(firstWord(later).start, 1 + go, 0.05);
+
+    const Call twice = decode({speech, silenceAt48k(1.5), speech});
+    ASSERT_EQ(twice.update->text, QStringLiteral("go forward ten meters go forward ten meters"));
+    ASSERT_EQ(twice.update->words.size(), 8);
+    EXPECT_NEAR(twice.update->words[0].start, go, 0.05);
+    EXPECT_NEAR(twice.update->words[4].start, speechSeconds + 1.5 + go, 0.05);
+}
+
+TEST(PocketSphinxSpeechService, AQuietAfterSpeechEndsTheRequestWithItsFinalResult)
+{
+    PocketSphinxSpeechService service;
+    ASSERT_TRUE(service.prepare(QStringLiteral("en-US"), false).has_value());
+    Recording recording;
+    const auto session = service.begin(false, recording.handler());
+    for (const AudioBuffer &buffer : goForwardAt48k() + silenceAt48k(2.5) + goForwardAt48k())
+        session->append(buffer);
+    // No finish(): the quiet alone ends the request, and the speech after it goes nowhere.
+    ASSERT_TRUE(recording.waitForEnd());
+    QTest::qWait(1500);
+    ASSERT_TRUE(recording.calls.last().update.has_value());
+    EXPECT_TRUE(recording.calls.last().update->final);
+    EXPECT_EQ(recording.calls.last().update->text, QStringLiteral("go forward ten meters"));
+    for (const Call &call : recording.calls.mid(0, recording.calls.size() - 1))
+        EXPECT_FALSE(call.update && call.update->final);
+
+    // The pause between two takes of the clip (about 1.1 s of quiet) keeps it open.
+    Recording shortPause;
+    const auto open = service.begin(false, shortPause.handler());
+    for (const AudioBuffer &buffer : goForwardAt48k() + goForwardAt48k())
+        open->append(buffer);
+    QTest::qWait(2500);
+    for (const Call &call : std::as_const(shortPause.calls))
+        EXPECT_FALSE(call.update && call.update->final);
+    open->finish();
+    ASSERT_TRUE(shortPause.waitForEnd());
+    EXPECT_EQ(shortPause.calls.last().update->text, QStringLiteral("go forward ten meters go forward ten meters"));
+}
+
 TEST(PocketSphinxSpeechService, SilenceEndsAsAnEmptyFinalResult)
 {
     PocketSphinxSpeechService service;
