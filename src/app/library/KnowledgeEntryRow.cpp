@@ -1,5 +1,6 @@
 #include "app/library/KnowledgeEntryRow.h"
 
+#include "app/library/KnowledgeEntryDisclosure.h"
 #include "app/library/LibraryWidgets.h"
 #include "app/workspace/WorkspaceStyle.h"
 #include "core/library/KnowledgeEntryFields.h"
@@ -16,7 +17,6 @@ namespace brivane {
 namespace {
 
 constexpr int headerPadding = 12;
-constexpr int minimumHeaderHeight = 52;
 constexpr int bodyPadding = 20;
 
 } // namespace
@@ -39,18 +39,10 @@ KnowledgeEntryRow::KnowledgeEntryRow(const KnowledgeItem &item, std::function<vo
     headerLayout->setContentsMargins(headerPadding, 0, headerPadding, 0);
     if (handle)
         headerLayout->addWidget(handle);
-    m_disclosure = new QPushButton(KnowledgeEntryFields::displayTitle(item), header);
-    m_disclosure->setFlat(true);
-    m_disclosure->setAutoDefault(false);
-    m_disclosure->setMinimumHeight(minimumHeaderHeight);
-    m_disclosure->setFont(WorkspaceStyle::font(15, QFont::DemiBold));
-    m_disclosure->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Minimum);
-    m_disclosure->setStyleSheet(
-        QStringLiteral("QPushButton { text-align: left; border: none; padding: 13px 4px; color: %1; }")
-            .arg(WorkspaceStyle::css(WorkspaceStyle::ink())));
+    m_disclosure = new KnowledgeEntryDisclosure(KnowledgeEntryFields::displayTitle(item), header);
     headerLayout->addWidget(m_disclosure, 1);
     layout->addWidget(header);
-    connect(m_disclosure, &QPushButton::clicked, this, [this] {
+    connect(m_disclosure, &QAbstractButton::clicked, this, [this] {
         const bool next = !m_expanded;
         setExpanded(next);
         m_onExpanded(next);
@@ -64,7 +56,7 @@ void KnowledgeEntryRow::setExpanded(bool expanded)
     const QString title = KnowledgeEntryFields::displayTitle(m_item);
     m_disclosure->setAccessibleName((expanded ? QStringLiteral("Collapse ") : QStringLiteral("Expand ")) + title);
     m_disclosure->setAccessibleDescription(expanded ? QStringLiteral("Expanded") : QStringLiteral("Collapsed"));
-    m_disclosure->setIcon(QIcon::fromTheme(expanded ? QStringLiteral("go-up") : QStringLiteral("go-down")));
+    m_disclosure->setExpanded(expanded);
     if (m_body) {
         m_body->hide();
         m_body->deleteLater();

@@ -11,7 +11,9 @@ class QLabel;
 
 namespace brivane {
 
-// One entry of a library list: its title as a disclosure button and, expanded, the
+class KnowledgeEntryDisclosure;
+
+// One entry of a library list: its title, wrapped, on a disclosure button and, expanded, the
 // entry's reference answer with an "Open details" link. The expansion belongs to the
 // caller (`onExpanded` is told every toggle); the row keeps no state of its own.
 class KnowledgeEntryRow final : public QWidget
@@ -26,7 +28,8 @@ public:
 
     [[nodiscard]] const KnowledgeItem &item() const { return m_item; }
     [[nodiscard]] bool expanded() const { return m_expanded; }
-    [[nodiscard]] QPushButton *disclosure() const { return m_disclosure; }
+    // The title, wrapped, on the button that expands and collapses the row.
+    [[nodiscard]] KnowledgeEntryDisclosure *disclosure() const { return m_disclosure; }
     // Present while expanded.
     [[nodiscard]] QLabel *preview() const { return m_preview; }
     [[nodiscard]] QPushButton *openButton() const { return m_open; }
@@ -38,7 +41,7 @@ private:
     std::function<void()> m_onOpen;
     std::function<void(bool)> m_onExpanded;
     bool m_expanded = false;
-    QPushButton *m_disclosure = nullptr;
+    KnowledgeEntryDisclosure *m_disclosure = nullptr;
     QWidget *m_body = nullptr;
     QLabel *m_preview = nullptr;
     QPushButton *m_open = nullptr;

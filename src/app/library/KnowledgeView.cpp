@@ -5,18 +5,19 @@
 #include "app/library/KnowledgeEntryRow.h"
 #include "app/library/KnowledgeOrderSave.h"
 #include "app/library/LibraryFolderSheet.h"
-#include "app/workspace/WorkspaceGallery.h"
 #include "app/library/LibraryReorderHandle.h"
 #include "app/library/LibraryReorderTarget.h"
 #include "app/library/LibraryWidgets.h"
 #include "app/library/ResumeImportView.h"
 #include "app/library/WorkspaceArchiveView.h"
 #include "app/session/SessionModel.h"
+#include "app/workspace/LiteralMnemonic.h"
 #include "app/workspace/PlainLabel.h"
 #include "app/workspace/WorkspaceCard.h"
 #include "app/workspace/WorkspaceEmpty.h"
 #include "app/workspace/WorkspaceFieldStyle.h"
 #include "app/workspace/WorkspaceFlow.h"
+#include "app/workspace/WorkspaceGallery.h"
 #include "app/workspace/WorkspaceHeading.h"
 #include "app/workspace/WorkspaceStyle.h"
 #include "app/workspace/WorkspaceText.h"
@@ -167,6 +168,15 @@ KnowledgeView::KnowledgeView(SessionModel &model, PreparationStore &preparation,
         mirror();
         render();
     });
+    // Whether the workspace is accessible also follows these two.
+    connect(&m_account, &CloudAccount::requiresLoginChanged, this, [this] {
+        mirror();
+        render();
+    });
+    connect(&m_account, &CloudAccount::restoringSessionChanged, this, [this] {
+        mirror();
+        render();
+    });
     connect(&m_account, &CloudAccount::userChanged, this, [this] {
         mirror();
         syncSheets();
@@ -266,9 +276,10 @@ void KnowledgeView::render()
     const Page shown = m_state.page();
     auto *layout = static_cast<QVBoxLayout *>(this->layout());
 
-    if (shown == Page::editor && m_body && m_editorItem && m_editorItem->id == m_state.selected()
-        && m_editorStructure == m_account.replica().libraryStructure)
+    if (shown == Page::editor && m_body && m_editorItem && m_editorItem->id == m_state.selected()) {
+        refreshEditor();
         return;
+    }
 
     const bool shelf = shown == Page::bookshelf || shown == Page::searchResults;
     if (shelf && !m_top) {
@@ -289,6 +300,9 @@ void KnowledgeView::render()
         m_body->deleteLater();
     }
     m_editorItem.reset();
+    m_editorBack = nullptr;
+    m_moveTo = nullptr;
+    m_sectionMenu = nullptr;
     m_resumeNote = nullptr;
     m_liveBox = nullptr;
 
@@ -327,9 +341,9 @@ void KnowledgeView::render()
     m_body->show();
 }
 
-QWidget *KnowledgeView::backLink(const QString &title, std::function<void()> action)
+QPushButton *KnowledgeView::backLink(const QString &title, std::function<void()> action)
 {
-    QPushButton *button = linkButton(title);
+    QPushButton *button = linkButton(literalMnemonic(title));
     connect(button, &QPushButton::clicked, this, [this, action = std::move(action)] {
         action();
         changed();
@@ -803,6 +817,56 @@ QWidget *KnowledgeView::readerPage(const KnowledgeItem &item)
     return widget;
 }
 
+void KnowledgeView::refreshEditor()
+{
+    m_editorBack->setText(literalMnemonic(m_state.backLinkLabel()));
+    const LibraryStructure structure = m_state.structure();
+    if (structure != m_editorStructure) {
+        m_editorStructure = structure;
+        fillMoveTo(structure);
+        fillSectionMenu(structure);
+        return;
+    }
+    const std::optional<QUuid> section = editing().sectionID;
+    const int index = section ? m_moveTo->findData(uuidUpper(*section)) : 0;
+    if (index != m_moveTo->currentIndex())
+        m_moveTo->setCurrentIndex(index);
+}
+
+void KnowledgeView::fillMoveTo(const LibraryStructure &structure)
+{
+    auto *rows = new QStandardItemModel(m_moveTo);
+    rows->appendRow(new QStandardItem(QStringLiteral("Choose a section")));
+    for (const LibraryCollection &collection : structure.collections) {
+        auto *group = new QStandardItem(collection.title);
+        group->setFlags(Qt::NoItemFlags);
+        rows->appendRow(group);
+        for (const LibrarySection &section : structure.sections) {
+            if (section.collection_id != collection.id)
+                continue;
+            auto *choice = new QStandardItem(structure.path(section.id));
+            choice->setData(uuidUpper(section.id), Qt::UserRole);
+            rows->appendRow(choice);
+        }
+    }
+    // The combo box deletes the model it owned before.
+    m_moveTo->setModel(rows);
+    const std::optional<QUuid> section = editing().sectionID;
+    m_moveTo->setCurrentIndex(section ? m_moveTo->findData(uuidUpper(*section)) : 0);
+}
+
+void KnowledgeView::fillSectionMenu(const LibraryStructure &structure)
+{
+    m_sectionMenu->clear();
+    for (const LibraryCollection &collection : structure.collections) {
+        QAction *action = m_sectionMenu->addAction(literalMnemonic(collection.title));
+        connect(action, &QAction::triggered, this, [this, id = collection.id] {
+            m_state.newSection(id);
+            changed();
+        });
+    }
+}
+
 KnowledgeItem KnowledgeView::editing() const
 {
     if (!m_editorItem)
@@ -822,13 +886,12 @@ void KnowledgeView::writeEditing(const std::function<void(KnowledgeItem &)> &cha
 QWidget *KnowledgeView::editorPage(const KnowledgeItem &item)
 {
     m_editorItem = item;
-    m_editorStructure = m_account.replica().libraryStructure;
-    const LibraryStructure structure = m_state.structure();
 
     QVBoxLayout *layout = nullptr;
     QWidget *widget = stack(entrySpacing, &layout);
     widget->setMaximumWidth(entryWidth);
-    layout->addWidget(backLink(m_state.backLinkLabel(), [this] { m_state.leaveEntry(); }), 0, Qt::AlignLeft);
+    m_editorBack = backLink(m_state.backLinkLabel(), [this] { m_state.leaveEntry(); });
+    layout->addWidget(m_editorBack, 0, Qt::AlignLeft);
     layout->addWidget(new WorkspaceHeading(QStringLiteral("KNOWLEDGE"), QStringLiteral("Edit knowledge"),
         QStringLiteral("Keep the details that make this experience yours.")));
 
@@ -848,30 +911,14 @@ QWidget *KnowledgeView::editorPage(const KnowledgeItem &item)
     auto *location = new QVBoxLayout;
     location->setSpacing(12);
     location->addWidget(fieldLabel(QStringLiteral("Location · Collection → Section → Entry")));
-    auto *moveTo = new QComboBox;
-    moveTo->setAccessibleName(QStringLiteral("Move to"));
-    auto *rows = new QStandardItemModel(moveTo);
-    rows->appendRow(new QStandardItem(QStringLiteral("Choose a section")));
-    for (const LibraryCollection &collection : structure.collections) {
-        auto *group = new QStandardItem(collection.title);
-        group->setFlags(Qt::NoItemFlags);
-        rows->appendRow(group);
-        for (const LibrarySection &section : structure.sections) {
-            if (section.collection_id != collection.id)
-                continue;
-            auto *choice = new QStandardItem(structure.path(section.id));
-            choice->setData(uuidUpper(section.id), Qt::UserRole);
-            rows->appendRow(choice);
-        }
-    }
-    moveTo->setModel(rows);
-    moveTo->setCurrentIndex(item.sectionID ? moveTo->findData(uuidUpper(*item.sectionID)) : 0);
-    connect(moveTo, &QComboBox::activated, this, [this, moveTo](int index) {
+    m_moveTo = new QComboBox;
+    m_moveTo->setAccessibleName(QStringLiteral("Move to"));
+    connect(m_moveTo, &QComboBox::activated, this, [this, moveTo = m_moveTo](int index) {
         const std::optional<QUuid> section = parseUuid(moveTo->itemData(index).toString());
         if (m_editorItem)
             m_state.moveTo(m_editorItem->id, section);
     });
-    location->addLayout(labelled(QStringLiteral("Move to"), moveTo));
+    location->addLayout(labelled(QStringLiteral("Move to"), m_moveTo));
     auto *folders = new QHBoxLayout;
     QPushButton *newCollection = linkButton(QStringLiteral("+ Collection"));
     connect(newCollection, &QPushButton::clicked, this, [this] {
@@ -880,19 +927,15 @@ QWidget *KnowledgeView::editorPage(const KnowledgeItem &item)
     });
     folders->addWidget(newCollection);
     QPushButton *newSection = linkButton(QStringLiteral("+ Section"));
-    auto *sectionMenu = new QMenu(newSection);
-    for (const LibraryCollection &collection : structure.collections) {
-        QAction *action = sectionMenu->addAction(collection.title);
-        connect(action, &QAction::triggered, this, [this, id = collection.id] {
-            m_state.newSection(id);
-            changed();
-        });
-    }
-    newSection->setMenu(sectionMenu);
+    m_sectionMenu = new QMenu(newSection);
+    newSection->setMenu(m_sectionMenu);
     folders->addWidget(newSection);
     folders->addStretch();
     location->addLayout(folders);
     layout->addLayout(location);
+    m_editorStructure = m_state.structure();
+    fillMoveTo(m_editorStructure);
+    fillSectionMenu(m_editorStructure);
 
     QComboBox *material = picker(QStringLiteral("Material type"), KnowledgeEntryFields::materialTypes(),
         KnowledgeEntryFields::materialType(item));

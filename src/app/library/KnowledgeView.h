@@ -10,7 +10,10 @@
 #include <memory>
 #include <optional>
 
+class QComboBox;
 class QLineEdit;
+class QMenu;
+class QPushButton;
 class QToolButton;
 
 namespace brivane {
@@ -91,12 +94,17 @@ private:
     QWidget *waitingPage();
     QWidget *readerPage(const KnowledgeItem &item);
     QWidget *editorPage(const KnowledgeItem &item);
+    // Brings the open editor up to date with the browser's state without rebuilding it,
+    // so the field being typed in keeps its text and focus.
+    void refreshEditor();
+    void fillMoveTo(const LibraryStructure &structure);
+    void fillSectionMenu(const LibraryStructure &structure);
     QWidget *entryRows(const QList<KnowledgeItem> &items, bool sortable, const std::optional<QUuid> &parent);
     void addEntryRows(QWidget *rows, const QList<KnowledgeItem> &items, qsizetype from, bool sortable,
         const std::optional<QUuid> &parent, const QList<QUuid> &ids, bool enabled);
     QWidget *orderMessageRow();
     QWidget *footerRow();
-    QWidget *backLink(const QString &title, std::function<void()> action);
+    QPushButton *backLink(const QString &title, std::function<void()> action);
     QWidget *reorderHandle(const QUuid &id, const QString &title, const QString &type,
         const std::optional<QUuid> &parent, const QList<QUuid> &ids, std::optional<bool> enabled);
     void reorderTarget(QWidget *row, const QUuid &id, const QString &type, const std::optional<QUuid> &parent,
@@ -121,7 +129,11 @@ private:
     QWidget *m_body = nullptr;
     // What the open editor was built for; it is not rebuilt while the user types.
     std::optional<KnowledgeItem> m_editorItem;
-    std::optional<LibraryStructure> m_editorStructure;
+    // The structure the editor's picker and section menu show.
+    LibraryStructure m_editorStructure;
+    QPushButton *m_editorBack = nullptr;
+    QComboBox *m_moveTo = nullptr;
+    QMenu *m_sectionMenu = nullptr;
     QWidget *m_resumeNote = nullptr;
     QWidget *m_liveBox = nullptr;
 

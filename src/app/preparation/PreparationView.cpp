@@ -5,6 +5,7 @@
 #include "app/preparation/PreparationChecklist.h"
 #include "app/preparation/PreparationStore.h"
 #include "app/preparation/PreparationTargetForm.h"
+#include "app/workspace/LiteralMnemonic.h"
 #include "app/workspace/PlainLabel.h"
 #include "app/workspace/WorkspaceButtonStyle.h"
 #include "app/workspace/WorkspaceLinkStyle.h"
@@ -328,7 +329,7 @@ QWidget *PreparationView::requirement(
     toggle->setCheckable(true);
     toggle->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     toggle->setAutoRaise(true);
-    toggle->setText(item.title);
+    toggle->setText(literalMnemonic(item.title));
     toggle->setFont(WorkspaceStyle::font(14, QFont::Medium));
     label->addWidget(toggle);
     label->addStretch(1);

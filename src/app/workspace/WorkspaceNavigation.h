@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QObject>
 #include <QString>
 #include <QUuid>
 
@@ -18,6 +19,10 @@ struct WorkspaceNavigation {
     // The knowledge entry selected on the Knowledge page (a two-way binding).
     std::function<std::optional<QUuid>()> selectedKnowledge;
     std::function<void(const std::optional<QUuid> &)> selectKnowledge;
+    // Tells `follow` every later change of the selected entry while `context` lives, so a
+    // page already shown learns of a selection made elsewhere.
+    std::function<void(QObject *context, std::function<void(const std::optional<QUuid> &)> follow)>
+        followSelectedKnowledge;
     // The section shown on the Settings page (a two-way binding).
     std::function<QString()> settingsSection;
     std::function<void(const QString &)> showSettingsSection;

@@ -90,6 +90,12 @@ QWidget *makeKnowledgePage(SessionModel &model, PreparationStore &preparation, c
     page->setObjectName(QStringLiteral("Knowledge"));
     if (navigation.selectedKnowledge)
         page->setSelected(navigation.selectedKnowledge());
+    // "Open material" and "Start a story" select an entry while this page is shown.
+    if (navigation.followSelectedKnowledge)
+        navigation.followSelectedKnowledge(page, [page](const std::optional<QUuid> &id) {
+            if (page->selected() != id)
+                page->setSelected(id);
+        });
     QObject::connect(page, &KnowledgeView::selectedChanged, page, [select = navigation.selectKnowledge](const std::optional<QUuid> &id) {
         if (select)
             select(id);

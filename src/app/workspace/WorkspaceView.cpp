@@ -183,6 +183,11 @@ WorkspaceNavigation WorkspaceView::navigation()
         if (self)
             self->setSelectedKnowledge(id);
     };
+    navigation.followSelectedKnowledge
+        = [self](QObject *context, std::function<void(const std::optional<QUuid> &)> follow) {
+              if (self)
+                  connect(self.data(), &WorkspaceView::selectedKnowledgeChanged, context, std::move(follow));
+          };
     navigation.settingsSection = [self] { return self ? self->m_settingsSection : QString(); };
     navigation.showSettingsSection = [self](const QString &section) {
         if (self)
@@ -473,6 +478,7 @@ void WorkspaceView::setSelectedKnowledge(const std::optional<QUuid> &id)
     if (id == m_selectedKnowledge)
         return;
     m_selectedKnowledge = id;
+    Q_EMIT selectedKnowledgeChanged(id);
     scrollToTop();
 }
 

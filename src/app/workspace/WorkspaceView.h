@@ -64,6 +64,7 @@ public:
     [[nodiscard]] QLabel *footerLabel() const { return m_footer; }
 
 Q_SIGNALS:
+    void selectedKnowledgeChanged(const std::optional<QUuid> &id);
     // "Quit app" on the screen-permission banner: the application's quit routine decides.
     void quitRequested();
 

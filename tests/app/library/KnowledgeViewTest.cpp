@@ -1,5 +1,6 @@
 #include "app/library/KnowledgeView.h"
 
+#include "app/library/KnowledgeEntryDisclosure.h"
 #include "app/library/KnowledgeEntryRow.h"
 #include "app/library/LibraryFolderSheet.h"
 #include "app/library/LibraryReorderHandle.h"
@@ -22,6 +23,7 @@
 #include <QJsonArray>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSettings>
@@ -128,6 +130,8 @@ protected:
                 continue;
             if (auto *text = qobject_cast<WorkspaceText *>(widget))
                 out.append(text->text());
+            else if (auto *row = qobject_cast<KnowledgeEntryDisclosure *>(widget))
+                out.append(row->title());
             else if (auto *label = qobject_cast<QLabel *>(widget))
                 out.append(label->text());
             else if (auto *button = qobject_cast<QAbstractButton *>(widget))
@@ -152,6 +156,18 @@ protected:
             }
         }
         return nullptr;
+    }
+
+    // Expands or collapses the visible row whose title is `title`.
+    void toggle(const QString &title)
+    {
+        for (KnowledgeEntryRow *row : view->findChildren<KnowledgeEntryRow *>()) {
+            if (row->isVisible() && row->disclosure()->title() == title) {
+                row->disclosure()->click();
+                return;
+            }
+        }
+        FAIL() << "no row " << title.toStdString();
     }
 
     void click(const QString &text)
@@ -246,11 +262,11 @@ TEST_F(KnowledgeViewTest, BookshelfCollectionAndRowsFollowTheReplica)
     QStringList rows;
     for (KnowledgeEntryRow *row : view->findChildren<KnowledgeEntryRow *>()) {
         if (row->isVisible())
-            rows.append(row->disclosure()->text());
+            rows.append(row->disclosure()->title());
     }
     EXPECT_EQ(rows, (QStringList {u"Loose note"_qs, u"Hired a team"_qs, u"Led a migration"_qs}));
 
-    click(u"Hired a team"_qs);
+    toggle(u"Hired a team"_qs);
     EXPECT_TRUE(shows(u"Answer 2"_qs));
     click(u"← Knowledge"_qs);
     EXPECT_EQ(view->page(), Page::bookshelf);
@@ -545,6 +561,166 @@ TEST_F(KnowledgeViewTest, WaitingPageTurnsIntoTheReaderWhenTheEntryArrives)
     settleCloud();
     EXPECT_EQ(view->page(), Page::reader);
     EXPECT_TRUE(shows(u"From preparation"_qs));
+}
+
+// A change of the library's structure arrives (another window, a sync) while the user
+// types in the editor: the editor stays, keeps its focus and its text, and only the parts
+// that show the structure follow.
+TEST_F(KnowledgeViewTest, TypingGoesOnWhileTheStructureChanges)
+{
+    makeView();
+    view->setSelected(numbered(1));
+    click(u"Edit"_qs);
+    auto *notes = find<QPlainTextEdit>(u"Your notes"_qs);
+    ASSERT_NE(notes, nullptr);
+    const QString before = notes->toPlainText();
+    notes->setFocus();
+    notes->moveCursor(QTextCursor::End);
+    // Keys go to the window's focus widget, as the keyboard's do. (The window's own focus
+    // child, since the offscreen platform may deactivate the window meanwhile.)
+    const auto type = [this](const QString &keys) {
+        QWidget *focus = view->focusWidget();
+        ASSERT_NE(focus, nullptr);
+        QTest::keyClicks(focus, keys);
+    };
+    type(u"abc"_qs);
+
+    ASSERT_TRUE(
+        run(cloud->editLibrary(u"collection"_qs, numbered(73), u"Side projects"_qs, std::nullopt, std::nullopt)));
+    type(u"def"_qs);
+
+    EXPECT_EQ(find<QPlainTextEdit>(u"Your notes"_qs), notes);
+    EXPECT_EQ(view->focusWidget(), notes);
+    EXPECT_EQ(notes->toPlainText(), before + u"abcdef"_qs);
+    EXPECT_EQ(modelItem(1)->body, before + u"abcdef"_qs);
+    auto *moveTo = find<QComboBox>(u"Move to"_qs);
+    ASSERT_NE(moveTo, nullptr);
+    EXPECT_GE(moveTo->findText(u"Side projects"_qs), 0);
+    EXPECT_EQ(moveTo->currentText(), u"Behavioral → Leadership"_qs);
+    QStringList menu;
+    for (QAction *action : find(u"+ Section"_qs)->findChild<QMenu *>()->actions())
+        menu.append(action->iconText());
+    EXPECT_EQ(menu, (QStringList {u"Behavioral"_qs, u"Projects"_qs, u"Side projects"_qs}));
+}
+
+// A section made with the editor's "+ Section" takes the open entry: the editor shows it
+// in the picker and the back link names its collection.
+TEST_F(KnowledgeViewTest, ASectionMadeFromTheEditorShowsInTheEditor)
+{
+    makeView();
+    view->setSelected(numbered(3));
+    click(u"Edit"_qs);
+    EXPECT_TRUE(shows(u"← Knowledge"_qs));
+    QAction *behavioralMenu = nullptr;
+    for (QAction *action : find(u"+ Section"_qs)->findChild<QMenu *>()->actions()) {
+        if (action->iconText() == u"Behavioral")
+            behavioralMenu = action;
+    }
+    ASSERT_NE(behavioralMenu, nullptr);
+    behavioralMenu->trigger();
+    LibraryFolderSheet *sheet = view->folderSheet();
+    ASSERT_NE(sheet, nullptr);
+    sheet->nameField()->setText(u"Stories"_qs);
+    sheet->saveButton()->click();
+    ASSERT_TRUE(waitUntil([this] { return !view->folderSheet(); }));
+
+    std::optional<QUuid> stories;
+    for (const LibrarySection &section : cloud->replica().libraryStructure->sections) {
+        if (section.title == u"Stories")
+            stories = section.id;
+    }
+    ASSERT_TRUE(stories);
+    EXPECT_EQ(modelItem(3)->sectionID, stories);
+    EXPECT_EQ(view->page(), Page::editor);
+    EXPECT_TRUE(shows(u"← Behavioral"_qs));
+    EXPECT_FALSE(shows(u"← Knowledge"_qs));
+    EXPECT_EQ(find<QComboBox>(u"Move to"_qs)->currentText(), u"Behavioral → Stories"_qs);
+}
+
+// The account asks for a new sign-in while the resume sheet is open: the resume saved
+// afterwards is dropped.
+TEST_F(KnowledgeViewTest, AResumeSavedWhileSignInIsRequiredIsDropped)
+{
+    makeView();
+    QTemporaryDir dir;
+    const QString path = dir.filePath(u"Resume.txt"_qs);
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("Ten years of platform work.");
+    file.close();
+    click(u"Import resume…"_qs);
+    ResumeImportView *sheet = view->resumeSheet();
+    ASSERT_NE(sheet, nullptr);
+    chooser.answers = {path};
+    sheet->chooseFile();
+    ASSERT_TRUE(waitUntil([sheet] { return !sheet->state().loading; }));
+
+    server.enqueue("POST", u"/rest/v1/rpc/private_library_structure"_qs,
+        FakeHttpReply::json(401, QJsonObject {{u"message"_qs, u"JWT expired"_qs}}));
+    cloud->requestSync();
+    settleCloud();
+    ASSERT_TRUE(cloud->requiresLogin());
+    ASSERT_EQ(cloud->user()->id, alice);
+
+    QPushButton *save = nullptr;
+    for (QPushButton *button : sheet->findChildren<QPushButton *>()) {
+        if (button->text() == u"Save resume")
+            save = button;
+    }
+    ASSERT_NE(save, nullptr);
+    ASSERT_TRUE(save->isEnabled());
+    save->click();
+    processEventsFor(std::chrono::milliseconds(5));
+    EXPECT_EQ(model->knowledge().size(), 3);
+    EXPECT_EQ(view->selected(), std::nullopt);
+    EXPECT_NE(view->page(), Page::reader);
+}
+
+// Titles from outside wrap in the rows instead of widening the page, and show an "&" as
+// written, in the rows and in the editor's section menu.
+TEST_F(KnowledgeViewTest, LongAndAmpersandTitlesShowAsWrittenWithoutWideningThePage)
+{
+    const QString longTitle
+        = QString(u"Led the cross-team migration of the payments platform "_qs).repeated(3).left(130);
+    QList<KnowledgeItem> knowledge = model->knowledge();
+    knowledge.append(item(10, longTitle));
+    knowledge.append(item(11, u"R&D budget"_qs));
+    model->setKnowledge(knowledge);
+    ASSERT_TRUE(run(cloud->editLibrary(u"collection"_qs, numbered(73), u"R&D"_qs, std::nullopt, std::nullopt)));
+
+    makeView();
+    // The page column's width when the window has its least size.
+    constexpr int pageWidth = 620;
+    view->resize(pageWidth, 900);
+    openCard(u"Behavioral"_qs);
+    processEventsFor(std::chrono::milliseconds(5));
+    EXPECT_LE(view->minimumSizeHint().width(), pageWidth);
+    KnowledgeEntryRow *longRow = nullptr;
+    KnowledgeEntryRow *ampersandRow = nullptr;
+    for (KnowledgeEntryRow *row : view->findChildren<KnowledgeEntryRow *>()) {
+        if (row->item().id == numbered(10))
+            longRow = row;
+        if (row->item().id == numbered(11))
+            ampersandRow = row;
+    }
+    ASSERT_NE(longRow, nullptr);
+    ASSERT_NE(ampersandRow, nullptr);
+    EXPECT_LE(longRow->width(), pageWidth);
+    // Wrapped: the whole title, on at least two lines.
+    KnowledgeEntryDisclosure *longTitleButton = longRow->disclosure();
+    EXPECT_EQ(longTitleButton->title(), longTitle);
+    EXPECT_GE(longTitleButton->height(), 2 * longTitleButton->fontMetrics().height());
+    EXPECT_EQ(longTitleButton->height(), longTitleButton->heightAt(longTitleButton->width()));
+    EXPECT_EQ(ampersandRow->disclosure()->title(), u"R&D budget"_qs);
+    EXPECT_TRUE(ampersandRow->disclosure()->text().isEmpty()) << "no shortcut from the title";
+    EXPECT_EQ(ampersandRow->disclosure()->accessibleName(), u"Expand R&D budget"_qs);
+
+    view->setSelected(numbered(11));
+    click(u"Edit"_qs);
+    QStringList menu;
+    for (QAction *action : find(u"+ Section"_qs)->findChild<QMenu *>()->actions())
+        menu.append(action->iconText());
+    EXPECT_EQ(menu, (QStringList {u"Behavioral"_qs, u"Projects"_qs, u"R&D"_qs}));
 }
 
 } // namespace

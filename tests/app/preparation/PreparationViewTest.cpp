@@ -6,6 +6,7 @@
 #include "support/AccountHarness.h"
 #include "support/FakePreparationService.h"
 
+#include <QAccessible>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -49,7 +50,7 @@ QJsonObject fullState(bool needsAnalysis = false, bool modelAvailable = true)
         u"t1"_qs, needsAnalysis, modelAvailable);
     state.insert(u"requirements"_qs,
         QJsonArray {requirement(u"r1"_qs, u"Delivery"_qs), requirement(u"r2"_qs, u"Hiring"_qs),
-            requirement(u"r3"_qs, u"Strategy"_qs), requirement(u"r4"_qs, u"Ownership"_qs)});
+            requirement(u"r3"_qs, u"Strategy"_qs), requirement(u"r4"_qs, u"R&D ownership"_qs)});
     state.insert(u"materials"_qs,
         QJsonArray {
             QJsonObject {{u"id"_qs, materialA}, {u"title"_qs, u"Launch story"_qs}, {u"updated_at"_qs, u"a-v3"_qs}},
@@ -188,6 +189,10 @@ TEST_F(PreparationViewTest, ChecklistShowsTheCurrentTargetAndEveryRowsStatus)
         // Rows start collapsed.
         EXPECT_FALSE(named<QWidget>(view->requirementRow(id), u"content"_qs)->isVisible());
     }
+    // A title from the service shows as written: Qt would read its "&" as a shortcut marker.
+    auto *toggle = named<QToolButton>(view->requirementRow(u"r4"_qs), u"disclosure"_qs);
+    ASSERT_NE(toggle, nullptr);
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(toggle)->text(QAccessible::Name), u"R&D ownership"_qs);
 
     // While analysis runs, the coverage counts sections and empty rows say so; the model
     // notice appears without the model.

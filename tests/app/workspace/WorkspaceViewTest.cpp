@@ -1,7 +1,9 @@
 #include "app/workspace/WorkspaceView.h"
 #include "app/history/HistoryView.h"
 #include "app/knowledge/ExploreView.h"
+#include "app/library/KnowledgeView.h"
 #include "app/preparation/PreparationStore.h"
+#include "app/preparation/PreparationView.h"
 #include "app/workspace/WorkspaceArticle.h"
 #include "app/workspace/WorkspaceState.h"
 #include "platform/files/FakeFileChooser.h"
@@ -14,6 +16,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QToolButton>
 
 #include <gtest/gtest.h>
 
@@ -281,4 +284,66 @@ TEST_F(WorkspaceViewTest, TheCompanyGuideActivatesAnExistingTargetAndOpensKnowle
     ASSERT_TRUE(waitUntil([&] { return view->page() == u"Knowledge"_qs; }, 10s));
     EXPECT_EQ(preparationService.actions(), QStringList {u"activate"_qs});
     EXPECT_EQ(view->selectedKnowledge(), std::nullopt);
+}
+
+// The readiness checklist sits on the Knowledge page: "Open material" and "Start a story"
+// select their entry on the page already shown, which waits for the material to arrive.
+TEST_F(WorkspaceViewTest, MaterialFromTheReadinessChecklistOpensOnTheShownKnowledgePage)
+{
+    const QString material = uuidUpper(numbered(5));
+    const QString story = uuidUpper(numbered(6));
+    QJsonObject state = FakePreparationService::state({FakePreparationService::target(u"t1"_qs)}, u"t1"_qs);
+    state.insert(u"requirements"_qs,
+        QJsonArray {QJsonObject {{u"id"_qs, u"r1"_qs}, {u"title"_qs, u"Delivery"_qs}, {u"prompt"_qs, u"Show it"_qs}}});
+    state.insert(u"materials"_qs,
+        QJsonArray {QJsonObject {{u"id"_qs, material}, {u"title"_qs, u"Launch"_qs}, {u"updated_at"_qs, u"v1"_qs}}});
+    state.insert(u"matches"_qs,
+        QJsonArray {QJsonObject {{u"requirement_id"_qs, u"r1"_qs}, {u"material_id"_qs, material},
+            {u"quote"_qs, u"We shipped it"_qs}, {u"reason"_qs, u"Delivery"_qs}, {u"missing"_qs, QJsonArray {}},
+            {u"questions"_qs, QJsonArray {}}, {u"updated_at"_qs, u"m1"_qs}}});
+    preparationService.setState(state);
+    preparationService.setNewMaterial(story);
+    SessionModel &m = signedInModel();
+    open(m, u"Knowledge"_qs);
+    ASSERT_TRUE(waitUntil([&] { return view->preparation().state().has_value() && !view->preparation().busy(); }, 10s));
+    auto *knowledge = qobject_cast<KnowledgeView *>(view->pageWidget());
+    ASSERT_NE(knowledge, nullptr);
+    auto *checklist = knowledge->findChild<PreparationView *>();
+    ASSERT_NE(checklist, nullptr);
+    const auto button = [&](const QString &text) -> QPushButton * {
+        for (QPushButton *candidate : checklist->findChildren<QPushButton *>()) {
+            if (candidate->text() == text && candidate->isVisible())
+                return candidate;
+        }
+        return nullptr;
+    };
+    const auto openChecklist = [&] {
+        for (QToolButton *toggle : knowledge->findChildren<QToolButton *>()) {
+            if (toggle->text() == u"Preparation · Goals, stories and readiness" && !toggle->isChecked())
+                toggle->click();
+        }
+        auto *row = checklist->requirementRow(u"r1"_qs)->findChild<QToolButton *>(u"disclosure"_qs);
+        if (!row->isChecked())
+            row->click();
+    };
+
+    openChecklist();
+    ASSERT_NE(button(u"Open material"_qs), nullptr);
+    button(u"Open material"_qs)->click();
+    EXPECT_EQ(view->pageWidget(), knowledge);
+    EXPECT_EQ(view->selectedKnowledge(), numbered(5));
+    EXPECT_EQ(knowledge->selected(), numbered(5));
+    EXPECT_EQ(knowledge->page(), KnowledgeBrowserState::Page::waiting);
+
+    for (QPushButton *back : knowledge->findChildren<QPushButton *>()) {
+        if (back->isVisible() && back->text() == u"← Knowledge")
+            back->click();
+    }
+    ASSERT_EQ(view->selectedKnowledge(), std::nullopt);
+    openChecklist();
+    ASSERT_NE(button(u"Start a story"_qs), nullptr);
+    button(u"Start a story"_qs)->click();
+    ASSERT_TRUE(waitUntil([&] { return view->selectedKnowledge() == numbered(6); }, 10s));
+    EXPECT_EQ(knowledge->selected(), numbered(6));
+    EXPECT_EQ(knowledge->page(), KnowledgeBrowserState::Page::waiting);
 }
