@@ -7,8 +7,8 @@ namespace brivane {
 
 namespace {
 
-const QString noMicrophoneText = QStringLiteral("Waiting for a microphone. Connect an input or choose one in System "
-                                                "Settings → Sound → Input; brivane will retry automatically.");
+const QString noMicrophoneText = QStringLiteral("Waiting for a microphone. Connect an input or choose one in the "
+                                                "system's sound settings; brivane will retry automatically.");
 
 } // namespace
 

@@ -168,8 +168,21 @@ void XcbGlobalHotKeys::readEvents()
     QList<int> pressed;
     while (xcb_generic_event_t *event = xcb_poll_for_event(m_connection)) {
         const quint8 type = event->response_type & 0x7f;
-        if (type == XCB_KEY_PRESS) {
+        if (type == XCB_KEY_RELEASE) {
+            const auto *release = reinterpret_cast<const xcb_key_release_event_t *>(event);
+            m_lastRelease = KeyRelease {release->detail, release->time, quint16(release->state & chordMask)};
+        } else if (type == XCB_KEY_PRESS) {
             const auto *press = reinterpret_cast<const xcb_key_press_event_t *>(event);
+            // A held key repeats as a release and a press of the same key with the same time
+            // stamp and modifiers; one press of the chord is one action.
+            const bool repeat = m_lastRelease && m_lastRelease->keycode == press->detail
+                && m_lastRelease->time == press->time && m_lastRelease->modifiers == (press->state & chordMask);
+            m_lastRelease.reset();
+            if (repeat) {
+                ++m_repeatsIgnored;
+                std::free(event);
+                continue;
+            }
             const quint16 state = press->state & chordMask;
             for (auto grab = m_grabs.constBegin(); grab != m_grabs.constEnd(); ++grab) {
                 if (grab->modifiers == state && grab->keycodes.contains(press->detail)) {

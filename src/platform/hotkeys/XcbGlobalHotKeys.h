@@ -5,6 +5,8 @@
 #include <QHash>
 #include <QList>
 
+#include <optional>
+
 struct xcb_connection_t;
 struct _XCBKeySymbols;
 class QSocketNotifier;
@@ -24,6 +26,8 @@ public:
     ~XcbGlobalHotKeys() override;
 
     [[nodiscard]] bool connected() const { return m_connection != nullptr; }
+    // Presses of a held chord that the keyboard's auto-repeat made and that were not reported.
+    [[nodiscard]] int repeatsIgnored() const { return m_repeatsIgnored; }
 
     [[nodiscard]] int registerHotKey(int id, int key, Modifiers modifiers) override;
     void unregisterHotKey(int id) override;
@@ -35,6 +39,12 @@ private:
         quint16 modifiers = 0;
     };
 
+    struct KeyRelease {
+        quint8 keycode = 0;
+        quint32 time = 0;
+        quint16 modifiers = 0;
+    };
+
     void readEvents();
     void ungrab(const Grab &grab);
 
@@ -43,6 +53,9 @@ private:
     quint32 m_root = 0;
     QSocketNotifier *m_notifier = nullptr;
     QHash<int, Grab> m_grabs;
+    // The last key release, until the next press: auto-repeat pairs them with one time stamp.
+    std::optional<KeyRelease> m_lastRelease;
+    int m_repeatsIgnored = 0;
 };
 
 } // namespace brivane

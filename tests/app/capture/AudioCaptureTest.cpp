@@ -252,8 +252,8 @@ TEST_F(AudioCaptureTest, AMicrophoneWithoutAUsableFormatLeavesNothingOpen)
         microphone->inputFormat = c.input;
         microphone->outputFormat = c.output;
         const auto result = test::runTask(capture->startMicrophone()).value();
-        EXPECT_EQ(text(result), QStringLiteral("Waiting for a microphone. Connect an input or choose one in System "
-                                               "Settings → Sound → Input; brivane will retry automatically."));
+        EXPECT_EQ(text(result), QStringLiteral("Waiting for a microphone. Connect an input or choose one in the "
+                                               "system's sound settings; brivane will retry automatically."));
         EXPECT_FALSE(capture->microphoneRunning());
         EXPECT_EQ(microphone->events().last(), QStringLiteral("destroy"));
         EXPECT_FALSE(microphone->events().contains(QStringLiteral("installTap 2048")));

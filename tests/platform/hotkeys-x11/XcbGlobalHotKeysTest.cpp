@@ -39,6 +39,7 @@ public:
     }
     ~OtherClient()
     {
+        release();
         xcb_key_symbols_free(m_symbols);
         xcb_disconnect(m_connection);
     }
@@ -67,6 +68,22 @@ public:
         sync();
     }
 
+    // Keys held down (in order) until release() lets them go in reverse.
+    void press(std::initializer_list<xcb_keysym_t> keysyms)
+    {
+        for (const xcb_keysym_t keysym : keysyms) {
+            m_held.append(keycode(keysym));
+            xcb_test_fake_input(m_connection, XCB_KEY_PRESS, m_held.last(), XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+        }
+        sync();
+    }
+    void release()
+    {
+        while (!m_held.isEmpty())
+            xcb_test_fake_input(m_connection, XCB_KEY_RELEASE, m_held.takeLast(), XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+        sync();
+    }
+
     void grab(xcb_keysym_t keysym, quint16 modifiers)
     {
         xcb_grab_key(m_connection, 1, m_root, modifiers, keycode(keysym), XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC);
@@ -79,6 +96,7 @@ private:
     xcb_connection_t *m_connection;
     xcb_window_t m_root = 0;
     xcb_key_symbols_t *m_symbols = nullptr;
+    QList<xcb_keycode_t> m_held;
 };
 
 class XcbGlobalHotKeysTest : public ::testing::Test
@@ -120,6 +138,32 @@ TEST_F(XcbGlobalHotKeysTest, EachChordReachesItsIdAndNoOther)
     EXPECT_EQ(spy.at(0).at(0).toInt(), 1);
     EXPECT_EQ(spy.at(1).at(0).toInt(), 2);
     EXPECT_EQ(spy.at(2).at(0).toInt(), 3);
+}
+
+TEST_F(XcbGlobalHotKeysTest, HeldChordActsOnceWhileTheKeyboardRepeats)
+{
+    XcbGlobalHotKeys keys;
+    ASSERT_EQ(keys.registerHotKey(1, Qt::Key_Space, Modifier::Alt), 0);
+    ASSERT_EQ(keys.registerHotKey(2, Qt::Key_Space, Modifier::Alt | Modifier::Shift), 0);
+    QSignalSpy spy(&keys, &GlobalHotKeys::activated);
+
+    OtherClient typist;
+    typist.press({keysymAltL, keysymSpace});
+    // Held until the server has repeated Space a few times.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return keys.repeatsIgnored() >= 3 || spy.size() > 1; }, 10000));
+    typist.release();
+    QTest::qWait(50);
+    EXPECT_EQ(spy.size(), 1);
+
+    // Presses of other chords in the same millisecond are not repeats, and the next press of
+    // the same chord is a new action (the server stamps events in milliseconds).
+    typist.chord({keysymAltL, keysymShiftL, keysymSpace});
+    typist.chord({keysymAltL, keysymSpace});
+    EXPECT_TRUE(QTest::qWaitFor([&] { return spy.size() >= 3; }, 3000));
+    ASSERT_EQ(spy.size(), 3);
+    EXPECT_EQ(spy.at(0).at(0).toInt(), 1);
+    EXPECT_EQ(spy.at(1).at(0).toInt(), 2);
+    EXPECT_EQ(spy.at(2).at(0).toInt(), 1);
 }
 
 TEST_F(XcbGlobalHotKeysTest, ChordStillMatchesWithNumLockOn)
