@@ -29,7 +29,6 @@
 #include <QPainterPath>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QScrollArea>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -239,21 +238,14 @@ ExploreView::ExploreView(ExploreBrowser *browser, UrlOpener *opener, QWidget *pa
     : QWidget(parent)
     , m_browser(browser)
     , m_opener(opener)
-    , m_scroll(new QScrollArea(this))
     , m_search(new QLineEdit(this))
 {
     setObjectName(QStringLiteral("explore"));
-    setStyleSheet(QStringLiteral("QWidget#explore, QWidget#exploreContent { background: %1; }")
-                      .arg(WorkspaceStyle::css(WorkspaceStyle::paper())));
-    auto *outer = column(this, 0);
-    m_scroll->setWidgetResizable(true);
-    m_scroll->setFrameShape(QFrame::NoFrame);
-    outer->addWidget(m_scroll);
-    auto *content = new QWidget;
-    content->setObjectName(QStringLiteral("exploreContent"));
-    m_column = column(content, pageSpacing, 40);
+    setStyleSheet(
+        QStringLiteral("QWidget#explore { background: %1; }").arg(WorkspaceStyle::css(WorkspaceStyle::paper())));
+    // The workspace's page area scrolls and pads the page.
+    m_column = column(this, pageSpacing);
     m_column->addStretch();
-    m_scroll->setWidget(content);
 
     // The search field lives as long as the page, so typing keeps its focus across redraws.
     m_search->setPlaceholderText(QStringLiteral("Search shared knowledge…"));

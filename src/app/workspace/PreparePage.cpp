@@ -19,7 +19,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
-#include <QScrollArea>
 #include <QStyle>
 #include <QVBoxLayout>
 
@@ -70,15 +69,10 @@ PreparePage::PreparePage(
     : QWidget(parent)
     , m_model(&model)
 {
-    auto *outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    auto *scroll = new QScrollArea(this);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    outer->addWidget(scroll);
-    auto *content = new QWidget(scroll);
-    scroll->setWidget(content);
+    // The workspace's page area scrolls the page; the page itself does not.
+    QWidget *content = this;
     auto *page = new QVBoxLayout(content);
+    page->setContentsMargins(0, 0, 0, 0);
     page->setSpacing(20);
 
     // 1–2. Heading and the brief.

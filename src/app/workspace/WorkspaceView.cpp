@@ -220,7 +220,8 @@ QWidget *WorkspaceView::buildSidebar()
     brand->setSpacing(9);
     brand->addWidget(new BrandMark(25, sidebar));
     QFont wordmark = WorkspaceStyle::font(24, QFont::Bold, -1);
-    wordmark.setFamilies({QStringLiteral("Nunito"), QStringLiteral("Ubuntu"), wordmark.family()});
+    // A rounded face; Quicksand ships with the app's packages.
+    wordmark.setFamilies({QStringLiteral("Quicksand"), QStringLiteral("Nunito"), wordmark.family()});
     brand->addWidget(label(QStringLiteral("brivane"), sidebar, wordmark, WorkspaceStyle::ink()));
     QLabel *beta
         = label(QStringLiteral("BETA"), sidebar, WorkspaceStyle::font(8, QFont::DemiBold, 1), WorkspaceStyle::ink());
