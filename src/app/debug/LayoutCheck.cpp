@@ -3,8 +3,12 @@
 #include "app/workspace/WorkspaceText.h"
 
 #include <QAbstractButton>
+#include <QCheckBox>
 #include <QLabel>
+#include <QPushButton>
+#include <QRadioButton>
 #include <QScrollArea>
+#include <QToolButton>
 
 namespace brivane {
 
@@ -65,6 +69,27 @@ std::optional<QString> cut(const QWidget *widget)
     return std::nullopt;
 }
 
+// A standard button reads a lone "&" as the marker of a shortcut: it hides it and
+// underlines the next letter ("R&D" shows as "RD").
+std::optional<QString> shortcutMarker(const QWidget *widget)
+{
+    const bool standard = qobject_cast<const QPushButton *>(widget) || qobject_cast<const QToolButton *>(widget)
+        || qobject_cast<const QCheckBox *>(widget) || qobject_cast<const QRadioButton *>(widget);
+    if (!standard)
+        return std::nullopt;
+    const QString text = static_cast<const QAbstractButton *>(widget)->text();
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text.at(i) != u'&')
+            continue;
+        if (i + 1 < text.size() && text.at(i + 1) == u'&') {
+            ++i;
+            continue;
+        }
+        return describe(widget, text) + QStringLiteral(" reads its \"&\" as a shortcut marker");
+    }
+    return std::nullopt;
+}
+
 // A scrolling area inside another scrolling area, unless it was given a fixed height of
 // its own (a box that scrolls on purpose).
 std::optional<QString> nestedScroll(const QWidget *widget, const QWidget *window)
@@ -94,6 +119,8 @@ QStringList LayoutCheck::problems(const QWidget *window)
         if (!widget->isVisibleTo(window) || widget->isWindow())
             continue;
         if (const std::optional<QString> problem = cut(widget))
+            found.append(*problem);
+        if (const std::optional<QString> problem = shortcutMarker(widget))
             found.append(*problem);
         if (const std::optional<QString> problem = nestedScroll(widget, window))
             found.append(*problem);

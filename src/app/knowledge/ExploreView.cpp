@@ -3,6 +3,7 @@
 #include "app/knowledge/ExploreBrowser.h"
 #include "app/knowledge/ExplorePages.h"
 #include "app/knowledge/ExploreShelf.h"
+#include "app/workspace/LiteralMnemonic.h"
 #include "app/workspace/WorkspaceArticle.h"
 #include "app/workspace/WorkspaceButtonStyle.h"
 #include "app/workspace/WorkspaceCard.h"
@@ -50,9 +51,10 @@ WorkspaceText *muted(const QString &value, int size = 13)
     return text(value, size, WorkspaceStyle::muted());
 }
 
+// Titles may be outside text ("R&D"): an "&" shows as written.
 QPushButton *linkButton(const QString &title)
 {
-    auto *button = new QPushButton(title);
+    auto *button = new QPushButton(literalMnemonic(title));
     WorkspaceLinkStyle::apply(button);
     button->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     return button;
@@ -60,7 +62,7 @@ QPushButton *linkButton(const QString &title)
 
 QPushButton *primaryButton(const QString &title)
 {
-    auto *button = new QPushButton(title);
+    auto *button = new QPushButton(literalMnemonic(title));
     WorkspaceButtonStyle {true, std::nullopt}.apply(button);
     button->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     return button;
@@ -551,14 +553,14 @@ QWidget *ExploreView::reader(const SharedArticle &raw, const SharedPack &pack)
     if (metadata && metadata->editor_note) {
         auto *notes = new QWidget;
         QVBoxLayout *notesLayout = column(notes, 8);
-        auto *toggle = new QPushButton(QStringLiteral("▸ ") + ExplorePages::editorNotesTitle(translated));
+        const QString title = literalMnemonic(ExplorePages::editorNotesTitle(translated));
+        auto *toggle = new QPushButton(QStringLiteral("▸ ") + title);
         WorkspaceLinkStyle::apply(toggle);
         toggle->setCheckable(true);
         toggle->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
         toggle->setAccessibleDescription(QStringLiteral("Collapsed"));
         WorkspaceText *note = muted(*metadata->editor_note);
         note->hide();
-        const QString title = ExplorePages::editorNotesTitle(translated);
         connect(toggle, &QPushButton::toggled, note, [toggle, note, title](bool open) {
             note->setVisible(open);
             toggle->setText((open ? QStringLiteral("▾ ") : QStringLiteral("▸ ")) + title);

@@ -1,6 +1,6 @@
 // Every page of the workspace window, signed in, at the window's smallest and usual size:
-// the page fills the page area, scrolls with it alone, and shows every text whole. Set
-// BRIVANE_SNAPSHOTS to a folder to look at the renders.
+// the page fills the page area, scrolls with it alone, and shows every text whole, outside
+// text with an "&" ("R&D") included. Set BRIVANE_SNAPSHOTS to a folder to look at the renders.
 #include "app/debug/LayoutCheck.h"
 #include "app/knowledge/ExploreBrowser.h"
 #include "app/settings/SettingsSections.h"
@@ -62,6 +62,7 @@ QJsonObject entryRow(int pack, int n)
                 {"tags", QJsonArray {"ttl", "eviction"}},
                 {"summary", "When to cache and how to keep it fresh."},
                 {"editor_note", "Revised for the second edition."},
+                {"related", QJsonArray {QJsonObject {{"pack", "core"}, {"path", "q-and-a"}, {"title", "Q&A drills"}}}},
             }},
     };
 }
