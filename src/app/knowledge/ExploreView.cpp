@@ -3,6 +3,7 @@
 #include "app/knowledge/ExploreBrowser.h"
 #include "app/knowledge/ExplorePages.h"
 #include "app/knowledge/ExploreShelf.h"
+#include "app/panel/SymbolIcon.h"
 #include "app/workspace/LiteralMnemonic.h"
 #include "app/workspace/WorkspaceArticle.h"
 #include "app/workspace/WorkspaceButtonStyle.h"
@@ -348,7 +349,7 @@ QWidget *ExploreView::bookshelf()
                        QStringLiteral("Build your foundations. Get to know a role. Bring your own experience.")),
         1, Qt::AlignTop);
     QPushButton *refresh = linkButton(QString());
-    refresh->setIcon(QIcon::fromTheme(QStringLiteral("view-refresh")));
+    refresh->setIcon(QIcon(tintedSymbol(QStringLiteral("arrow.clockwise"), 16, WorkspaceStyle::accent())));
     if (refresh->icon().isNull())
         refresh->setText(QStringLiteral("↻"));
     refresh->setToolTip(QStringLiteral("Refresh collections"));
@@ -426,7 +427,7 @@ QWidget *ExploreView::bookshelf()
     if (ExplorePages::showsEmptyShelf(cards.size(), m_browser->loading(), m_browser->message())) {
         auto *empty = new WorkspaceEmpty(QStringLiteral("No collections match yet"),
             QStringLiteral("Try another role or domain, or clear your filters."));
-        empty->setSymbol(QStringLiteral("folder"));
+        empty->setSymbol(QStringLiteral("books.vertical"));
         layout->addWidget(empty);
         QPushButton *clear = linkButton(QStringLiteral("Clear filters"));
         connect(clear, &QPushButton::clicked, m_browser, [this] { m_browser->clearFilters(); });

@@ -13,6 +13,7 @@
 #include "support/FakePreparationService.h"
 #include "support/QtPrinters.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QJsonArray>
 #include <QPushButton>
@@ -128,6 +129,9 @@ protected:
     // in a box inside the page area, a page given less height than its content needs.
     QStringList faults(const QString &name)
     {
+        // Redraws the page scheduled and the layouts they asked for.
+        processEventsFor(20ms);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
         snapshot(name);
         QStringList found = LayoutCheck::problems(view.get());
         const QWidget *page = view->pageWidget();
