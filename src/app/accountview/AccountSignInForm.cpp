@@ -3,6 +3,7 @@
 #include "app/account/CloudAccount.h"
 #include "app/accountview/LoginStyle.h"
 #include "app/accountview/SignInFormRules.h"
+#include "app/panel/SymbolIcon.h"
 #include "app/workspace/PlainLabel.h"
 #include "app/workspace/WorkspaceStyle.h"
 #include "platform/system/UrlOpener.h"
@@ -187,7 +188,7 @@ void AccountSignInForm::render()
     const bool authenticating = m_account && m_account->authenticating();
     m_heading->setText(SignInFormRules::heading(m_account && m_account->requiresLogin()));
     m_login->setText(SignInFormRules::buttonTitle(authenticating));
-    m_login->setIcon(authenticating ? QIcon() : QIcon::fromTheme(QStringLiteral("go-next")));
+    m_login->setIcon(authenticating ? QIcon() : QIcon(tintedSymbol(QStringLiteral("arrow.right"), 16, Qt::white)));
     const bool submittable = canSubmit();
     m_login->setEnabled(submittable);
     m_login->setStyleSheet(QStringLiteral("QPushButton { color: white; background: %1; border: none; "

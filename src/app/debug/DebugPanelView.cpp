@@ -4,6 +4,7 @@
 #include "app/debug/DebugEntryView.h"
 #include "app/debug/DebugTraceText.h"
 #include "app/panel/InterviewGlass.h"
+#include "app/panel/SymbolIcon.h"
 #include "app/session/SessionModel.h"
 
 #include <QButtonGroup>
@@ -62,6 +63,9 @@ DebugPanelView::DebugPanelView(SessionModel &model, QWidget *parent)
     m_clear = new QPushButton(QStringLiteral("Clear view"), this);
     m_clear->setToolTip(QStringLiteral("Clears this view only. Reopening Debug reloads retained session diagnostics."));
     m_close = new QPushButton(QStringLiteral("Close"), this);
+    auto *symbol = new QLabel(this);
+    symbol->setPixmap(tintedSymbol(QStringLiteral("ladybug"), 15, InterviewGlass::ink()));
+    header->addWidget(symbol);
     header->addWidget(heading);
     header->addStretch(1);
     header->addWidget(m_clear);

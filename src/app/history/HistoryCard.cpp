@@ -1,6 +1,7 @@
 #include "app/history/HistoryCard.h"
 
 #include "app/history/HistoryText.h"
+#include "app/panel/SymbolIcon.h"
 #include "app/workspace/PlainLabel.h"
 #include "app/workspace/WorkspaceStyle.h"
 
@@ -66,7 +67,7 @@ HistoryCard::HistoryCard(const SyncedInterview &entry, const QString &review, co
 
     m_delete = new QPushButton(HistoryText::deleteButton, this);
     m_delete->setFlat(true);
-    m_delete->setIcon(QIcon::fromTheme(QStringLiteral("user-trash")));
+    m_delete->setIcon(QIcon(tintedSymbol(QStringLiteral("trash"), 16, QColor(Qt::red))));
     m_delete->setFont(WorkspaceStyle::font(13));
     m_delete->setCursor(Qt::PointingHandCursor);
     m_delete->setStyleSheet(QStringLiteral("QPushButton { color: %1; border: none; background: transparent; "

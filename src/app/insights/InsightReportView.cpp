@@ -29,17 +29,17 @@ QLabel *line(QLayout *layout, QWidget *parent, const QString &text, bool seconda
 
 } // namespace
 
-InsightReportView::InsightReportView(const std::optional<SessionAnalysis> &analysis,
-    std::shared_ptr<UrlOpener> opener, QWidget *parent)
+InsightReportView::InsightReportView(
+    const std::optional<SessionAnalysis> &analysis, std::shared_ptr<UrlOpener> opener, QWidget *parent)
     : QWidget(parent)
 {
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(16);
-    layout->setAlignment(Qt::AlignTop | Qt::AlignLeft);
     const InsightReportText text = InsightReportText::of(analysis);
     if (text.empty) {
         line(layout, this, InsightReportText::emptyText, true);
+        layout->addStretch(1);
         return;
     }
     QLabel *title = line(layout, this, QStringLiteral("AI performance"), false);
@@ -58,6 +58,7 @@ InsightReportView::InsightReportView(const std::optional<SessionAnalysis> &analy
         }
         layout->addWidget(group);
     }
+    layout->addStretch(1);
 }
 
 } // namespace brivane

@@ -3,6 +3,8 @@
 #include "app/knowledge/ExploreBrowser.h"
 #include "app/knowledge/ExplorePages.h"
 #include "app/knowledge/ExploreShelf.h"
+#include "app/panel/SymbolIcon.h"
+#include "app/workspace/LiteralMnemonic.h"
 #include "app/workspace/WorkspaceArticle.h"
 #include "app/workspace/WorkspaceButtonStyle.h"
 #include "app/workspace/WorkspaceCard.h"
@@ -29,7 +31,6 @@
 #include <QPainterPath>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QScrollArea>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -51,9 +52,10 @@ WorkspaceText *muted(const QString &value, int size = 13)
     return text(value, size, WorkspaceStyle::muted());
 }
 
+// Titles may be outside text ("R&D"): an "&" shows as written.
 QPushButton *linkButton(const QString &title)
 {
-    auto *button = new QPushButton(title);
+    auto *button = new QPushButton(literalMnemonic(title));
     WorkspaceLinkStyle::apply(button);
     button->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     return button;
@@ -61,7 +63,7 @@ QPushButton *linkButton(const QString &title)
 
 QPushButton *primaryButton(const QString &title)
 {
-    auto *button = new QPushButton(title);
+    auto *button = new QPushButton(literalMnemonic(title));
     WorkspaceButtonStyle {true, std::nullopt}.apply(button);
     button->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     return button;
@@ -239,21 +241,14 @@ ExploreView::ExploreView(ExploreBrowser *browser, UrlOpener *opener, QWidget *pa
     : QWidget(parent)
     , m_browser(browser)
     , m_opener(opener)
-    , m_scroll(new QScrollArea(this))
     , m_search(new QLineEdit(this))
 {
     setObjectName(QStringLiteral("explore"));
-    setStyleSheet(QStringLiteral("QWidget#explore, QWidget#exploreContent { background: %1; }")
-                      .arg(WorkspaceStyle::css(WorkspaceStyle::paper())));
-    auto *outer = column(this, 0);
-    m_scroll->setWidgetResizable(true);
-    m_scroll->setFrameShape(QFrame::NoFrame);
-    outer->addWidget(m_scroll);
-    auto *content = new QWidget;
-    content->setObjectName(QStringLiteral("exploreContent"));
-    m_column = column(content, pageSpacing, 40);
+    setStyleSheet(
+        QStringLiteral("QWidget#explore { background: %1; }").arg(WorkspaceStyle::css(WorkspaceStyle::paper())));
+    // The workspace's page area scrolls and pads the page.
+    m_column = column(this, pageSpacing);
     m_column->addStretch();
-    m_scroll->setWidget(content);
 
     // The search field lives as long as the page, so typing keeps its focus across redraws.
     m_search->setPlaceholderText(QStringLiteral("Search shared knowledge…"));
@@ -354,7 +349,7 @@ QWidget *ExploreView::bookshelf()
                        QStringLiteral("Build your foundations. Get to know a role. Bring your own experience.")),
         1, Qt::AlignTop);
     QPushButton *refresh = linkButton(QString());
-    refresh->setIcon(QIcon::fromTheme(QStringLiteral("view-refresh")));
+    refresh->setIcon(QIcon(tintedSymbol(QStringLiteral("arrow.clockwise"), 16, WorkspaceStyle::accent())));
     if (refresh->icon().isNull())
         refresh->setText(QStringLiteral("↻"));
     refresh->setToolTip(QStringLiteral("Refresh collections"));
@@ -432,7 +427,7 @@ QWidget *ExploreView::bookshelf()
     if (ExplorePages::showsEmptyShelf(cards.size(), m_browser->loading(), m_browser->message())) {
         auto *empty = new WorkspaceEmpty(QStringLiteral("No collections match yet"),
             QStringLiteral("Try another role or domain, or clear your filters."));
-        empty->setSymbol(QStringLiteral("folder"));
+        empty->setSymbol(QStringLiteral("books.vertical"));
         layout->addWidget(empty);
         QPushButton *clear = linkButton(QStringLiteral("Clear filters"));
         connect(clear, &QPushButton::clicked, m_browser, [this] { m_browser->clearFilters(); });
@@ -559,14 +554,14 @@ QWidget *ExploreView::reader(const SharedArticle &raw, const SharedPack &pack)
     if (metadata && metadata->editor_note) {
         auto *notes = new QWidget;
         QVBoxLayout *notesLayout = column(notes, 8);
-        auto *toggle = new QPushButton(QStringLiteral("▸ ") + ExplorePages::editorNotesTitle(translated));
+        const QString title = literalMnemonic(ExplorePages::editorNotesTitle(translated));
+        auto *toggle = new QPushButton(QStringLiteral("▸ ") + title);
         WorkspaceLinkStyle::apply(toggle);
         toggle->setCheckable(true);
         toggle->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
         toggle->setAccessibleDescription(QStringLiteral("Collapsed"));
         WorkspaceText *note = muted(*metadata->editor_note);
         note->hide();
-        const QString title = ExplorePages::editorNotesTitle(translated);
         connect(toggle, &QPushButton::toggled, note, [toggle, note, title](bool open) {
             note->setVisible(open);
             toggle->setText((open ? QStringLiteral("▾ ") : QStringLiteral("▸ ")) + title);

@@ -4,7 +4,6 @@
 #include <QWidget>
 
 class QLineEdit;
-class QScrollArea;
 class QVBoxLayout;
 
 namespace brivane {
@@ -51,7 +50,6 @@ private:
 
     ExploreBrowser *m_browser;
     UrlOpener *m_opener;
-    QScrollArea *m_scroll;
     QVBoxLayout *m_column;
     QWidget *m_page = nullptr;
     QWidget *m_status = nullptr;

@@ -1,5 +1,7 @@
 #include "app/panel/DisclosureGroup.h"
 
+#include "app/workspace/LiteralMnemonic.h"
+
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -40,7 +42,7 @@ void DisclosureGroup::setTitle(const QString &title)
 {
     m_title = title;
     // A button reads "&" as a mnemonic marker.
-    m_toggle->setText(QString(title).replace(u'&', QStringLiteral("&&")));
+    m_toggle->setText(literalMnemonic(title));
 }
 
 bool DisclosureGroup::isExpanded() const

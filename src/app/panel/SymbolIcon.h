@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QColor>
 #include <QIcon>
+#include <QPixmap>
 #include <QString>
 #include <QStyle>
 
@@ -9,5 +11,11 @@ namespace brivane {
 // The bundled icon of a symbol name (":/brivane/icons/<name>.svg"); while the set lacks
 // it, the given standard icon of the style stands in.
 [[nodiscard]] QIcon symbolIcon(const QString &name, QStyle::StandardPixmap fallback);
+// The bundled icon of a symbol name; a null icon when the set lacks it. Icons never come
+// from the desktop's theme.
+[[nodiscard]] QIcon bundledSymbol(const QString &name);
+// The bundled symbol drawn in one colour, `size` device-independent pixels square at the
+// pixel ratio given; a null pixmap when the set lacks it.
+[[nodiscard]] QPixmap tintedSymbol(const QString &name, int size, const QColor &colour, qreal ratio = 2);
 
 } // namespace brivane

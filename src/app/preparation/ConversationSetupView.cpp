@@ -2,6 +2,7 @@
 
 #include "app/account/CloudAccount.h"
 #include "app/panel/DisclosureGroup.h"
+#include "app/panel/SymbolIcon.h"
 #include "app/preparation/PickerCombo.h"
 #include "app/preparation/PreparationStore.h"
 #include "app/session/SessionModel.h"
@@ -422,8 +423,8 @@ void ConversationSetupView::refresh()
     m_screen->setChecked(screenOn);
     m_screenTitle->setText(ConversationSetupState::screenTitle(screenOn));
     m_screenDetail->setText(ConversationSetupState::screenDetail(screenOn));
-    m_screenIcon->setPixmap(
-        style()->standardIcon(QStyle::SP_ComputerIcon).pixmap(20, 20, screenOn ? QIcon::Normal : QIcon::Disabled));
+    m_screenIcon->setPixmap(tintedSymbol(QStringLiteral("display"), 20,
+        screenOn ? WorkspaceStyle::accent() : WorkspaceStyle::muted(), devicePixelRatioF()));
     m_screenIcon->setStyleSheet(colour(screenOn ? WorkspaceStyle::accent() : WorkspaceStyle::muted()));
 
     const QList<KnowledgeItem> resumes = m_model->resumes();

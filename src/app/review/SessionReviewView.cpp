@@ -104,8 +104,8 @@ void addPart(QVBoxLayout *layout, QWidget *parent, const ReviewPart &part)
 
 } // namespace
 
-SessionReviewView::SessionReviewView(const QUuid &id, const std::optional<SessionReview> &stored,
-    ReviewSource *source, QWidget *parent)
+SessionReviewView::SessionReviewView(
+    const QUuid &id, const std::optional<SessionReview> &stored, ReviewSource *source, QWidget *parent)
     : QWidget(parent)
     , m_id(id)
     , m_stored(stored)
@@ -178,7 +178,6 @@ void SessionReviewView::rebuild()
     auto *layout = new QVBoxLayout(m_body);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(18);
-    layout->setAlignment(Qt::AlignTop | Qt::AlignLeft);
 
     row(layout, m_body, reviewStatusLine(state), Tone::headline);
     if (const QString note = reviewProgressNote(state); !note.isEmpty())
@@ -219,6 +218,9 @@ void SessionReviewView::rebuild()
     }
     if (!status.isEmpty())
         row(layout, m_body, status, Tone::secondary);
+    // Rows keep the full width, so wrapped texts get the height they need; spare height
+    // goes below them.
+    layout->addStretch(1);
     m_layout->addWidget(m_body);
 }
 

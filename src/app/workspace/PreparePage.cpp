@@ -1,6 +1,7 @@
 #include "app/workspace/PreparePage.h"
 
 #include "app/insights/InsightControls.h"
+#include "app/panel/SymbolIcon.h"
 #include "app/preparation/ConversationSetupView.h"
 #include "app/preparation/PreparationStore.h"
 #include "app/session/SessionModel.h"
@@ -19,7 +20,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
-#include <QScrollArea>
 #include <QStyle>
 #include <QVBoxLayout>
 
@@ -50,14 +50,14 @@ QVBoxLayout *box(const QString &title, QWidget *parent, QVBoxLayout *page, int s
 }
 
 // An icon and a text, as a label with an icon.
-QWidget *iconLabel(QStyle::StandardPixmap icon, const QString &symbol, const QString &text, QWidget *parent)
+QWidget *iconLabel(const QString &symbol, const QString &text, QWidget *parent)
 {
     auto *row = new QWidget(parent);
     auto *layout = new QHBoxLayout(row);
     layout->setContentsMargins(0, 0, 0, 0);
     auto *image = new QLabel(row);
     image->setProperty("symbol", symbol);
-    image->setPixmap(row->style()->standardIcon(icon).pixmap(16, 16));
+    image->setPixmap(tintedSymbol(symbol, 16, WorkspaceStyle::accent()));
     layout->addWidget(image);
     layout->addWidget(plainLabel(text, row, true), 1);
     return row;
@@ -70,15 +70,10 @@ PreparePage::PreparePage(
     : QWidget(parent)
     , m_model(&model)
 {
-    auto *outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    auto *scroll = new QScrollArea(this);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    outer->addWidget(scroll);
-    auto *content = new QWidget(scroll);
-    scroll->setWidget(content);
+    // The workspace's page area scrolls the page; the page itself does not.
+    QWidget *content = this;
     auto *page = new QVBoxLayout(content);
+    page->setContentsMargins(0, 0, 0, 0);
     page->setSpacing(20);
 
     // 1–2. Heading and the brief.
@@ -123,10 +118,8 @@ PreparePage::PreparePage(
     capture->addLayout(worksRow);
     m_feedback = new ScreenAccessFeedback(&model, content);
     capture->addWidget(m_feedback);
-    capture->addWidget(
-        iconLabel(QStyle::SP_MediaVolume, QStringLiteral("speaker.wave.2"), PreparePageState::systemAudio, content));
-    capture->addWidget(
-        iconLabel(QStyle::SP_ComputerIcon, QStringLiteral("display"), PreparePageState::screenContent, content));
+    capture->addWidget(iconLabel(QStringLiteral("speaker.wave.2"), PreparePageState::systemAudio, content));
+    capture->addWidget(iconLabel(QStringLiteral("display"), PreparePageState::screenContent, content));
     capture->addWidget(secondary(PreparePageState::screenDefaults, content, 12));
     m_screenCapture = new QCheckBox(QStringLiteral("Screen capture"), content);
     capture->addWidget(m_screenCapture);

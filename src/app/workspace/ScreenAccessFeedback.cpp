@@ -1,5 +1,6 @@
 #include "app/workspace/ScreenAccessFeedback.h"
 
+#include "app/panel/SymbolIcon.h"
 #include "app/session/SessionModel.h"
 #include "app/workspace/PlainLabel.h"
 #include "app/workspace/PreparePageState.h"
@@ -15,19 +16,19 @@ namespace brivane {
 
 namespace {
 
-QStyle::StandardPixmap standardIcon(ScreenAccessCheck::State state)
+QColor iconColour(ScreenAccessCheck::State state)
 {
     switch (state) {
     case ScreenAccessCheck::State::ready:
-        return QStyle::SP_DialogApplyButton;
+        return WorkspaceStyle::accent();
     case ScreenAccessCheck::State::failed:
-        return QStyle::SP_MessageBoxWarning;
+        return QColor(255, 149, 0);
     case ScreenAccessCheck::State::idle:
     case ScreenAccessCheck::State::checking:
     case ScreenAccessCheck::State::cancelled:
         break;
     }
-    return QStyle::SP_MessageBoxInformation;
+    return WorkspaceStyle::muted();
 }
 
 } // namespace
@@ -74,7 +75,7 @@ void ScreenAccessFeedback::refresh()
     m_progress->setVisible(checking);
     m_icon->setVisible(!checking);
     m_icon->setProperty("symbol", check.icon());
-    m_icon->setPixmap(style()->standardIcon(standardIcon(check.state())).pixmap(16, 16));
+    m_icon->setPixmap(tintedSymbol(check.icon(), 16, iconColour(check.state()), devicePixelRatioF()));
     m_message->setText(check.message());
     const std::optional<QString> last = PreparePageState::lastChecked(check);
     m_lastChecked->setText(last.value_or(QString()));

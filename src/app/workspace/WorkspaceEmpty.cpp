@@ -1,5 +1,6 @@
 #include "app/workspace/WorkspaceEmpty.h"
 
+#include "app/panel/SymbolIcon.h"
 #include "app/workspace/WorkspaceStyle.h"
 #include "app/workspace/WorkspaceText.h"
 
@@ -21,7 +22,7 @@ public:
 
     void setName(const QString &name)
     {
-        m_icon = QIcon::fromTheme(name);
+        m_icon = bundledSymbol(name);
         update();
     }
 

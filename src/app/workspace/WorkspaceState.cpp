@@ -1,5 +1,7 @@
 #include "app/workspace/WorkspaceState.h"
 
+#include <QHash>
+
 #include "core/foundation/Uuid.h"
 
 namespace brivane {
@@ -61,6 +63,14 @@ QString WorkspaceState::preparationKey(const std::optional<QUuid> &user, const Q
 QString WorkspaceState::footer(const QString &version)
 {
     return QStringLiteral("Technical preview\nNative Linux · v") + (version.isEmpty() ? defaultVersion : version);
+}
+
+QString WorkspaceState::sidebarSymbol(const QString &page)
+{
+    static const QHash<QString, QString> symbols {{prepare, QStringLiteral("list.clipboard")},
+        {explore, QStringLiteral("safari")}, {knowledge, QStringLiteral("book")},
+        {history, QStringLiteral("clock.arrow.circlepath")}, {settings, QStringLiteral("gearshape")}};
+    return symbols.value(page);
 }
 
 } // namespace brivane

@@ -21,6 +21,8 @@ struct WorkspaceState {
     static inline const QString advancedSection = QStringLiteral("Advanced");
     // The sidebar's items in order; Settings sits apart at its bottom.
     static inline const QStringList sidebarPages = {prepare, explore, knowledge, history};
+    // The symbol beside a sidebar item's title.
+    [[nodiscard]] static QString sidebarSymbol(const QString &page);
 
     static inline const QString reportsSuffix = QStringLiteral(" new conversation report(s) ready");
     static inline const QString viewInHistory = QStringLiteral("View in History");

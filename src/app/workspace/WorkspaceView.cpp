@@ -2,6 +2,7 @@
 
 #include "app/account/CloudAccount.h"
 #include "app/panel/Brand.h"
+#include "app/panel/SymbolIcon.h"
 #include "app/preparation/PreparationStore.h"
 #include "app/session/SessionModel.h"
 #include "app/workspace/PlainLabel.h"
@@ -44,6 +45,16 @@ QLabel *label(const QString &text, QWidget *parent, const QFont &font, const QCo
     QLabel *shown = plainLabel(text, parent, wrap);
     shown->setFont(font);
     shown->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(WorkspaceStyle::css(colour)));
+    return shown;
+}
+
+// A banner's symbol, in the colour of its text.
+QLabel *symbol(const QString &name, const QColor &colour, QWidget *parent)
+{
+    auto *shown = new QLabel(parent);
+    shown->setPixmap(tintedSymbol(name, 16, colour));
+    shown->setAccessibleName(name);
+    shown->setStyleSheet(QStringLiteral("background: transparent;"));
     return shown;
 }
 
@@ -225,7 +236,8 @@ QWidget *WorkspaceView::buildSidebar()
     brand->setSpacing(9);
     brand->addWidget(new BrandMark(25, sidebar));
     QFont wordmark = WorkspaceStyle::font(24, QFont::Bold, -1);
-    wordmark.setFamilies({QStringLiteral("Nunito"), QStringLiteral("Ubuntu"), wordmark.family()});
+    // A rounded face; Quicksand ships with the app's packages.
+    wordmark.setFamilies({QStringLiteral("Quicksand"), QStringLiteral("Nunito"), wordmark.family()});
     brand->addWidget(label(QStringLiteral("brivane"), sidebar, wordmark, WorkspaceStyle::ink()));
     QLabel *beta
         = label(QStringLiteral("BETA"), sidebar, WorkspaceStyle::font(8, QFont::DemiBold, 1), WorkspaceStyle::ink());
@@ -239,6 +251,7 @@ QWidget *WorkspaceView::buildSidebar()
 
     const auto item = [&](const QString &title) {
         auto *button = new QPushButton(title, sidebar);
+        button->setIconSize(QSize(16, 16));
         button->setCheckable(true);
         button->setCursor(Qt::PointingHandCursor);
         button->setAccessibleName(title);
@@ -270,8 +283,7 @@ QWidget *WorkspaceView::buildBanners()
     m_reports = banner(banners, WorkspaceStyle::accent(), bannerOpacity);
     auto *reports = new QHBoxLayout(m_reports);
     reports->setContentsMargins(14, 14, 14, 14);
-    reports->addWidget(
-        label(QStringLiteral("✓"), m_reports, WorkspaceStyle::font(14, QFont::Bold), WorkspaceStyle::accent()));
+    reports->addWidget(symbol(QStringLiteral("checkmark.circle"), WorkspaceStyle::accent(), m_reports));
     m_reportsText = label({}, m_reports, WorkspaceStyle::font(14), WorkspaceStyle::ink());
     reports->addWidget(m_reportsText);
     reports->addStretch(1);
@@ -306,7 +318,7 @@ QWidget *WorkspaceView::buildBanners()
     m_error = banner(banners, orange(), warningOpacity);
     auto *error = new QHBoxLayout(m_error);
     error->setContentsMargins(14, 14, 14, 14);
-    error->addWidget(label(QStringLiteral("⚠"), m_error, WorkspaceStyle::font(13), orange()), 0, Qt::AlignTop);
+    error->addWidget(symbol(QStringLiteral("exclamationmark.circle"), orange(), m_error), 0, Qt::AlignTop);
     m_errorText = label({}, m_error, WorkspaceStyle::font(13), WorkspaceStyle::ink(), true);
     m_errorText->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     error->addWidget(m_errorText, 1, Qt::AlignTop);
@@ -320,8 +332,12 @@ QWidget *WorkspaceView::buildBanners()
     auto *permission = new QVBoxLayout(m_permission);
     permission->setContentsMargins(16, 16, 16, 16);
     permission->setSpacing(10);
-    permission->addWidget(label(
+    auto *permissionTitle = new QHBoxLayout;
+    permissionTitle->addWidget(symbol(QStringLiteral("lock.shield"), WorkspaceStyle::ink(), m_permission));
+    permissionTitle->addWidget(label(
         WorkspaceState::permissionTitle, m_permission, WorkspaceStyle::font(13, QFont::Medium), WorkspaceStyle::ink()));
+    permissionTitle->addStretch(1);
+    permission->addLayout(permissionTitle);
     m_permissionText = label({}, m_permission, WorkspaceStyle::font(13), WorkspaceStyle::ink(), true);
     m_permissionText->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     permission->addWidget(m_permissionText);
@@ -399,6 +415,8 @@ void WorkspaceView::updateSidebar()
     for (QPushButton *item : std::as_const(m_items)) {
         const bool selected = item->text() == m_page;
         item->setChecked(selected);
+        const QColor colour = selected ? WorkspaceStyle::accent() : WorkspaceStyle::ink();
+        item->setIcon(QIcon(tintedSymbol(WorkspaceState::sidebarSymbol(item->text()), 16, colour)));
         item->setFont(WorkspaceStyle::font(14, selected ? QFont::DemiBold : QFont::Normal));
         item->setStyleSheet(
             QStringLiteral("QPushButton { text-align: left; padding: 10px; border: none; border-radius: 8px; "

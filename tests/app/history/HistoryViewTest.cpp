@@ -1,4 +1,5 @@
 #include "app/history/HistoryView.h"
+#include "app/debug/LayoutCheck.h"
 #include "app/diagnostics/DiagnosticExport.h"
 #include "app/history/HistoryCard.h"
 #include "app/history/HistoryDetailView.h"
@@ -450,4 +451,33 @@ TEST_F(HistoryViewTest, ClosingTheSheetDoesNotStopTheExport)
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_EQ(QJsonDocument::fromJson(file.readAll())["session_id"], uuidUpper(numbered(1)));
+}
+
+TEST_F(HistoryViewTest, TheDetailShowsEveryTextWholeOnEachTab)
+{
+    signedIn();
+    CloudInterview record = dated(70, u"Acme onsite"_qs, u"2026-03-02"_qs);
+    account->saveInterview(record);
+    // Stopped and uploading reviews bring the longest status lines and notes.
+    for (const ReviewState &state : {ReviewState::uploading(record.id), [&] {
+                                         ReviewState stopped = ReviewState::uploading(record.id);
+                                         stopped.state = u"failed"_qs;
+                                         stopped.error_code = u"RATE_LIMITED_WHILE_SCORING_THE_SECOND_PART"_qs;
+                                         return stopped;
+                                     }()}) {
+        account->saveLocalReview(state);
+        open();
+        HistoryDetailView &detail = detailOf(u"Acme onsite"_qs);
+        for (int tab = 0; tab < 2; ++tab) {
+            detail.tabBar()->setCurrentIndex(tab);
+            processEventsFor(5ms);
+            const QStringList cut = LayoutCheck::problems(&detail);
+            EXPECT_TRUE(cut.isEmpty()) << state.state.toStdString() << " tab " << tab << ":\n"
+                                       << cut.join(u'\n').toStdString();
+            if (const QString folder = qEnvironmentVariable("BRIVANE_SNAPSHOTS"); !folder.isEmpty())
+                detail.grab().save(QDir(folder).filePath(QStringLiteral("detail-%1-%2.png").arg(state.state).arg(tab)));
+        }
+        detail.close();
+        view.reset();
+    }
 }

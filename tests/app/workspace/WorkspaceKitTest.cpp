@@ -1,3 +1,4 @@
+#include "app/panel/SymbolIcon.h"
 #include "app/workspace/WorkspaceButtonStyle.h"
 #include "app/workspace/WorkspaceCard.h"
 #include "app/workspace/WorkspaceEmpty.h"
@@ -224,4 +225,33 @@ TEST(WorkspaceKit, Snapshot)
     EXPECT_GE(tags->height(), 20);
     EXPECT_TRUE(hovered->hovered());
     snapshot(&page, "workspace-kit");
+}
+
+// Every symbol the workspace and its neighbours name is drawn from the bundled set, so
+// none shows as a plain ring or a blank, whatever the desktop's icon theme holds.
+TEST(WorkspaceKit, EverySymbolTheWorkspaceNamesIsBundled)
+{
+    const QStringList names {// Sidebar.
+        u"list.clipboard"_qs, u"safari"_qs, u"book"_qs, u"clock.arrow.circlepath"_qs, u"gearshape"_qs,
+        // Empty states.
+        u"books.vertical"_qs, u"archivebox"_qs,
+        // Sync status, history, sign-in, Explore.
+        u"arrow.triangle.2.circlepath"_qs, u"icloud"_qs, u"internaldrive"_qs, u"trash"_qs, u"chevron.right"_qs,
+        u"chevron.down"_qs, u"arrow.right"_qs, u"arrow.clockwise"_qs, u"plus"_qs, u"pencil"_qs,
+        // Banners, Prepare and the debug heading.
+        u"checkmark.circle"_qs, u"checkmark.circle.fill"_qs, u"exclamationmark.circle"_qs, u"info.circle"_qs,
+        u"lock.shield"_qs, u"speaker.wave.2"_qs, u"display"_qs, u"ladybug"_qs};
+    for (const QString &name : names) {
+        EXPECT_FALSE(bundledSymbol(name).isNull()) << name.toStdString();
+        const QImage drawn = tintedSymbol(name, 16, WorkspaceStyle::accent()).toImage();
+        ASSERT_FALSE(drawn.isNull()) << name.toStdString();
+        // Something is drawn, in the colour asked for.
+        bool inked = false;
+        for (int y = 0; y < drawn.height() && !inked; ++y)
+            for (int x = 0; x < drawn.width() && !inked; ++x)
+                inked = qAlpha(drawn.pixel(x, y)) > 200
+                    && QColor(drawn.pixel(x, y)).rgb() == WorkspaceStyle::accent().rgb();
+        EXPECT_TRUE(inked) << name.toStdString();
+    }
+    EXPECT_TRUE(bundledSymbol(u"no.such.symbol"_qs).isNull());
 }

@@ -1,0 +1,131 @@
+#include "app/debug/LayoutCheck.h"
+
+#include "app/workspace/WorkspaceText.h"
+
+#include <QAbstractButton>
+#include <QCheckBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScrollArea>
+#include <QToolButton>
+
+namespace brivane {
+
+namespace {
+
+constexpr qsizetype quotedLength = 40;
+
+QString quoted(const QString &text)
+{
+    QString simple = text.simplified();
+    if (simple.size() > quotedLength)
+        simple = simple.left(quotedLength) + u'…';
+    return u'"' + simple + u'"';
+}
+
+QString describe(const QWidget *widget, const QString &text)
+{
+    return QString::fromLatin1(widget->metaObject()->className()) + u' ' + quoted(text);
+}
+
+// The text a widget shows, when it is one whose text this check measures.
+std::optional<QString> shownText(const QWidget *widget)
+{
+    if (const auto *label = qobject_cast<const QLabel *>(widget); label && label->pixmap().isNull())
+        return label->text();
+    if (const auto *text = qobject_cast<const WorkspaceText *>(widget))
+        return text->text();
+    if (const auto *button = qobject_cast<const QAbstractButton *>(widget))
+        return button->text();
+    return std::nullopt;
+}
+
+std::optional<QString> cut(const QWidget *widget)
+{
+    const std::optional<QString> text = shownText(widget);
+    if (!text || text->isEmpty() || widget->width() <= 0)
+        return std::nullopt;
+    if (widget->hasHeightForWidth()) {
+        const int needed = widget->heightForWidth(widget->width());
+        if (needed > widget->height()) {
+            return describe(widget, *text)
+                + QStringLiteral(" is cut: it needs %1 px of height at %2 px wide and has %3")
+                      .arg(needed)
+                      .arg(widget->width())
+                      .arg(widget->height());
+        }
+        return std::nullopt;
+    }
+    const QSize smallest = widget->minimumSizeHint();
+    if (widget->width() < smallest.width() || widget->height() < smallest.height()) {
+        return describe(widget, *text)
+            + QStringLiteral(" is cut: it needs %1×%2 px and has %3×%4")
+                  .arg(smallest.width())
+                  .arg(smallest.height())
+                  .arg(widget->width())
+                  .arg(widget->height());
+    }
+    return std::nullopt;
+}
+
+// A standard button reads a lone "&" as the marker of a shortcut: it hides it and
+// underlines the next letter ("R&D" shows as "RD").
+std::optional<QString> shortcutMarker(const QWidget *widget)
+{
+    const bool standard = qobject_cast<const QPushButton *>(widget) || qobject_cast<const QToolButton *>(widget)
+        || qobject_cast<const QCheckBox *>(widget) || qobject_cast<const QRadioButton *>(widget);
+    if (!standard)
+        return std::nullopt;
+    const QString text = static_cast<const QAbstractButton *>(widget)->text();
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text.at(i) != u'&')
+            continue;
+        if (i + 1 < text.size() && text.at(i + 1) == u'&') {
+            ++i;
+            continue;
+        }
+        return describe(widget, text) + QStringLiteral(" reads its \"&\" as a shortcut marker");
+    }
+    return std::nullopt;
+}
+
+// A scrolling area inside another scrolling area, unless it was given a fixed height of
+// its own (a box that scrolls on purpose).
+std::optional<QString> nestedScroll(const QWidget *widget, const QWidget *window)
+{
+    const auto *area = qobject_cast<const QScrollArea *>(widget);
+    if (area == nullptr || area->minimumHeight() == area->maximumHeight())
+        return std::nullopt;
+    for (const QWidget *up = area->parentWidget(); up != nullptr && up != window; up = up->parentWidget()) {
+        if (qobject_cast<const QScrollArea *>(up) != nullptr) {
+            return QStringLiteral("%1 \"%2\" scrolls inside another scrolling area (%3 px high)")
+                .arg(QString::fromLatin1(area->metaObject()->className()), area->objectName())
+                .arg(area->height());
+        }
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+QStringList LayoutCheck::problems(const QWidget *window)
+{
+    QStringList found;
+    if (window == nullptr)
+        return found;
+    const QList<QWidget *> widgets = window->findChildren<QWidget *>();
+    for (const QWidget *widget : widgets) {
+        if (!widget->isVisibleTo(window) || widget->isWindow())
+            continue;
+        if (const std::optional<QString> problem = cut(widget))
+            found.append(*problem);
+        if (const std::optional<QString> problem = shortcutMarker(widget))
+            found.append(*problem);
+        if (const std::optional<QString> problem = nestedScroll(widget, window))
+            found.append(*problem);
+    }
+    return found;
+}
+
+} // namespace brivane

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QStringList>
+
+class QWidget;
+
+namespace brivane {
+
+// What a person would find cut or squeezed in a window as it is laid out now, without
+// looking at pixels: a text given less room than it needs (a wrapped text shorter than its
+// height for its width, a single-line text narrower or lower than its smallest size), a
+// button that hides an "&" of its text as a shortcut marker, and a scrolling area that sits
+// inside another one, so a page scrolls in a box within the page.
+class LayoutCheck
+{
+public:
+    // One line per fault, naming the kind of widget and the start of its text; empty when
+    // nothing shown under `window` is cut. Hidden widgets are not looked at.
+    [[nodiscard]] static QStringList problems(const QWidget *window);
+};
+
+} // namespace brivane

@@ -1,0 +1,234 @@
+// Every page of the workspace window, signed in, at the window's smallest and usual size:
+// the page fills the page area, scrolls with it alone, and shows every text whole, outside
+// text with an "&" ("R&D") included. Set BRIVANE_SNAPSHOTS to a folder to look at the renders.
+#include "app/debug/LayoutCheck.h"
+#include "app/knowledge/ExploreBrowser.h"
+#include "app/settings/SettingsSections.h"
+#include "app/workspace/WorkspaceCard.h"
+#include "app/workspace/WorkspaceView.h"
+#include "platform/files/FakeFileChooser.h"
+#include "platform/system/FakeUrlOpener.h"
+
+#include "app/session/SessionHarness.h"
+#include "support/FakePreparationService.h"
+#include "support/QtPrinters.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QJsonArray>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+
+#include <gtest/gtest.h>
+
+using namespace brivane;
+using namespace brivane::test;
+using namespace std::chrono_literals;
+
+namespace {
+
+const QSize smallest(950, 700);
+const QSize usual(1040, 780);
+
+QJsonObject packRow(int n)
+{
+    return QJsonObject {
+        {"id", uuidLower(numbered(1000 + n))},
+        {"title", QStringLiteral("R&D systems design %1").arg(n)},
+        {"description", "Caching, queues and consistency, with the questions that follow them."},
+        {"author", "Editors"},
+        {"license", "CC BY 4.0"},
+        {"source_url", "https://example.org/pack"},
+        {"language", "en"},
+        {"tags", QJsonArray {"design", "backend"}},
+        {"updated_at", "2026-03-05T14:07:09Z"},
+        {"current_version", uuidLower(numbered(5000 + n))},
+    };
+}
+
+QJsonObject entryRow(int pack, int n)
+{
+    return QJsonObject {
+        {"id", uuidLower(numbered(2000 + n))},
+        {"version_id", uuidLower(numbered(5000 + pack))},
+        {"position", n},
+        {"title", QStringLiteral("A long topic title that has to wrap onto a second line in the reader %1").arg(n)},
+        {"body", "# Topic\n\nRead the notes.\n"},
+        {"source_url", "https://example.org/topic"},
+        {"metadata",
+            QJsonObject {
+                {"chapter", QJsonObject {{"slug", "caching"}, {"title", "Caching"}, {"position", 2}}},
+                {"number", QStringLiteral("2.%1").arg(n)},
+                {"tags", QJsonArray {"ttl", "eviction"}},
+                {"summary", "When to cache and how to keep it fresh."},
+                {"editor_note", "Revised for the second edition."},
+                {"related", QJsonArray {QJsonObject {{"pack", "core"}, {"path", "q-and-a"}, {"title", "Q&A drills"}}}},
+            }},
+    };
+}
+
+class WorkspacePagesLookTest : public SessionHarness
+{
+protected:
+    void TearDown() override
+    {
+        view.reset();
+        SessionHarness::TearDown();
+    }
+
+    WorkspaceServices services()
+    {
+        WorkspaceServices s;
+        s.urlOpener = std::make_shared<FakeUrlOpener>();
+        s.fileChooser = std::make_shared<FakeFileChooser>();
+        s.serviceBaseUrl = server.baseUrl();
+        s.explore.backend = backendConfig();
+        s.explore.search = {server.baseUrl(), 20s, clock};
+        s.explore.clock = clock;
+        const QString file = TemporaryHome::home() + QStringLiteral("/explore.ini");
+        s.explore.openDefaults = [file] { return std::make_unique<QSettings>(file, QSettings::IniFormat); };
+        s.preparation.serviceBaseUrl = server.baseUrl();
+        return s;
+    }
+
+    SessionModel &signedInModel()
+    {
+        storeCredential(credentialFor(alice));
+        SessionModel &m = makeModel();
+        settleAccount();
+        EXPECT_TRUE(m.account().canAccessWorkspace());
+        return m;
+    }
+
+    WorkspaceView &open(SessionModel &m, const QString &initialPage, QSize size)
+    {
+        view.reset();
+        view = std::make_unique<WorkspaceView>(m, initialPage, services());
+        view->resize(size);
+        view->show();
+        settle();
+        return *view;
+    }
+
+    void settle()
+    {
+        processEventsFor(20ms);
+        if (auto *browser = view->findChild<ExploreBrowser *>()) {
+            // The shelf has loaded once: packs or a message show.
+            EXPECT_TRUE(waitUntil(
+                [browser] {
+                    return !browser->loading() && (!browser->packs().isEmpty() || !browser->message().isEmpty());
+                },
+                10s));
+        }
+        processEventsFor(20ms);
+    }
+
+    // What a person would find wrong with the page shown: cut texts, a page that scrolls
+    // in a box inside the page area, a page given less height than its content needs.
+    QStringList faults(const QString &name)
+    {
+        // Redraws the page scheduled and the layouts they asked for.
+        processEventsFor(20ms);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        snapshot(name);
+        QStringList found = LayoutCheck::problems(view.get());
+        const QWidget *page = view->pageWidget();
+        const int needed
+            = page->hasHeightForWidth() ? page->heightForWidth(page->width()) : page->minimumSizeHint().height();
+        if (page->height() < needed)
+            found.append(QStringLiteral("the page is %1 px high and needs %2").arg(page->height()).arg(needed));
+        return found;
+    }
+
+    void expectWhole(const QString &name)
+    {
+        const QStringList found = faults(name);
+        EXPECT_TRUE(found.isEmpty()) << name.toStdString() << ":\n" << found.join(u'\n').toStdString();
+    }
+
+    void snapshot(const QString &name)
+    {
+        const QString folder = qEnvironmentVariable("BRIVANE_SNAPSHOTS");
+        if (!folder.isEmpty())
+            view->grab().save(QDir(folder).filePath(name + QStringLiteral(".png")));
+    }
+
+    static QString sizeName(QSize size) { return QStringLiteral("%1x%2").arg(size.width()).arg(size.height()); }
+
+    FakePreparationService preparationService {server};
+    std::unique_ptr<WorkspaceView> view;
+};
+
+} // namespace
+
+TEST_F(WorkspacePagesLookTest, EveryPageFillsThePageAreaWithEveryTextWhole)
+{
+    for (int n : {1, 2, 3})
+        backend.addRow(QStringLiteral("knowledge_packs"), alice, packRow(n));
+    backend.addRow(QStringLiteral("knowledge_pack_entries"), alice, entryRow(1, 1));
+    SessionModel &m = signedInModel();
+
+    for (const QSize size : {smallest, usual}) {
+        for (const QString &page : {u"Prepare"_qs, u"Explore"_qs, u"Knowledge"_qs, u"History"_qs}) {
+            open(m, page, size);
+            const QString name = page.toLower() + u'-' + sizeName(size);
+            expectWhole(name);
+        }
+        for (const QString &section : SettingsSections::all()) {
+            open(m, u"Account"_qs, size);
+            view->setSettingsSection(section);
+            view->setPage(u"Explore"_qs);
+            view->setPage(u"Settings"_qs);
+            settle();
+            const QString name = u"settings-"_qs + section.toLower().remove(u' ').remove(u'&') + u'-' + sizeName(size);
+            expectWhole(name);
+        }
+
+        // The contents of a pack and the reader of a topic.
+        open(m, u"Explore"_qs, size);
+        auto *browser = view->findChild<ExploreBrowser *>();
+        ASSERT_NE(browser, nullptr);
+        ASSERT_TRUE(waitUntil([browser] { return !browser->packs().isEmpty(); }, 10s));
+        ASSERT_FALSE(browser->packs().isEmpty()) << browser->message().toStdString();
+        browser->openPack(browser->packs().first());
+        settle();
+        expectWhole(u"explore-contents-"_qs + sizeName(size));
+        ASSERT_FALSE(browser->articles().isEmpty());
+        browser->openTopic(browser->articles().first());
+        settle();
+        expectWhole(u"explore-reader-"_qs + sizeName(size));
+    }
+}
+
+TEST_F(WorkspacePagesLookTest, NavigationShowsTheTopOfTheNextPage)
+{
+    for (int n = 1; n <= 9; ++n)
+        backend.addRow(QStringLiteral("knowledge_packs"), alice, packRow(n));
+    SessionModel &m = signedInModel();
+    open(m, u"Explore"_qs, smallest);
+    ASSERT_TRUE(waitUntil([this] { return !view->findChild<ExploreBrowser *>()->packs().isEmpty(); }, 10s));
+    settle();
+    QScrollBar *bar = view->pageArea()->verticalScrollBar();
+    ASSERT_GT(bar->maximum(), 0);
+
+    // A pack opened from a shelf scrolled to its end shows the top of its contents.
+    bar->setValue(bar->maximum());
+    QList<WorkspaceCard *> cards = view->pageWidget()->findChildren<WorkspaceCard *>();
+    ASSERT_FALSE(cards.isEmpty());
+    Q_EMIT cards.last()->clicked();
+    settle();
+    ASSERT_TRUE(view->findChild<ExploreBrowser *>()->selected());
+    EXPECT_EQ(bar->value(), 0);
+
+    // Another page from the sidebar starts at its top too.
+    view->setPage(u"Prepare"_qs);
+    settle();
+    ASSERT_GT(bar->maximum(), 0);
+    bar->setValue(bar->maximum());
+    view->navigationItem(u"History"_qs)->click();
+    view->navigationItem(u"Prepare"_qs)->click();
+    settle();
+    EXPECT_EQ(bar->value(), 0);
+}
