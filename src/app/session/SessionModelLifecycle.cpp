@@ -15,7 +15,7 @@
 #include "core/model/ConversationLanguage.h"
 
 #include <QCoroFuture>
-#include <QtConcurrent>
+#include <QtConcurrentRun>
 
 namespace brivane {
 
