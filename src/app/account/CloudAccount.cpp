@@ -5,7 +5,7 @@
 
 #include <QCoroFuture>
 #include <QFuture>
-#include <QtConcurrent>
+#include <QtConcurrentRun>
 
 #include <algorithm>
 

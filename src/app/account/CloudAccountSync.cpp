@@ -9,7 +9,7 @@
 #include "app/journal/ReviewAPI.h"
 
 #include <QCoroFuture>
-#include <QtConcurrent>
+#include <QtConcurrentRun>
 
 #include <algorithm>
 

@@ -8,7 +8,7 @@
 #include "core/policy/ScreenTextPolicy.h"
 
 #include <QCoroFuture>
-#include <QtConcurrent>
+#include <QtConcurrentRun>
 
 namespace brivane {
 

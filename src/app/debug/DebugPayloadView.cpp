@@ -13,7 +13,7 @@
 #include <QPushButton>
 #include <QThreadPool>
 #include <QVBoxLayout>
-#include <QtConcurrent>
+#include <QtConcurrentRun>
 
 namespace brivane {
 

@@ -8,7 +8,7 @@
 
 #include <QCoroFuture>
 #include <QDir>
-#include <QtConcurrent>
+#include <QtConcurrentRun>
 
 #include <algorithm>
 

@@ -4,7 +4,7 @@
 #include "app/diagnostics/DiagnosticExport.h"
 
 #include <QSaveFile>
-#include <QtConcurrent>
+#include <QtConcurrentRun>
 
 #include <QCoroFuture>
 

@@ -17,7 +17,7 @@
 #include <QScrollArea>
 #include <QThreadPool>
 #include <QVBoxLayout>
-#include <QtConcurrent>
+#include <QtConcurrentRun>
 
 namespace brivane {
 

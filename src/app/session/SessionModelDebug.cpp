@@ -11,7 +11,7 @@
 #include <QTimer>
 #include <QCoroFuture>
 #include <QSaveFile>
-#include <QtConcurrent>
+#include <QtConcurrentRun>
 
 namespace brivane {
 

@@ -16,7 +16,7 @@
 #include "core/model/ConversationLanguage.h"
 
 #include <QCoroFuture>
-#include <QtConcurrent>
+#include <QtConcurrentRun>
 
 namespace brivane {
 

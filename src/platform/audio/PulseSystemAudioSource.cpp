@@ -5,7 +5,7 @@
 #include <QCoroFuture>
 #include <QFuture>
 #include <QPromise>
-#include <QtConcurrent>
+#include <QtConcurrentRun>
 
 #include <pulse/context.h>
 #include <pulse/error.h>

@@ -7,7 +7,7 @@
 #include <QPixmap>
 #include <QScreen>
 #include <QWindow>
-#include <QtConcurrent>
+#include <QtConcurrentRun>
 #include <QtGui/qguiapplication_platform.h>
 
 #include <xcb/xcb.h>
