@@ -70,6 +70,22 @@ QByteArray PdfFixture::blankContents(int copies)
     });
 }
 
+QByteArray PdfFixture::hugeArray(int copies)
+{
+    const QByteArray zeros = qCompress(QByteArray("0 ").repeated(512 * 1024), 9).mid(4);
+    QByteArray contents = "[ 4 0 R";
+    for (int copy = 0; copy < copies; ++copy)
+        contents += " 5 0 R";
+    return ofObjects({
+        "<< /Type /Catalog /Pages 2 0 R >>",
+        "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Contents " + contents + " 6 0 R ] >>",
+        stream("", "["),
+        stream("/Filter /FlateDecode", zeros),
+        stream("", "] pop"),
+    });
+}
+
 int PdfFixture::runningHelpers()
 {
     int found = 0;
