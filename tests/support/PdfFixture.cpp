@@ -55,19 +55,44 @@ QByteArray PdfFixture::nestedForms(int depth)
     return ofObjects(objects);
 }
 
-QByteArray PdfFixture::blankContents(int copies)
+namespace {
+
+// One page whose contents are `streams` (objects 4, 5, …) named in the order of `order`,
+// counted from 0.
+QByteArray pageOfStreams(const QList<QByteArray> &streams, const QList<int> &order)
 {
-    // qCompress puts a four-byte length before the zlib stream.
-    const QByteArray blanks = qCompress(QByteArray(1024 * 1024, ' '), 9).mid(4);
     QByteArray contents = "[";
-    for (int copy = 0; copy < copies; ++copy)
-        contents += " 4 0 R";
-    return ofObjects({
+    for (int index : order)
+        contents += " " + QByteArray::number(4 + index) + " 0 R";
+    QList<QByteArray> objects {
         "<< /Type /Catalog /Pages 2 0 R >>",
         "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
         "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Contents " + contents + " ] >>",
-        stream("/Filter /FlateDecode", blanks),
-    });
+    };
+    objects.append(streams);
+    return PdfFixture::ofObjects(objects);
+}
+
+// A FlateDecode stream of `data` (qCompress puts a four-byte length before the zlib data).
+QByteArray compressed(const QByteArray &data)
+{
+    return PdfFixture::stream("/Filter /FlateDecode", qCompress(data, 9).mid(4));
+}
+
+} // namespace
+
+QByteArray PdfFixture::blankContents(int copies)
+{
+    return pageOfStreams({compressed(QByteArray(1024 * 1024, ' '))}, QList<int>(copies, 0));
+}
+
+QByteArray PdfFixture::hugeArray(int copies)
+{
+    QList<int> order {0};
+    order.append(QList<int>(copies, 1));
+    order.append(2);
+    return pageOfStreams(
+        {stream("", "["), compressed(QByteArray("0 ").repeated(512 * 1024)), stream("", "] pop")}, order);
 }
 
 int PdfFixture::runningHelpers()

@@ -24,6 +24,9 @@ namespace PdfFixture {
 // One page whose contents name one compressed stream of a megabyte of blanks `copies`
 // times: that many megabytes of content to scan from a file of a few KB.
 [[nodiscard]] QByteArray blankContents(int copies);
+// One page whose contents open an array, name one compressed stream of 512 Ki zeros
+// `copies` times and close it: an array of that many Mi numbers from a file of a few KB.
+[[nodiscard]] QByteArray hugeArray(int copies);
 
 // Helper processes this program started that are still there.
 [[nodiscard]] int runningHelpers();

@@ -163,12 +163,23 @@ TEST_F(PopplerPdfEngineTest, AHostilePageEndsAtItsTimeLimitAsUnreadable)
 
 TEST_F(PopplerPdfEngineTest, AHelperOutOfMemoryIsUnreadable)
 {
+    PopplerPdfEngine::Limits limits;
+    limits.stepTimeout = std::chrono::seconds(30);
     // Too little address space for the helper to load at all: the limit reaches the child,
     // and a helper that dies of it reads as an unreadable document.
-    PopplerPdfEngine::Limits limits;
     limits.memoryBytes = 16 * 1024 * 1024;
     const PopplerPdfEngine starved(PdfFixture::helper(), limits);
     EXPECT_EQ(importError(readWith(starved, u"cv.pdf"_qs, pdfOf({{u"Jane"_qs}}))), Kind::unreadable);
+    EXPECT_EQ(PdfFixture::runningHelpers(), 0);
+
+    // Enough for an ordinary document, not for a page that builds an array of 64 Mi numbers
+    // (a gigabyte and more) long before its time is up.
+    limits.memoryBytes = 256 * 1024 * 1024;
+    const PopplerPdfEngine bounded(PdfFixture::helper(), limits);
+    EXPECT_TRUE(readWith(bounded, u"cv.pdf"_qs, pdfOf({{u"Jane"_qs}})).has_value());
+    const QByteArray hostile = PdfFixture::hugeArray(128);
+    ASSERT_LT(hostile.size(), 16 * 1024);
+    EXPECT_EQ(importError(readWith(bounded, u"hostile.pdf"_qs, hostile)), Kind::unreadable);
     EXPECT_EQ(PdfFixture::runningHelpers(), 0);
 }
 
