@@ -34,42 +34,20 @@ void studyTable(benchmark::State &state, const QString &after)
     state.SetComplexityN(state.range(0));
 }
 
+// 16, 32 and 64 KB, with the growth fitted.
+void sizes(benchmark::internal::Benchmark *run)
+{
+    run->RangeMultiplier(2)->Range(16, 64)->Unit(benchmark::kMillisecond)->Complexity();
+}
+
 } // namespace
 
-BENCHMARK_CAPTURE(inlineMarkdown, openBrackets, QStringLiteral("["))
-    ->RangeMultiplier(2)
-    ->Range(16, 64)
-    ->Unit(benchmark::kMillisecond)
-    ->Complexity();
-BENCHMARK_CAPTURE(inlineMarkdown, openImages, QStringLiteral("!["))
-    ->RangeMultiplier(2)
-    ->Range(16, 64)
-    ->Unit(benchmark::kMillisecond)
-    ->Complexity();
-BENCHMARK_CAPTURE(inlineMarkdown, emphasisOpeners, QStringLiteral("*a "))
-    ->RangeMultiplier(2)
-    ->Range(16, 64)
-    ->Unit(benchmark::kMillisecond)
-    ->Complexity();
-BENCHMARK_CAPTURE(inlineMarkdown, underscoreOpeners, QStringLiteral("_a "))
-    ->RangeMultiplier(2)
-    ->Range(16, 64)
-    ->Unit(benchmark::kMillisecond)
-    ->Complexity();
-BENCHMARK_CAPTURE(inlineMarkdown, angleBrackets, QStringLiteral("<"))
-    ->RangeMultiplier(2)
-    ->Range(16, 64)
-    ->Unit(benchmark::kMillisecond)
-    ->Complexity();
-BENCHMARK_CAPTURE(inlineMarkdown, openDestinations, QStringLiteral("[a]("))
-    ->RangeMultiplier(2)
-    ->Range(16, 64)
-    ->Unit(benchmark::kMillisecond)
-    ->Complexity();
-BENCHMARK_CAPTURE(studyTable, spacesBeforeAPipe, QStringLiteral("|x"))
-    ->RangeMultiplier(2)
-    ->Range(16, 64)
-    ->Unit(benchmark::kMillisecond)
-    ->Complexity();
+BENCHMARK_CAPTURE(inlineMarkdown, openBrackets, QStringLiteral("["))->Apply(sizes);
+BENCHMARK_CAPTURE(inlineMarkdown, openImages, QStringLiteral("!["))->Apply(sizes);
+BENCHMARK_CAPTURE(inlineMarkdown, emphasisOpeners, QStringLiteral("*a "))->Apply(sizes);
+BENCHMARK_CAPTURE(inlineMarkdown, underscoreOpeners, QStringLiteral("_a "))->Apply(sizes);
+BENCHMARK_CAPTURE(inlineMarkdown, angleBrackets, QStringLiteral("<"))->Apply(sizes);
+BENCHMARK_CAPTURE(inlineMarkdown, openDestinations, QStringLiteral("[a]("))->Apply(sizes);
+BENCHMARK_CAPTURE(studyTable, spacesBeforeAPipe, QStringLiteral("|x"))->Apply(sizes);
 
 BENCHMARK_MAIN();
