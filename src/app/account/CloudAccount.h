@@ -156,7 +156,8 @@ public:
     void importGuestHistory();
     void saveLocalReview(const ReviewState &state);
     void markReviewRead(const QUuid &id);
-    QCoro::Task<void> loadReview(QUuid id);
+    // `cancel` stops the request; a cancelled load stores nothing and sets no status.
+    QCoro::Task<void> loadReview(QUuid id, CancelToken cancel = CancelToken());
     QCoro::Task<void> retryReview(QUuid id);
     // Stores the preferences with the service and keeps what the service stored.
     [[nodiscard]] QCoro::Task<CloudResult<void>> saveModels(ModelPreferences preferences);

@@ -177,16 +177,20 @@ void CloudAccount::markReviewRead(const QUuid &id)
     requestSync();
 }
 
-QCoro::Task<void> CloudAccount::loadReview(QUuid id)
+QCoro::Task<void> CloudAccount::loadReview(QUuid id, CancelToken cancel)
 {
     const std::optional<CloudCredential> credential = sharedCredential();
-    if (!credential)
+    if (!credential || cancel.isCancelled())
         co_return;
     QPointer<CloudAccount> self(this);
+    // The request ends with the account or with the caller's interest.
+    CancelToken request;
+    const CancelRegistration onLifetime = m_lifetime.onCancel(this, [request] { request.cancel(); });
+    const CancelRegistration onCaller = cancel.onCancel(this, [request] { request.cancel(); });
     const ReviewAPI reviews(m_env.reviewServiceUrl);
-    auto fetching = reviews.request(ReviewAPI::path(id), credential->access_token, "GET", std::nullopt, m_lifetime);
+    auto fetching = reviews.request(ReviewAPI::path(id), credential->access_token, "GET", std::nullopt, request);
     const auto reply = co_await std::move(fetching);
-    if (!self)
+    if (!self || cancel.isCancelled())
         co_return;
     if (!reply) {
         setReviewStatus(reportUnavailable);

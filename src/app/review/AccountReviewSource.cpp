@@ -24,12 +24,12 @@ QString AccountReviewSource::reviewStatus() const
     return m_account ? m_account->reviewStatus() : QString();
 }
 
-QCoro::Task<void> AccountReviewSource::loadReview(QUuid id)
+QCoro::Task<void> AccountReviewSource::loadReview(QUuid id, CancelToken cancel)
 {
     QPointer<CloudAccount> account = m_account;
     if (!account)
         co_return;
-    auto task = account->loadReview(id);
+    auto task = account->loadReview(id, std::move(cancel));
     co_await std::move(task);
 }
 

@@ -19,7 +19,7 @@ public:
 
     std::optional<QList<ReviewState>> reviews() const override;
     QString reviewStatus() const override;
-    QCoro::Task<void> loadReview(QUuid id) override;
+    QCoro::Task<void> loadReview(QUuid id, CancelToken cancel) override;
     void markReviewRead(const QUuid &id) override;
     QCoro::Task<void> retryReview(QUuid id) override;
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/async/CancelToken.h"
 #include "core/journal/ReviewState.h"
 
 #include <QCoroTask>
@@ -21,7 +22,8 @@ public:
 
     [[nodiscard]] virtual std::optional<QList<ReviewState>> reviews() const = 0;
     [[nodiscard]] virtual QString reviewStatus() const = 0;
-    virtual QCoro::Task<void> loadReview(QUuid id) = 0;
+    // A cancelled load stores nothing and reports nothing.
+    virtual QCoro::Task<void> loadReview(QUuid id, CancelToken cancel) = 0;
     virtual void markReviewRead(const QUuid &id) = 0;
     virtual QCoro::Task<void> retryReview(QUuid id) = 0;
 

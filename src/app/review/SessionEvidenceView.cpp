@@ -12,7 +12,9 @@
 #include <QFontDatabase>
 #include <QHeaderView>
 #include <QLabel>
+#include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QStandardItemModel>
 #include <QTreeView>
 #include <QVBoxLayout>
@@ -43,8 +45,8 @@ SessionEvidenceView::Services SessionEvidenceView::Services::of(CloudAccount *ac
             return std::nullopt;
         return loaded->events;
     };
-    services.remote = [api](QUuid id, qint64 chunk, QString token)
-        -> QCoro::Task<std::expected<QList<ReviewEvent>, QString>> {
+    services.remote
+        = [api](QUuid id, qint64 chunk, QString token) -> QCoro::Task<std::expected<QList<ReviewEvent>, QString>> {
         auto task = api->evidence(id, chunk, token);
         auto page = co_await std::move(task);
         if (!page)
@@ -94,6 +96,10 @@ SessionEvidenceView::SessionEvidenceView(const QUuid &id, Services services, QWi
     m_list->setSelectionMode(QAbstractItemView::ExtendedSelection);
     m_list->setMinimumHeight(200);
     content->addWidget(m_list, 1);
+    // Only opened events carry a text widget, so thousands of rows stay light.
+    connect(m_list, &QTreeView::expanded, this, &SessionEvidenceView::showBody);
+    connect(m_list, &QTreeView::collapsed, this,
+        [this](const QModelIndex &row) { m_list->setIndexWidget(m_model->index(1, 0, row), nullptr); });
 
     m_load = new QPushButton(m_group->content());
     content->addWidget(m_load, 0, Qt::AlignLeft);
@@ -111,17 +117,57 @@ void SessionEvidenceView::refresh()
 {
     m_load->setVisible(!m_done);
     m_load->setEnabled(!m_loading);
-    m_load->setText(m_loading ? QStringLiteral("Loading\u2026")
+    m_load->setText(m_loading          ? QStringLiteral("Loading\u2026")
             : m_model->rowCount() == 0 ? QStringLiteral("Load recorded evidence")
                                        : QStringLiteral("Load more evidence"));
     m_doneLabel->setVisible(m_done);
     m_message->setVisible(!m_message->text().isEmpty());
 }
 
-void SessionEvidenceView::append(const QList<ReviewEvent> &events)
+namespace {
+
+QFont bodyFont()
 {
     QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
     mono.setPointSizeF(12);
+    return mono;
+}
+
+} // namespace
+
+QPlainTextEdit *SessionEvidenceView::bodyText(const QModelIndex &row) const
+{
+    return qobject_cast<QPlainTextEdit *>(m_list->indexWidget(m_model->index(1, 0, row)));
+}
+
+void SessionEvidenceView::showBody(const QModelIndex &row)
+{
+    const QModelIndex body = m_model->index(1, 0, row);
+    if (!body.isValid() || m_list->indexWidget(body))
+        return;
+    auto *text = new QPlainTextEdit;
+    text->setReadOnly(true);
+    text->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    text->setLineWrapMode(QPlainTextEdit::NoWrap);
+    text->setFrameShape(QFrame::NoFrame);
+    text->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    text->setFont(bodyFont());
+    text->setAccessibleName(QStringLiteral("Event body"));
+    text->setPlainText(body.data().toString());
+    // The row is as tall as every line of the body, with room for a horizontal scroll bar
+    // under long lines.
+    const int lines = text->document()->blockCount();
+    const int margin = int(std::ceil(text->document()->documentMargin()));
+    const int height = lines * QFontMetrics(text->font()).lineSpacing() + 2 * margin
+        + text->horizontalScrollBar()->sizeHint().height();
+    // The view sizes the row to its widget's height.
+    text->setFixedHeight(height);
+    m_list->setIndexWidget(body, text);
+}
+
+void SessionEvidenceView::append(const QList<ReviewEvent> &events)
+{
+    const QFont mono = bodyFont();
     for (const ReviewEvent &event : events) {
         auto *row = new QStandardItem(
             timeLabel(event.time) + QStringLiteral(" \u00b7 ") + event.kind + QStringLiteral(" \u00b7 ") + event.title);

@@ -12,6 +12,8 @@
 #include <optional>
 
 class QLabel;
+class QModelIndex;
+class QPlainTextEdit;
 class QPushButton;
 class QStandardItemModel;
 class QTreeView;
@@ -25,7 +27,7 @@ class ReviewAPI;
 // The recorded decisions and model requests of one finished conversation, page by page
 // and only on request: from the journal still on this computer, else from the review
 // service. Events are rows of a list model, so a new page appends rows and leaves the
-// loaded ones alone.
+// loaded ones alone; an opened event shows its body as text to select and copy.
 class SessionEvidenceView : public QWidget
 {
     Q_OBJECT
@@ -50,6 +52,9 @@ public:
     [[nodiscard]] QLabel *doneLabel() const { return m_doneLabel; }
     [[nodiscard]] QLabel *messageLabel() const { return m_message; }
     [[nodiscard]] QStandardItemModel *events() const { return m_model; }
+    [[nodiscard]] QTreeView *list() const { return m_list; }
+    // The selectable text of an opened event's body (the row's second child), if shown.
+    [[nodiscard]] QPlainTextEdit *bodyText(const QModelIndex &row) const;
     [[nodiscard]] qint64 chunk() const { return m_chunk; }
     [[nodiscard]] bool loading() const { return m_loading; }
 
@@ -59,6 +64,7 @@ public:
 private:
     void refresh();
     void append(const QList<ReviewEvent> &events);
+    void showBody(const QModelIndex &row);
 
     QUuid m_id;
     Services m_services;

@@ -155,11 +155,18 @@ void SessionReviewView::changed()
     rebuild();
 }
 
+SessionReviewView::~SessionReviewView()
+{
+    m_loadCancel.cancel();
+}
+
 void SessionReviewView::startLoad()
 {
-    // A newer key starts a new load; the one in flight ends on its own and its result
-    // reaches the view only through the source's change signals.
-    m_source->loadReview(m_id);
+    // A newer key cancels the load in flight and starts a new one; a result reaches the
+    // view only through the source's change signals.
+    m_loadCancel.cancel();
+    m_loadCancel = CancelToken();
+    m_source->loadReview(m_id, m_loadCancel);
 }
 
 void SessionReviewView::rebuild()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/async/CancelToken.h"
 #include "core/journal/ReviewState.h"
 #include "core/journal/SessionReview.h"
 
@@ -26,8 +27,10 @@ class SessionReviewView : public QWidget
 
 public:
     // `stored` is the review kept inside the conversation's record.
-    SessionReviewView(const QUuid &id, const std::optional<SessionReview> &stored, ReviewSource *source,
-        QWidget *parent = nullptr);
+    SessionReviewView(
+        const QUuid &id, const std::optional<SessionReview> &stored, ReviewSource *source, QWidget *parent = nullptr);
+    // Cancels the running load.
+    ~SessionReviewView() override;
 
     // Every text row shown, top to bottom (group titles included), for checks.
     [[nodiscard]] QStringList shownTexts() const;
@@ -53,6 +56,8 @@ private:
     QPointer<QMessageBox> m_confirmation;
     bool m_appeared = false;
     QString m_loadKey;
+    // The running load's; a new key or the view's end cancels it.
+    CancelToken m_loadCancel;
     QString m_lastState;
     // What the body shows now.
     std::optional<ReviewState> m_shownState;

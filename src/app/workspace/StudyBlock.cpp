@@ -10,11 +10,31 @@ namespace brivane {
 namespace {
 
 // A separator row under a table's header: optional pipe, at least three hyphens with
-// optional alignment colons, then a pipe.
-const QRegularExpression &separatorRow()
+// optional alignment colons, then a pipe, each part after optional white space. A scan: as a
+// regular expression it backtracks over every way to split a long run of spaces.
+bool isSeparatorRow(QStringView line)
 {
-    static const QRegularExpression pattern = unicodeRegex(QStringLiteral(R"(^\s*\|?\s*:?-{3,}:?\s*\|)"));
-    return pattern;
+    qsizetype i = 0;
+    const auto skipSpace = [&] {
+        while (i < line.size() && line[i].isSpace())
+            ++i;
+    };
+    const auto take = [&](char16_t c) {
+        if (i < line.size() && line[i] == c)
+            ++i;
+    };
+    skipSpace();
+    take(u'|');
+    skipSpace();
+    take(u':');
+    const qsizetype hyphens = i;
+    while (i < line.size() && line[i] == u'-')
+        ++i;
+    if (i - hyphens < 3)
+        return false;
+    take(u':');
+    skipSpace();
+    return i < line.size() && line[i] == u'|';
 }
 
 // A line that stands as a paragraph of its own: a bullet, a numbered item, a quote or a
@@ -143,7 +163,7 @@ QList<StudyBlock> StudyBlock::parse(const QString &markdown)
             blocks.append(heading(level, trimmed.mid(level + 1)));
             continue;
         }
-        if (trimmed.contains(u'|') && index < lines.size() && separatorRow().match(lines.at(index)).hasMatch()) {
+        if (trimmed.contains(u'|') && index < lines.size() && isSeparatorRow(lines.at(index))) {
             flushParagraph();
             QList<QStringList> rows {cells(trimmed)};
             ++index; // the separator row

@@ -1,5 +1,11 @@
 #include "core/panel/InlineMarkdown.h"
 
+#include <QHash>
+#include <QSet>
+
+#include <limits>
+#include <utility>
+
 namespace brivane {
 
 namespace {
@@ -13,7 +19,9 @@ bool isAsciiPunctuation(QChar c)
 // "scheme:rest" with a scheme of 2 to 32 letters, digits, "+", "." or "-" and no space or angle bracket.
 bool isAutolink(QStringView inside)
 {
-    const qsizetype colon = inside.indexOf(u':');
+    // The scheme is short, so the colon is looked for only where it may stand.
+    constexpr qsizetype longestScheme = 32;
+    const qsizetype colon = inside.first(std::min(inside.size(), longestScheme + 1)).indexOf(u':');
     if (colon < 2 || colon > 32 || !inside[0].isLetter() || inside[0].unicode() > 0x7F)
         return false;
     for (qsizetype i = 0; i < colon; ++i) {
@@ -107,10 +115,21 @@ private:
         return length;
     }
 
+    // Each search below may be asked again from many later openers (a text of a thousand
+    // "[" or "*a "), so what one search learnt is kept: scanning from a given position to a
+    // given end always takes the same steps, so its answer holds for every later search that
+    // reaches a position it passed. That keeps every search linear in the text overall.
+
     // The end of the code span opened by `ticks` backticks at `at`, or -1.
     qsizetype codeSpanClose(qsizetype at, qsizetype ticks, qsizetype end) const
     {
-        qsizetype i = at + ticks;
+        // The search passes every position that is no backtick, so once no closing run
+        // follows one position, none follows any later one.
+        const qsizetype from = at + ticks;
+        const std::pair<qsizetype, qsizetype> key {end, ticks};
+        if (const auto known = m_noCodeClose.constFind(key); known != m_noCodeClose.cend() && from >= *known)
+            return -1;
+        qsizetype i = from;
         while (i < end) {
             if (m_text[i] != u'`') {
                 ++i;
@@ -121,13 +140,18 @@ private:
                 return i;
             i += length;
         }
+        const auto known = m_noCodeClose.constFind(key);
+        m_noCodeClose.insert(key, known == m_noCodeClose.cend() ? from : std::min(*known, from));
         return -1;
     }
 
-    // The matching "]" of a "[" at `at`, skipping code spans and escapes; -1 when none.
+    // The matching "]" of a "[" at `at`, skipping code spans and escapes; -1 when none. One
+    // pass matches every "[" it meets.
     qsizetype bracketClose(qsizetype at, qsizetype end) const
     {
-        int depth = 0;
+        if (const auto known = m_bracketClose.constFind({end, at}); known != m_bracketClose.cend())
+            return *known;
+        QList<qsizetype> open;
         for (qsizetype i = at; i < end; ++i) {
             const QChar c = m_text[i];
             if (c == u'\\') {
@@ -137,32 +161,45 @@ private:
                 const qsizetype close = codeSpanClose(i, ticks, end);
                 i = close < 0 ? i + ticks - 1 : close + ticks - 1;
             } else if (c == u'[') {
-                ++depth;
+                open.append(i);
             } else if (c == u']') {
-                if (--depth == 0)
+                const qsizetype opener = open.takeLast();
+                m_bracketClose.insert({end, opener}, i);
+                if (opener == at)
                     return i;
             }
         }
+        for (qsizetype opener : std::as_const(open))
+            m_bracketClose.insert({end, opener}, -1);
         return -1;
     }
 
-    // The end (exclusive) of "(destination)" starting at `at`, or -1.
+    // The end (exclusive) of "(destination)" starting at `at`, or -1. One pass matches
+    // every "(" it meets.
     qsizetype destinationEnd(qsizetype at, qsizetype end) const
     {
         if (at >= end || m_text[at] != u'(')
             return -1;
-        int depth = 0;
+        if (const auto known = m_destinationEnd.constFind({end, at}); known != m_destinationEnd.cend())
+            return *known;
+        QList<qsizetype> open;
         for (qsizetype i = at; i < end; ++i) {
             const QChar c = m_text[i];
-            if (c == u'\\')
+            if (c == u'\\') {
                 ++i;
-            else if (c == u'(')
-                ++depth;
-            else if (c == u')' && --depth == 0)
-                return i + 1;
-            else if (c == u'\n')
-                return -1;
+            } else if (c == u'(') {
+                open.append(i);
+            } else if (c == u')') {
+                const qsizetype opener = open.takeLast();
+                m_destinationEnd.insert({end, opener}, i + 1);
+                if (opener == at)
+                    return i + 1;
+            } else if (c == u'\n') {
+                break;
+            }
         }
+        for (qsizetype opener : std::as_const(open))
+            m_destinationEnd.insert({end, opener}, -1);
         return -1;
     }
 
@@ -190,7 +227,18 @@ private:
     {
         const QChar marker = m_text[at];
         const qsizetype contentStart = at + length;
+        // Positions from which a search of this kind already found no closer.
+        QSet<qsizetype> &noClose = m_noDelimiterClose[DelimiterKey {end, marker.unicode(), length}];
+        QList<qsizetype> passed;
+        const auto fail = [&] {
+            for (qsizetype position : std::as_const(passed))
+                noClose.insert(position);
+            return qsizetype(-1);
+        };
         for (qsizetype i = contentStart; i < end; ++i) {
+            if (noClose.contains(i))
+                return fail();
+            passed.append(i);
             const QChar c = m_text[i];
             if (c == u'\\') {
                 ++i;
@@ -209,7 +257,18 @@ private:
                 return i;
             i += run - 1;
         }
-        return -1;
+        return fail();
+    }
+
+    // The next ">" at or after `from`, or -1.
+    qsizetype nextAngleClose(qsizetype from) const
+    {
+        // Searches only move forward, so one found ">" answers every search up to it.
+        if (from < m_angleSearchedFrom || (m_angleClose >= 0 && m_angleClose < from)) {
+            m_angleSearchedFrom = from;
+            m_angleClose = m_text.indexOf(u'>', from);
+        }
+        return m_angleClose;
     }
 
     void parse(qsizetype start, qsizetype end, Flags flags, int depth = 0)
@@ -269,7 +328,7 @@ private:
             }
             if (c == u'<') {
                 // An automatic link shows its address as plain text.
-                const qsizetype close = m_text.indexOf(u'>', i + 1);
+                const qsizetype close = nextAngleClose(i + 1);
                 if (close > i && close < end && isAutolink(QStringView(m_text).mid(i + 1, close - i - 1))) {
                     pending += m_text.mid(i + 1, close - i - 1);
                     i = close + 1;
@@ -301,9 +360,28 @@ private:
         flush();
     }
 
+    struct DelimiterKey {
+        qsizetype end;
+        char16_t marker;
+        qsizetype length;
+        bool operator==(const DelimiterKey &) const = default;
+        friend size_t qHash(const DelimiterKey &key, size_t seed = 0)
+        {
+            return qHashMulti(seed, key.end, key.marker, key.length);
+        }
+    };
+
     const QString &m_text;
     const InlineMarkdown::Links m_links;
     QList<InlineMarkdown::Span> m_spans;
+    // What earlier searches learnt, keyed by the end of the text they searched.
+    mutable QHash<std::pair<qsizetype, qsizetype>, qsizetype> m_noCodeClose; // (end, ticks) → first position
+    mutable QHash<std::pair<qsizetype, qsizetype>, qsizetype> m_bracketClose; // (end, "[") → "]" or -1
+    mutable QHash<std::pair<qsizetype, qsizetype>, qsizetype> m_destinationEnd; // (end, "(") → end or -1
+    mutable QHash<DelimiterKey, QSet<qsizetype>> m_noDelimiterClose;
+    // Nothing searched yet.
+    mutable qsizetype m_angleSearchedFrom = std::numeric_limits<qsizetype>::max();
+    mutable qsizetype m_angleClose = -1;
 };
 
 } // namespace

@@ -294,6 +294,28 @@ TEST_F(CloudAccountEditing, LoadReviewStoresTheFetchedState)
     EXPECT_EQ(server.requests().size(), asked);
 }
 
+// The view that asked no longer wants the state: the request is stopped and nothing is
+// stored or reported.
+TEST_F(CloudAccountEditing, ACancelledLoadReviewStoresNothing)
+{
+    const QUuid id = numbered(44);
+    account->saveLocalReview(ReviewState::uploading(id));
+    reviews.serve(id);
+    const ReviewState ready {id, u"ready"_qs, 3, 3, std::nullopt, std::nullopt, std::nullopt};
+    FakeHttpReply late = FakeHttpReply::json(200, ready.toJson());
+    late.delay = std::chrono::seconds(60);
+    server.enqueue("GET", FakeReviewService::reviewPath(id), late);
+
+    CancelToken cancel;
+    QCoro::Task<void> loading = account->loadReview(id, cancel);
+    ASSERT_TRUE(waitUntil([&] { return !server.requestsTo("GET", FakeReviewService::reviewPath(id)).isEmpty(); }));
+    cancel.cancel();
+    // Ends long before the reply would come.
+    run(std::move(loading));
+    EXPECT_EQ(*account->replica().reviews, QList<ReviewState> {ReviewState::uploading(id)});
+    EXPECT_TRUE(account->reviewStatus().isEmpty());
+}
+
 TEST_F(CloudAccountEditing, LoadReviewWorksOnTheSessionItAskedFor)
 {
     const QUuid asked = numbered(42), other = numbered(43);

@@ -1,11 +1,16 @@
-#include "app/panel/DisclosureGroup.h"
 #include "app/review/SessionEvidenceView.h"
+#include "app/panel/DisclosureGroup.h"
 #include "support/AsyncTest.h"
 #include "support/QtPrinters.h"
 
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QLabel>
+#include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QStandardItemModel>
+#include <QTreeView>
 
 #include <gtest/gtest.h>
 
@@ -76,6 +81,23 @@ TEST(SessionEvidenceView, LoadsOnlyOnTheButtonFromTheLocalJournal)
     EXPECT_EQ(row->child(0)->text(), QStringLiteral("Event ") + peer.local->first().id);
     EXPECT_EQ(row->child(1)->text(), QStringLiteral("b\nc"));
 
+    // An opened event shows its whole body as text to select and copy.
+    const QModelIndex opened = view.events()->index(0, 0);
+    EXPECT_EQ(view.bodyText(opened), nullptr);
+    view.list()->expand(opened);
+    QPlainTextEdit *body = view.bodyText(opened);
+    ASSERT_NE(body, nullptr);
+    EXPECT_EQ(body->toPlainText(), QStringLiteral("b\nc"));
+    EXPECT_TRUE(body->isReadOnly());
+    EXPECT_TRUE(body->textInteractionFlags().testFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard));
+    EXPECT_TRUE(body->isVisible());
+    EXPECT_EQ(body->verticalScrollBar()->maximum(), 0) << "every line shows";
+    body->selectAll();
+    body->copy();
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("b\nc"));
+    view.list()->collapse(opened);
+    EXPECT_EQ(view.bodyText(opened), nullptr);
+
     press(view);
     EXPECT_EQ(view.events()->rowCount(), 5000);
     press(view);
@@ -114,7 +136,7 @@ TEST(SessionEvidenceView, ServicePagesFailuresAndSignIn)
     press(view);
     // Another user signed in meanwhile: the page is dropped.
     EXPECT_EQ(view.chunk(), 1);
-    EXPECT_EQ(peer.asked, (QList<qint64>{0, 1, 1}));
+    EXPECT_EQ(peer.asked, (QList<qint64> {0, 1, 1}));
     EXPECT_EQ(view.loadButton()->text(), QStringLiteral("Load more evidence"));
 }
 

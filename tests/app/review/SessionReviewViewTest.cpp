@@ -19,13 +19,16 @@ public:
     std::optional<QList<ReviewState>> states;
     QString status;
     QList<QUuid> loads, reads, retries;
+    // The cancel token of every load, in order.
+    QList<CancelToken> loadTokens;
     bool failLoads = false;
 
     std::optional<QList<ReviewState>> reviews() const override { return states; }
     QString reviewStatus() const override { return status; }
-    QCoro::Task<void> loadReview(QUuid id) override
+    QCoro::Task<void> loadReview(QUuid id, CancelToken cancel) override
     {
         loads.append(id);
+        loadTokens.append(cancel);
         if (failLoads) {
             status = QStringLiteral("Report is temporarily unavailable.");
             Q_EMIT reviewStatusChanged();
@@ -135,6 +138,25 @@ TEST(SessionReviewView, RunningWithTwoAnswerParts)
     source.set({ready});
     EXPECT_EQ(source.loads.size(), 2);
     EXPECT_EQ(source.reads.size(), 1);
+}
+
+// A new key cancels the load in flight; closing the view cancels the last one.
+TEST(SessionReviewView, ANewKeyCancelsTheRunningLoad)
+{
+    FakeReviewSource source;
+    source.states = QList<ReviewState> {state(QStringLiteral("running"), 1)};
+    auto view = std::make_unique<SessionReviewView>(session, std::nullopt, &source);
+    view->show();
+    ASSERT_EQ(source.loadTokens.size(), 1);
+    EXPECT_FALSE(source.loadTokens.at(0).isCancelled());
+
+    source.set({state(QStringLiteral("running"), 2)});
+    ASSERT_EQ(source.loadTokens.size(), 2);
+    EXPECT_TRUE(source.loadTokens.at(0).isCancelled());
+    EXPECT_FALSE(source.loadTokens.at(1).isCancelled());
+
+    view.reset();
+    EXPECT_TRUE(source.loadTokens.at(1).isCancelled());
 }
 
 TEST(SessionReviewView, FailedOffersRetryBehindConfirmation)

@@ -101,11 +101,38 @@ TEST(StudyBlock, ParsesTheBlockGrammar)
         {"two hyphens are no separator", "a | b\n|--|--|", {p("a | b\n|--|--|")}},
         {"a pipe on the last line", "a | b", {p("a | b")}},
         {"the line after a table is parsed again", "|A|\n|---|\n# Head", {StudyBlock::table({{"A"}}), h(1, "Head")}},
+        {"separator with spaces and colons", "a | b\n \t|  :----:  | --- |", {StudyBlock::table({{"a", "b"}})}},
+        {"separator without a leading pipe", "a | b\n---|---", {StudyBlock::table({{"a", "b"}})}},
+        {"separator needs its pipe", "a | b\n| --- ", {p("a | b\n| --- ")}},
+        {"one colon on each side at most", "a | b\n|::---|", {p("a | b\n|::---|")}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         const Blocks parsed = StudyBlock::parse(QString::fromUtf8(c.markdown));
         EXPECT_EQ(parsed, c.blocks) << describe(parsed);
+    }
+}
+
+// Long runs of white space under a table's first line are read in one pass, with the same
+// result as short ones.
+TEST(StudyBlock, LongSpaceRunsUnderATableLine)
+{
+    const QString spaces(64 * 1024, u' ');
+    struct Case {
+        const char *name;
+        QString markdown;
+        Blocks blocks;
+    };
+    const QList<Case> cases {
+        {"spaces before a pipe", u"| a | b |\n"_qs + spaces + u"|x"_qs,
+            {StudyBlock::paragraph(u"| a | b |\n"_qs + spaces + u"|x"_qs)}},
+        {"spaces around a separator", u"| a | b |\n"_qs + spaces + u"|"_qs + spaces + u"---|"_qs,
+            {StudyBlock::table({{u"a"_qs, u"b"_qs}})}},
+        {"hyphens without a pipe", u"| a |\n"_qs + spaces + u"---"_qs + spaces, {StudyBlock::paragraph(u"| a |"_qs)}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(StudyBlock::parse(c.markdown), c.blocks);
     }
 }
 

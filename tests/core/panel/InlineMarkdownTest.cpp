@@ -97,3 +97,38 @@ TEST(InlineMarkdownTest, KeptLinkTargetsStayWithTheirText)
     };
     EXPECT_EQ(spans, expected);
 }
+
+// Lines made to send the reader over the rest of the text again from every marker (a
+// thousand unclosed "[", "*a ", "<" or "[a](") read in one pass, to what they say.
+TEST(InlineMarkdownTest, HostileLinesReadAsTheirText)
+{
+    constexpr qsizetype size = 64 * 1024;
+    const auto many = [](const char *piece) {
+        const QString text = QString::fromUtf8(piece);
+        return text.repeated(size / text.size());
+    };
+    const auto linked = [](const char *text, const char *target) {
+        return Span {QString::fromUtf8(text), false, false, false, false, QString::fromUtf8(target)};
+    };
+    struct Case {
+        const char *name;
+        QString text;
+        QList<Span> expected;
+    };
+    const QList<Case> cases {
+        {"open brackets", many("["), {Span {many("[")}}},
+        {"open images", many("!["), {Span {many("![")}}},
+        {"emphasis openers", many("*a "), {Span {many("*a ")}}},
+        {"underscore openers", many("_a "), {Span {many("_a ")}}},
+        {"strikethrough openers", many("~~a "), {Span {many("~~a ")}}},
+        {"angle brackets", many("<"), {Span {many("<")}}},
+        {"links without a closed destination", many("[a]("), {Span {many("[a](")}}},
+        {"emphasis openers, then strong text", many("*a ") + u" **b**"_qs, {Span {many("*a ") + u" "_qs}, strong("b")}},
+        {"open brackets, then a link", many("[") + u"[x](y)"_qs, {Span {many("[")}, linked("x", "y")}},
+        {"angle brackets, then an address", many("<") + u"<https://a.example>"_qs,
+            {Span {many("<") + u"https://a.example"_qs}}},
+        {"open destinations, then a link", many("(") + u"[x](y)"_qs, {Span {many("(")}, linked("x", "y")}},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(InlineMarkdown::parse(c.text, InlineMarkdown::Links::keep), c.expected) << c.name;
+}
