@@ -12,6 +12,19 @@ bool InterviewPanelPresentation::statusDotGreen(bool paused, bool demo, bool mic
     return !paused && (demo || microphoneConnected || meetingConnected);
 }
 
+QString InterviewPanelPresentation::commandTitle(const QString &title, bool shortcutAvailable)
+{
+    const qsizetype split = title.indexOf(QStringLiteral("  "));
+    if (shortcutAvailable || split < 0)
+        return title;
+    return title.left(split + 2) + u'(' + shortcutKeys(title.mid(split + 2), false) + u')';
+}
+
+QString InterviewPanelPresentation::shortcutKeys(const QString &keys, bool shortcutAvailable)
+{
+    return shortcutAvailable ? keys : keys + QStringLiteral(" unavailable");
+}
+
 QString InterviewPanelPresentation::clockText(double elapsed)
 {
     return timeLabel(elapsed);

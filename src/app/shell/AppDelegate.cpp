@@ -1,15 +1,15 @@
 #include "app/shell/AppDelegate.h"
 
+#include "app/account/CloudAccount.h"
 #include "app/debug/DebugPanelController.h"
 #include "app/debug/SmokeTest.h"
-#include "app/workspace/WorkspaceView.h"
-#include "app/account/CloudAccount.h"
 #include "app/panel/Brand.h"
 #include "app/panel/FloatingPanel.h"
 #include "app/panel/InterviewPanelView.h"
 #include "app/panel/InterviewWindowControls.h"
 #include "app/panel/WindowDragHandle.h"
 #include "app/session/SessionModel.h"
+#include "app/workspace/WorkspaceView.h"
 #include "platform/tray/SystemTrayStatusItem.h"
 
 #include <QAction>
@@ -227,7 +227,6 @@ void AppDelegate::installMenu()
         m_windowActions.append(action);
     }
 
-
     // Status item.
     m_statusMenu = std::make_unique<QMenu>();
     connect(m_statusMenu->addAction(QStringLiteral("Show brivane")), &QAction::triggered, this, &AppDelegate::show);
@@ -320,14 +319,19 @@ void AppDelegate::applyAlwaysOnTop(bool value)
 
 void AppDelegate::installHotKeys()
 {
+    QList<int> unavailable;
     for (const Shortcut &shortcut : shortcuts()) {
         const int status = m_hotKeys->registerHotKey(shortcut.id, shortcut.key, shortcut.modifiers);
         if (status != 0) {
+            unavailable.append(shortcut.id);
             m_model->log(QStringLiteral("Shortcut %1 unavailable (%2); menu fallback remains available")
                              .arg(shortcut.id)
                              .arg(status));
         }
     }
+    // The panel stops advertising keys that do nothing.
+    if (auto *view = qobject_cast<InterviewPanelView *>(m_panel->content()))
+        view->setUnavailableShortcuts(unavailable);
 }
 
 void AppDelegate::onHotKey(int id)

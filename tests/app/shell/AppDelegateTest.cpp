@@ -1,7 +1,12 @@
 // The application delegate offscreen with the demo session and fake global shortcuts.
 #include "app/shell/AppDelegate.h"
 #include "app/panel/FloatingPanel.h"
+#include "app/panel/InputsPopover.h"
+#include "app/panel/InterviewPanelView.h"
 #include "app/panel/InterviewWindowControls.h"
+#include "app/panel/NativeStreamView.h"
+#include "app/panel/PanelSettingsPopover.h"
+#include "app/panel/StreamColumn.h"
 #include "app/session/SessionModel.h"
 #include "platform/hotkeys/FakeGlobalHotKeys.h"
 #include "platform/screen/FakeScreenSource.h"
@@ -13,6 +18,7 @@
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPushButton>
 #include <QTest>
 #include <QVBoxLayout>
 #include <QWidget>
@@ -127,6 +133,41 @@ TEST_F(AppDelegateTest, RefusedShortcutIsLoggedWithItsStatusAndTheOthersStillReg
         return line.endsWith(u"Shortcut 1 unavailable (10); menu fallback remains available"_qs);
     });
     EXPECT_EQ(logged, 1);
+}
+
+TEST_F(AppDelegateTest, PanelStopsAdvertisingTheShortcutsTheDesktopKeeps)
+{
+    struct Case {
+        QList<int> refused;
+        QString answerNow;
+        QString screenshot;
+        QString deeperLook;
+        QString hintKeys;
+    };
+    const Case cases[] = {
+        {{}, u"Answer now  Alt+Space"_qs, u"Screenshot once  Alt+Shift+Space"_qs, u"Deeper look  Alt+Super+Space"_qs,
+            u"(Alt+Space)"_qs},
+        {{1}, u"Answer now  (Alt+Space unavailable)"_qs, u"Screenshot once  Alt+Shift+Space"_qs,
+            u"Deeper look  Alt+Super+Space"_qs, u"(Alt+Space unavailable)"_qs},
+        {{2, 3}, u"Answer now  Alt+Space"_qs, u"Screenshot once  (Alt+Shift+Space unavailable)"_qs,
+            u"Deeper look  (Alt+Super+Space unavailable)"_qs, u"(Alt+Space)"_qs},
+    };
+    for (const Case &c : cases) {
+        auto delegate = makeDelegate({}, [&](FakeGlobalHotKeys &keys) {
+            for (const int id : c.refused)
+                keys.refuse(id, 10);
+        });
+        delegate->launch();
+        auto *view = qobject_cast<InterviewPanelView *>(delegate->panel()->content());
+        ASSERT_NE(view, nullptr);
+        EXPECT_EQ(view->settingsPopover()->answerNowButton()->text(), c.answerNow);
+        EXPECT_EQ(view->settingsPopover()->screenshotButton()->text(), c.screenshot);
+        EXPECT_EQ(view->settingsPopover()->deeperLookButton()->text(), c.deeperLook);
+        EXPECT_EQ(view->inputsPopover()->screenshotButton()->text(), c.screenshot);
+        const QString hint = view->promptsColumn()->stream()->content().plainText();
+        EXPECT_TRUE(hint.contains(u"Settings → Answer now "_qs + c.hintKeys + u" to request help"_qs))
+            << hint.toStdString();
+    }
 }
 
 TEST_F(AppDelegateTest, DemoArgumentIsRefusedWhileSignedOutWithTheLocalWorkspace)
