@@ -111,6 +111,7 @@ void AppDelegate::launch()
     m_workspace->resize(1040, 780);
     m_workspace->setMinimumSize(950, 700);
     m_workspace->addActions(m_windowActions);
+    m_workspace->installEventFilter(this);
     centreOnScreen(m_workspace.get());
 
     m_panel = std::make_unique<FloatingPanel>();
@@ -118,6 +119,14 @@ void AppDelegate::launch()
     m_panel->resize(940, 610);
     m_panel->setMinimumSize(700, 400);
     m_panel->addActions(m_windowActions);
+    connect(m_panel.get(), &FloatingPanel::closeRequested, this, [this] {
+        // The window manager's close (Alt+F4, the taskbar's "Close") must not take the panel
+        // off screen while the session records: it goes to the taskbar instead.
+        if (m_model->active())
+            minimizePanel();
+        else
+            m_panel->hide();
+    });
     QPointer<AppDelegate> self(this);
     const auto onClose = [self] {
         if (self)
@@ -234,6 +243,16 @@ void AppDelegate::installMenu()
     m_statusMenu->addSeparator();
     connect(m_statusMenu->addAction(QStringLiteral("Quit")), &QAction::triggered, this, &AppDelegate::requestQuit);
     m_statusItem->install(Brand::menuIcon(), QStringLiteral("brivane"), m_statusMenu.get());
+}
+
+bool AppDelegate::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_workspace.get() && event->type() == QEvent::Close && !m_statusItem->visible()) {
+        // Without a tray icon nothing could bring a hidden workspace window back, so closing
+        // it quits, as a window without one does on this desktop; a running session ends first.
+        requestQuit();
+    }
+    return QObject::eventFilter(watched, event);
 }
 
 void AppDelegate::sendEditCommand(const char *command)

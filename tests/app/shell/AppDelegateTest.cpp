@@ -170,6 +170,37 @@ TEST_F(AppDelegateTest, PanelStopsAdvertisingTheShortcutsTheDesktopKeeps)
     }
 }
 
+TEST_F(AppDelegateTest, ClosingTheWorkspaceWithoutATrayIconQuits)
+{
+    auto delegate = makeDelegate({});
+    delegate->launch();
+    delegate->workspace()->close();
+    EXPECT_EQ(terminations, 0); // the tray icon brings it back
+    delegate->show();
+
+    statusItem->setAvailable(false);
+    delegate->workspace()->close();
+    EXPECT_EQ(terminations, 1);
+    EXPECT_EQ(hotKeys->attempts().size(), 3);
+    EXPECT_FALSE(hotKeys->isRegistered(1)); // given back by the quit routine
+}
+
+TEST_F(AppDelegateTest, ClosingThePanelNeverHidesARunningSession)
+{
+    auto delegate = makeDelegate({u"--demo"_qs});
+    delegate->launch();
+    FloatingPanel *panel = delegate->panel();
+    ASSERT_TRUE(delegate->model().active());
+    ASSERT_TRUE(panel->isVisible());
+
+    EXPECT_FALSE(panel->close());
+    EXPECT_TRUE(panel->isVisible());
+    EXPECT_TRUE(panel->isMinimized());
+    EXPECT_TRUE(delegate->model().active());
+    EXPECT_FALSE(delegate->endingInterview());
+    EXPECT_EQ(terminations, 0);
+}
+
 TEST_F(AppDelegateTest, DemoArgumentIsRefusedWhileSignedOutWithTheLocalWorkspace)
 {
     auto delegate = makeDelegate({u"--demo"_qs}, {}, std::make_unique<SessionModel>(true));
