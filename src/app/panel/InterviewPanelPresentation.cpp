@@ -17,7 +17,8 @@ QString InterviewPanelPresentation::commandTitle(const QString &title, bool shor
     const qsizetype split = title.indexOf(QStringLiteral("  "));
     if (shortcutAvailable || split < 0)
         return title;
-    return title.left(split + 2) + u'(' + shortcutKeys(title.mid(split + 2), false) + u')';
+    // On a line of its own: the settings menu is too narrow for the longest on one.
+    return title.left(split) + u'\n' + shortcutKeys(title.mid(split + 2), false);
 }
 
 QString InterviewPanelPresentation::shortcutKeys(const QString &keys, bool shortcutAvailable)

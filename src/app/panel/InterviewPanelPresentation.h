@@ -28,7 +28,7 @@ public:
     static constexpr int screenshotOnceHotKey = 2;
     static constexpr int deeperLookHotKey = 3;
     // One of those titles as shown: a shortcut the desktop keeps for itself is marked
-    // unavailable instead of advertised ("Answer now  (Alt+Space unavailable)").
+    // unavailable instead of advertised ("Answer now\nAlt+Space unavailable").
     [[nodiscard]] static QString commandTitle(const QString &title, bool shortcutAvailable);
     // The keys of a shortcut as a hint names them: "Alt+Space" or "Alt+Space unavailable".
     [[nodiscard]] static QString shortcutKeys(const QString &keys, bool shortcutAvailable);

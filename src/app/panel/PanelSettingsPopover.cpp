@@ -140,6 +140,8 @@ void PanelSettingsPopover::setUnavailableShortcuts(const QList<int> &hotKeyIds)
         Presentation::commandTitle(Presentation::answerNowTitle, !hotKeyIds.contains(Presentation::answerNowHotKey)));
     m_screenshot->setText(Presentation::commandTitle(
         Presentation::screenshotOnceTitle, !hotKeyIds.contains(Presentation::screenshotOnceHotKey)));
+    // A marked row takes two lines: the face is measured again.
+    showDisplayFace(displayFaceShown());
 }
 
 void PanelSettingsPopover::showDisplayFace(bool display)

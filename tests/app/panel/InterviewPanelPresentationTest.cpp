@@ -128,9 +128,9 @@ TEST(InterviewPanelPresentation, CommandTitleMarksAShortcutTheDesktopKeeps)
     };
     const Case cases[] = {
         {P::answerNowTitle, true, u"Answer now  Alt+Space"_qs},
-        {P::answerNowTitle, false, u"Answer now  (Alt+Space unavailable)"_qs},
-        {P::screenshotOnceTitle, false, u"Screenshot once  (Alt+Shift+Space unavailable)"_qs},
-        {P::deeperLookTitle, false, u"Deeper look  (Alt+Super+Space unavailable)"_qs},
+        {P::answerNowTitle, false, u"Answer now\nAlt+Space unavailable"_qs},
+        {P::screenshotOnceTitle, false, u"Screenshot once\nAlt+Shift+Space unavailable"_qs},
+        {P::deeperLookTitle, false, u"Deeper look\nAlt+Super+Space unavailable"_qs},
         {u"Export this session…"_qs, false, u"Export this session…"_qs},
     };
     for (const Case &c : cases)

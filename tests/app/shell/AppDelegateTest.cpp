@@ -1,8 +1,10 @@
 // The application delegate offscreen with the demo session and fake global shortcuts.
 #include "app/shell/AppDelegate.h"
+#include "app/insights/InsightControls.h"
 #include "app/panel/FloatingPanel.h"
 #include "app/panel/InputsPopover.h"
 #include "app/panel/InterviewPanelView.h"
+#include "app/panel/InterviewToolbarLabel.h"
 #include "app/panel/InterviewWindowControls.h"
 #include "app/panel/NativeStreamView.h"
 #include "app/panel/PanelSettingsPopover.h"
@@ -13,6 +15,7 @@
 #include "platform/tray/FakeStatusItem.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QClipboard>
 #include <QLineEdit>
 #include <QMainWindow>
@@ -147,10 +150,10 @@ TEST_F(AppDelegateTest, PanelStopsAdvertisingTheShortcutsTheDesktopKeeps)
     const Case cases[] = {
         {{}, u"Answer now  Alt+Space"_qs, u"Screenshot once  Alt+Shift+Space"_qs, u"Deeper look  Alt+Super+Space"_qs,
             u"(Alt+Space)"_qs},
-        {{1}, u"Answer now  (Alt+Space unavailable)"_qs, u"Screenshot once  Alt+Shift+Space"_qs,
+        {{1}, u"Answer now\nAlt+Space unavailable"_qs, u"Screenshot once  Alt+Shift+Space"_qs,
             u"Deeper look  Alt+Super+Space"_qs, u"(Alt+Space unavailable)"_qs},
-        {{2, 3}, u"Answer now  Alt+Space"_qs, u"Screenshot once  (Alt+Shift+Space unavailable)"_qs,
-            u"Deeper look  (Alt+Super+Space unavailable)"_qs, u"(Alt+Space)"_qs},
+        {{2, 3}, u"Answer now  Alt+Space"_qs, u"Screenshot once\nAlt+Shift+Space unavailable"_qs,
+            u"Deeper look\nAlt+Super+Space unavailable"_qs, u"(Alt+Space)"_qs},
     };
     for (const Case &c : cases) {
         auto delegate = makeDelegate({}, [&](FakeGlobalHotKeys &keys) {
@@ -167,6 +170,18 @@ TEST_F(AppDelegateTest, PanelStopsAdvertisingTheShortcutsTheDesktopKeeps)
         const QString hint = view->promptsColumn()->stream()->content().plainText();
         EXPECT_TRUE(hint.contains(u"Settings → Answer now "_qs + c.hintKeys + u" to request help"_qs))
             << hint.toStdString();
+        // Marked rows take a second line; the menu grows rather than squeezing its rows.
+        delegate->panel()->show();
+        view->settingsButton()->click();
+        PanelSettingsPopover *popover = view->settingsPopover();
+        ASSERT_TRUE(popover->isVisible());
+        const QList<QWidget *> rows
+            = {popover->insightControls(), popover->deeperLookButton(), popover->answerNowButton(),
+                popover->screenshotButton(), popover->showConversationSwitch(), popover->showInsightsSwitch()};
+        for (const QWidget *row : rows)
+            EXPECT_GE(
+                row->height(), row->hasHeightForWidth() ? row->heightForWidth(row->width()) : row->sizeHint().height())
+                << row->metaObject()->className();
     }
 }
 
