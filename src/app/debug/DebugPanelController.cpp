@@ -2,9 +2,11 @@
 
 #include "app/debug/DebugDockLayout.h"
 #include "app/debug/DebugPanelView.h"
+#include "app/panel/FloatingPanel.h"
 #include "app/panel/InterviewGlass.h"
 #include "app/panel/WindowResizeFeedbackView.h"
 #include "app/session/SessionModel.h"
+#include "platform/system/AllDesktops.h"
 
 #include <QCloseEvent>
 #include <QGuiApplication>
@@ -12,6 +14,7 @@
 #include <QThread>
 #include <QVBoxLayout>
 #include <QWidget>
+#include <QWindow>
 #include <QWindowStateChangeEvent>
 
 namespace brivane {
@@ -108,14 +111,9 @@ void DebugPanelController::syncWindowLevel()
 {
     if (!m_interview || !m_debugPanel)
         return;
-    const bool floating = isFloating(*m_interview);
-    if (isFloating(*m_debugPanel) == floating)
-        return;
-    // Changing a window flag hides the window; a shown debug window comes back in place.
-    const bool shown = m_debugPanel->isVisible();
-    m_debugPanel->setWindowFlag(Qt::WindowStaysOnTopHint, floating);
-    if (shown)
-        m_debugPanel->show();
+    // As on the panel, floating also puts the window on every desktop.
+    m_joinsAllDesktops = isFloating(*m_interview);
+    FloatingPanel::applyFloating(*m_debugPanel, m_joinsAllDesktops);
 }
 
 bool DebugPanelController::matchesInterviewLevel() const
@@ -166,7 +164,13 @@ bool DebugPanelController::eventFilter(QObject *watched, QEvent *event)
             break;
         }
     } else if (watched == m_debugPanel.data()) {
-        if (event->type() == QEvent::Resize) {
+        if (event->type() == QEvent::Show) {
+            // The window manager forgets the desktops of a withdrawn window; they are set
+            // again before each map, and asked for again once it shows (below) in case the
+            // window manager had not yet forgotten them before the map.
+            setShownOnAllDesktops(m_debugPanel->windowHandle(), m_joinsAllDesktops);
+            m_debugPanel->windowHandle()->installEventFilter(this);
+        } else if (event->type() == QEvent::Resize) {
             if (m_resizeZones) {
                 m_resizeZones->setGeometry(m_debugPanel->rect());
                 m_resizeZones->raise();
@@ -179,6 +183,10 @@ bool DebugPanelController::eventFilter(QObject *watched, QEvent *event)
             return true;
         }
     }
+    if (m_debugPanel && watched == static_cast<QObject *>(m_debugPanel->windowHandle())
+        && event->type() == QEvent::Expose && m_joinsAllDesktops && m_debugPanel->windowHandle()->isExposed()
+        && !shownOnAllDesktops(m_debugPanel->windowHandle()))
+        setShownOnAllDesktops(m_debugPanel->windowHandle(), true);
     return QObject::eventFilter(watched, event);
 }
 

@@ -38,8 +38,10 @@ public:
 
     // Shows the debug window beside the panel (making it on first use), or hides it.
     void setVisible(bool visible);
-    // Gives the debug window the panel's floating flag and window level.
+    // Gives the debug window the panel's floating flag, window level and desktops (every
+    // desktop while floating).
     void syncWindowLevel();
+    [[nodiscard]] bool joinsAllDesktops() const { return m_joinsAllDesktops; }
     // Both windows exist and have the same level and floating flag.
     [[nodiscard]] bool matchesInterviewLevel() const;
 
@@ -73,6 +75,7 @@ private:
     // Owned by the debug window.
     WindowResizeFeedbackView *m_resizeZones = nullptr;
     bool m_attached = false;
+    bool m_joinsAllDesktops = false;
     // Guards against the move and resize events that position() itself causes.
     bool m_positioning = false;
 };

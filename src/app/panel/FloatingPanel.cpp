@@ -5,6 +5,7 @@
 #include "app/panel/WindowResizeFeedbackView.h"
 #include "platform/system/AllDesktops.h"
 
+#include <QCloseEvent>
 #include <QEvent>
 #include <QVBoxLayout>
 #include <QWindow>
@@ -41,15 +42,21 @@ QWidget *FloatingPanel::content() const
 void FloatingPanel::setFloating(bool floating)
 {
     m_floating = floating;
-    Qt::WindowFlags flags = windowFlags();
+    applyFloating(*this, floating);
+}
+
+void FloatingPanel::applyFloating(QWidget &window, bool floating)
+{
+    Qt::WindowFlags flags = window.windowFlags();
     flags.setFlag(Qt::WindowStaysOnTopHint, floating);
-    // QWidget::setWindowFlags would hide a visible window; the window system takes the
-    // flag on the native window in place.
-    overrideWindowFlags(flags);
-    if (QWindow *handle = windowHandle())
+    // QWidget::setWindowFlags would hide a visible window, and the window manager could then
+    // forget the desktops asked for below; the window system takes the flag on the native
+    // window in place.
+    window.overrideWindowFlags(flags);
+    if (QWindow *handle = window.windowHandle())
         handle->setFlags(flags);
-    if (testAttribute(Qt::WA_WState_Created))
-        setShownOnAllDesktops(windowHandle(), floating);
+    if (window.testAttribute(Qt::WA_WState_Created))
+        setShownOnAllDesktops(window.windowHandle(), floating);
 }
 
 void FloatingPanel::changeEvent(QEvent *event)
@@ -62,6 +69,12 @@ void FloatingPanel::changeEvent(QEvent *event)
         return;
     m_minimized = minimized;
     Q_EMIT minimizedChanged(minimized);
+}
+
+void FloatingPanel::closeEvent(QCloseEvent *event)
+{
+    event->ignore();
+    Q_EMIT closeRequested();
 }
 
 void FloatingPanel::resizeEvent(QResizeEvent *event)

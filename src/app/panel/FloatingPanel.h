@@ -37,13 +37,19 @@ public:
     [[nodiscard]] bool isFloating() const { return m_floating; }
     [[nodiscard]] int level() const { return m_floating ? floatingLevel : normalLevel; }
     [[nodiscard]] bool joinsAllDesktops() const { return m_floating; }
+    // What setFloating does to the window, for other top-level windows that follow a panel.
+    static void applyFloating(QWidget &window, bool floating);
 
 Q_SIGNALS:
     // The window went to the taskbar (true) or came back from it (false).
     void minimizedChanged(bool minimized);
+    // The window manager asked to close the window (Alt+F4, the taskbar's "Close"). The
+    // window stays; the owner decides what happens.
+    void closeRequested();
 
 protected:
     void changeEvent(QEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
     void showEvent(QShowEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
 

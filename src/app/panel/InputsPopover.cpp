@@ -158,6 +158,12 @@ InputsPopover::InputsPopover(SessionModel &model, std::shared_ptr<SettingsOpener
     refresh();
 }
 
+void InputsPopover::setScreenshotShortcutAvailable(bool available)
+{
+    m_screenshot->setText(
+        InterviewPanelPresentation::commandTitle(InterviewPanelPresentation::screenshotOnceTitle, available));
+}
+
 QSize InputsPopover::sizeHint() const
 {
     // The wrapped notes need the height they take at the popover's width.

@@ -44,6 +44,9 @@ public:
 
     [[nodiscard]] QSize sizeHint() const override;
 
+    // Marks the screenshot's shortcut when the desktop keeps it for itself.
+    void setScreenshotShortcutAvailable(bool available);
+
     static constexpr int popoverWidth = 490;
 
 private:

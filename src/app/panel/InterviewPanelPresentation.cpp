@@ -12,6 +12,20 @@ bool InterviewPanelPresentation::statusDotGreen(bool paused, bool demo, bool mic
     return !paused && (demo || microphoneConnected || meetingConnected);
 }
 
+QString InterviewPanelPresentation::commandTitle(const QString &title, bool shortcutAvailable)
+{
+    const qsizetype split = title.indexOf(QStringLiteral("  "));
+    if (shortcutAvailable || split < 0)
+        return title;
+    // On a line of its own: the settings menu is too narrow for the longest on one.
+    return title.left(split) + u'\n' + shortcutKeys(title.mid(split + 2), false);
+}
+
+QString InterviewPanelPresentation::shortcutKeys(const QString &keys, bool shortcutAvailable)
+{
+    return shortcutAvailable ? keys : keys + QStringLiteral(" unavailable");
+}
+
 QString InterviewPanelPresentation::clockText(double elapsed)
 {
     return timeLabel(elapsed);

@@ -23,6 +23,15 @@ public:
     static inline const QString screenshotOnceTitle = QStringLiteral("Screenshot once  Alt+Shift+Space");
     static inline const QString deeperLookTitle = QStringLiteral("Deeper look  Alt+Super+Space");
     static inline const QString answerNowTitle = QStringLiteral("Answer now  Alt+Space");
+    // The global hot-key ids of those commands.
+    static constexpr int answerNowHotKey = 1;
+    static constexpr int screenshotOnceHotKey = 2;
+    static constexpr int deeperLookHotKey = 3;
+    // One of those titles as shown: a shortcut the desktop keeps for itself is marked
+    // unavailable instead of advertised ("Answer now\nAlt+Space unavailable").
+    [[nodiscard]] static QString commandTitle(const QString &title, bool shortcutAvailable);
+    // The keys of a shortcut as a hint names them: "Alt+Space" or "Alt+Space unavailable".
+    [[nodiscard]] static QString shortcutKeys(const QString &keys, bool shortcutAvailable);
     // The trigger of a prompt the user asked for.
     static inline const QString answerNowTrigger = QStringLiteral("User requested a prompt");
 

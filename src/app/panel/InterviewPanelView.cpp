@@ -550,9 +550,18 @@ void InterviewPanelView::refreshPrompts()
     const Settings &settings = m_model->settings();
     m_textSize = settings.fontSize;
     m_textBackground = settings.textBackgroundOpacity();
-    m_prompts->stream()->apply(StreamFormatting::prompts(m_model->prompts(), settings.fontSize,
-                                   settings.textBackgroundOpacity(), m_model->status()),
+    m_prompts->stream()->apply(
+        StreamFormatting::prompts(m_model->prompts(), settings.fontSize, settings.textBackgroundOpacity(),
+            m_model->status(), !m_unavailableShortcuts.contains(Presentation::answerNowHotKey)),
         m_state.promptsJump);
+}
+
+void InterviewPanelView::setUnavailableShortcuts(const QList<int> &hotKeyIds)
+{
+    m_unavailableShortcuts = hotKeyIds;
+    m_settingsPopover->setUnavailableShortcuts(hotKeyIds);
+    m_inputsPopover->setScreenshotShortcutAvailable(!hotKeyIds.contains(Presentation::screenshotOnceHotKey));
+    refreshPrompts();
 }
 
 void InterviewPanelView::refreshColumns()

@@ -91,6 +91,10 @@ public:
 
     static inline const QString exportDialogTitle = QStringLiteral("Export this session");
 
+    // The global hot keys (by id) that could not be registered: the hint and the commands
+    // mark their keys instead of advertising them.
+    void setUnavailableShortcuts(const QList<int> &hotKeyIds);
+
 protected:
     void paintEvent(QPaintEvent *event) override;
     void hideEvent(QHideEvent *event) override;
@@ -159,6 +163,7 @@ private:
     StreamColumn *m_prompts = nullptr;
     InsightColumn *m_insightColumn = nullptr;
     QStringList m_columnKeys;
+    QList<int> m_unavailableShortcuts;
     double m_textSize = 0;
     double m_textBackground = -1;
 

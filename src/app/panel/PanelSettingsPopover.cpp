@@ -131,6 +131,19 @@ QPushButton *PanelSettingsPopover::commandRow(const QString &title, QWidget *par
     return row;
 }
 
+void PanelSettingsPopover::setUnavailableShortcuts(const QList<int> &hotKeyIds)
+{
+    using Presentation = InterviewPanelPresentation;
+    m_deeperLook->setText(
+        Presentation::commandTitle(Presentation::deeperLookTitle, !hotKeyIds.contains(Presentation::deeperLookHotKey)));
+    m_answerNow->setText(
+        Presentation::commandTitle(Presentation::answerNowTitle, !hotKeyIds.contains(Presentation::answerNowHotKey)));
+    m_screenshot->setText(Presentation::commandTitle(
+        Presentation::screenshotOnceTitle, !hotKeyIds.contains(Presentation::screenshotOnceHotKey)));
+    // A marked row takes two lines: the face is measured again.
+    showDisplayFace(displayFaceShown());
+}
+
 void PanelSettingsPopover::showDisplayFace(bool display)
 {
     m_faces->setCurrentWidget(display ? m_displayFace : m_menu);

@@ -32,6 +32,8 @@ public:
     [[nodiscard]] bool displayFaceShown() const;
     // Shows the panel's column flags without reporting them back.
     void setColumnSwitches(bool showConversation, bool showInsights);
+    // The global hot keys the desktop kept for itself: their commands mark the keys.
+    void setUnavailableShortcuts(const QList<int> &hotKeyIds);
 
     [[nodiscard]] InsightControls *insightControls() const { return m_insightControls; }
     [[nodiscard]] QCheckBox *showConversationSwitch() const { return m_showConversation; }

@@ -2,6 +2,7 @@
 
 #include "app/panel/CodePresentation.h"
 #include "app/panel/InterviewGlass.h"
+#include "app/panel/InterviewPanelPresentation.h"
 #include "app/panel/PromptFormatting.h"
 #include "core/model/TimeLabel.h"
 
@@ -94,14 +95,16 @@ StyledText StreamFormatting::conversation(const QList<Transcript> &segments, dou
 }
 
 StyledText StreamFormatting::prompts(const QList<PromptEntry> &cards, double size, double textBackgroundOpacity,
-    const std::optional<QString> &emptyStatus)
+    const std::optional<QString> &emptyStatus, bool answerShortcutAvailable)
 {
     StyledText result;
     if (cards.isEmpty()) {
         const QString status = emptyStatus.value_or(QStringLiteral("Listening for a complete question…"));
         result.append(piece(status
                 + QStringLiteral("\n\nNew guidance appears here when there is enough context. Use "
-                                 "Settings → Answer now (Alt+Space) to request help immediately."),
+                                 "Settings → Answer now (")
+                + InterviewPanelPresentation::shortcutKeys(QStringLiteral("Alt+Space"), answerShortcutAvailable)
+                + QStringLiteral(") to request help immediately."),
             size, false, true));
     }
     for (const PromptEntry &card : cards) {

@@ -28,9 +28,10 @@ public:
 
     [[nodiscard]] static StyledText conversation(
         const QList<Transcript> &segments, double size, double textBackgroundOpacity);
-    // `emptyStatus` replaces the waiting line while there are no cards.
+    // `emptyStatus` replaces the waiting line while there are no cards. The hint shown then
+    // marks the answer shortcut when the desktop keeps it.
     [[nodiscard]] static StyledText prompts(const QList<PromptEntry> &cards, double size, double textBackgroundOpacity,
-        const std::optional<QString> &emptyStatus);
+        const std::optional<QString> &emptyStatus, bool answerShortcutAvailable = true);
 
     static constexpr double headerSize = 11;
 };

@@ -1,15 +1,15 @@
 #include "app/shell/AppDelegate.h"
 
+#include "app/account/CloudAccount.h"
 #include "app/debug/DebugPanelController.h"
 #include "app/debug/SmokeTest.h"
-#include "app/workspace/WorkspaceView.h"
-#include "app/account/CloudAccount.h"
 #include "app/panel/Brand.h"
 #include "app/panel/FloatingPanel.h"
 #include "app/panel/InterviewPanelView.h"
 #include "app/panel/InterviewWindowControls.h"
 #include "app/panel/WindowDragHandle.h"
 #include "app/session/SessionModel.h"
+#include "app/workspace/WorkspaceView.h"
 #include "platform/tray/SystemTrayStatusItem.h"
 
 #include <QAction>
@@ -111,6 +111,7 @@ void AppDelegate::launch()
     m_workspace->resize(1040, 780);
     m_workspace->setMinimumSize(950, 700);
     m_workspace->addActions(m_windowActions);
+    m_workspace->installEventFilter(this);
     centreOnScreen(m_workspace.get());
 
     m_panel = std::make_unique<FloatingPanel>();
@@ -118,6 +119,14 @@ void AppDelegate::launch()
     m_panel->resize(940, 610);
     m_panel->setMinimumSize(700, 400);
     m_panel->addActions(m_windowActions);
+    connect(m_panel.get(), &FloatingPanel::closeRequested, this, [this] {
+        // The window manager's close (Alt+F4, the taskbar's "Close") must not take the panel
+        // off screen while the session records: it goes to the taskbar instead.
+        if (m_model->active())
+            minimizePanel();
+        else
+            m_panel->hide();
+    });
     QPointer<AppDelegate> self(this);
     const auto onClose = [self] {
         if (self)
@@ -227,7 +236,6 @@ void AppDelegate::installMenu()
         m_windowActions.append(action);
     }
 
-
     // Status item.
     m_statusMenu = std::make_unique<QMenu>();
     connect(m_statusMenu->addAction(QStringLiteral("Show brivane")), &QAction::triggered, this, &AppDelegate::show);
@@ -235,6 +243,16 @@ void AppDelegate::installMenu()
     m_statusMenu->addSeparator();
     connect(m_statusMenu->addAction(QStringLiteral("Quit")), &QAction::triggered, this, &AppDelegate::requestQuit);
     m_statusItem->install(Brand::menuIcon(), QStringLiteral("brivane"), m_statusMenu.get());
+}
+
+bool AppDelegate::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_workspace.get() && event->type() == QEvent::Close && !m_statusItem->visible()) {
+        // Without a tray icon nothing could bring a hidden workspace window back, so closing
+        // it quits, as a window without one does on this desktop; a running session ends first.
+        requestQuit();
+    }
+    return QObject::eventFilter(watched, event);
 }
 
 void AppDelegate::sendEditCommand(const char *command)
@@ -320,14 +338,19 @@ void AppDelegate::applyAlwaysOnTop(bool value)
 
 void AppDelegate::installHotKeys()
 {
+    QList<int> unavailable;
     for (const Shortcut &shortcut : shortcuts()) {
         const int status = m_hotKeys->registerHotKey(shortcut.id, shortcut.key, shortcut.modifiers);
         if (status != 0) {
+            unavailable.append(shortcut.id);
             m_model->log(QStringLiteral("Shortcut %1 unavailable (%2); menu fallback remains available")
                              .arg(shortcut.id)
                              .arg(status));
         }
     }
+    // The panel stops advertising keys that do nothing.
+    if (auto *view = qobject_cast<InterviewPanelView *>(m_panel->content()))
+        view->setUnavailableShortcuts(unavailable);
 }
 
 void AppDelegate::onHotKey(int id)

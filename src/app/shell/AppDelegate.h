@@ -87,6 +87,9 @@ public:
     // whichever window has it; nothing when the focused widget has no such command.
     static void sendEditCommand(const char *command);
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
     void installMenu();
     void installHotKeys();

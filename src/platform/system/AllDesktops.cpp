@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <optional>
 
 namespace brivane {
 
@@ -62,6 +63,29 @@ bool mapped(xcb_connection_t *connection, xcb_window_t window)
     return attributes && attributes->map_state != XCB_MAP_STATE_UNMAPPED;
 }
 
+// _NET_WM_DESKTOP's value for a window on every desktop.
+constexpr quint32 allDesktops = 0xFFFFFFFF;
+
+std::optional<quint32> cardinal(xcb_connection_t *connection, xcb_window_t window, xcb_atom_t property)
+{
+    const Reply<xcb_get_property_reply_t> reply(xcb_get_property_reply(
+        connection, xcb_get_property(connection, 0, window, property, XCB_ATOM_CARDINAL, 0, 1), nullptr));
+    if (!reply || reply->format != 32 || reply->type != XCB_ATOM_CARDINAL
+        || xcb_get_property_value_length(reply.get()) < 4)
+        return std::nullopt;
+    return *static_cast<const quint32 *>(xcb_get_property_value(reply.get()));
+}
+
+std::optional<quint32> desktopOf(xcb_connection_t *connection, xcb_window_t window, xcb_atom_t netWmDesktop)
+{
+    return netWmDesktop == XCB_NONE ? std::nullopt : cardinal(connection, window, netWmDesktop);
+}
+
+quint32 currentDesktop(xcb_connection_t *connection, xcb_window_t root)
+{
+    return cardinal(connection, root, atom(connection, "_NET_CURRENT_DESKTOP")).value_or(0);
+}
+
 } // namespace
 
 void setShownOnAllDesktops(QWindow *window, bool shown)
@@ -72,28 +96,40 @@ void setShownOnAllDesktops(QWindow *window, bool shown)
     const auto id = xcb_window_t(window->winId());
     const xcb_atom_t netWmState = atom(connection, "_NET_WM_STATE");
     const xcb_atom_t sticky = atom(connection, "_NET_WM_STATE_STICKY");
-    if (netWmState == XCB_NONE || sticky == XCB_NONE)
+    const xcb_atom_t netWmDesktop = atom(connection, "_NET_WM_DESKTOP");
+    if (netWmState == XCB_NONE || sticky == XCB_NONE || netWmDesktop == XCB_NONE)
         return;
+    // Window managers differ in which of the two they honour (openbox knows only the
+    // desktop number), so both are asked for.
+    const xcb_window_t root = rootOf(connection, id);
 
     if (mapped(connection, id)) {
-        // A mapped window's state belongs to the window manager: ask it (EWMH client message,
-        // action 1 adds, 0 removes, source 1 = an application).
+        // A mapped window's state belongs to the window manager: ask it (EWMH client messages;
+        // source 1 = an application).
         xcb_client_message_event_t message = {};
         message.response_type = XCB_CLIENT_MESSAGE;
         message.format = 32;
         message.window = id;
         message.type = netWmState;
-        message.data.data32[0] = shown ? 1 : 0;
+        message.data.data32[0] = shown ? 1 : 0; // add or remove
         message.data.data32[1] = sticky;
         message.data.data32[2] = 0;
         message.data.data32[3] = 1;
-        xcb_send_event(connection, 0, rootOf(connection, id),
-            XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
-            reinterpret_cast<const char *>(&message));
+        const auto send = [&] {
+            xcb_send_event(connection, 0, root,
+                XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                reinterpret_cast<const char *>(&message));
+        };
+        send();
+        message.type = netWmDesktop;
+        message.data = {};
+        message.data.data32[0] = shown ? allDesktops : currentDesktop(connection, root);
+        message.data.data32[1] = 1;
+        send();
         xcb_flush(connection);
         return;
     }
-    // A window manager reads the property when it maps the window; Qt keeps atoms it does
+    // A window manager reads the properties when it maps the window; Qt keeps atoms it does
     // not manage when it writes its own states at the next show.
     QList<xcb_atom_t> atoms = states(connection, id, netWmState);
     atoms.removeAll(sticky);
@@ -101,6 +137,11 @@ void setShownOnAllDesktops(QWindow *window, bool shown)
         atoms.append(sticky);
     xcb_change_property(
         connection, XCB_PROP_MODE_REPLACE, id, netWmState, XCB_ATOM_ATOM, 32, quint32(atoms.size()), atoms.constData());
+    if (shown)
+        xcb_change_property(
+            connection, XCB_PROP_MODE_REPLACE, id, netWmDesktop, XCB_ATOM_CARDINAL, 32, 1, &allDesktops);
+    else if (desktopOf(connection, id, netWmDesktop) == allDesktops)
+        xcb_delete_property(connection, id, netWmDesktop);
     xcb_flush(connection);
 }
 
@@ -109,9 +150,12 @@ bool shownOnAllDesktops(QWindow *window)
     xcb_connection_t *connection = x11Connection();
     if (!connection || !window)
         return false;
+    const auto id = xcb_window_t(window->winId());
     const xcb_atom_t netWmState = atom(connection, "_NET_WM_STATE");
     const xcb_atom_t sticky = atom(connection, "_NET_WM_STATE_STICKY");
-    return states(connection, xcb_window_t(window->winId()), netWmState).contains(sticky);
+    const xcb_atom_t netWmDesktop = atom(connection, "_NET_WM_DESKTOP");
+    return states(connection, id, netWmState).contains(sticky)
+        || desktopOf(connection, id, netWmDesktop) == allDesktops;
 }
 
 } // namespace brivane

@@ -119,6 +119,24 @@ TEST(InterviewPanelPresentation, ToolbarTextsAndCommandTitles)
     EXPECT_EQ(P::answerNowTrigger, u"User requested a prompt"_qs);
 }
 
+TEST(InterviewPanelPresentation, CommandTitleMarksAShortcutTheDesktopKeeps)
+{
+    struct Case {
+        QString title;
+        bool available;
+        QString shown;
+    };
+    const Case cases[] = {
+        {P::answerNowTitle, true, u"Answer now  Alt+Space"_qs},
+        {P::answerNowTitle, false, u"Answer now\nAlt+Space unavailable"_qs},
+        {P::screenshotOnceTitle, false, u"Screenshot once\nAlt+Shift+Space unavailable"_qs},
+        {P::deeperLookTitle, false, u"Deeper look\nAlt+Super+Space unavailable"_qs},
+        {u"Export this session…"_qs, false, u"Export this session…"_qs},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(P::commandTitle(c.title, c.available), c.shown) << c.title.toStdString();
+}
+
 TEST(InterviewPanelPresentation, LevelMeterFillAndSpokenLabel)
 {
     struct Case {

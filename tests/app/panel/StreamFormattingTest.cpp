@@ -126,6 +126,11 @@ TEST(StreamFormattingTest, PromptsWithoutCards)
     ASSERT_EQ(status.runs().size(), 1);
     EXPECT_EQ(status.runs()[0].character.color, InterviewGlass::secondaryInk());
     EXPECT_EQ(status.runs()[0].character.size, 13);
+
+    // A shortcut the desktop keeps is marked, not advertised.
+    EXPECT_EQ(StreamFormatting::prompts({}, 13, 0, std::nullopt, false).plainText(),
+        QStringLiteral("Listening for a complete question…\n\nNew guidance appears here when there is enough "
+                       "context. Use Settings → Answer now (Alt+Space unavailable) to request help immediately."));
 }
 
 TEST(StreamFormattingTest, PromptCards)

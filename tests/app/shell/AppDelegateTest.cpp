@@ -1,18 +1,27 @@
 // The application delegate offscreen with the demo session and fake global shortcuts.
 #include "app/shell/AppDelegate.h"
+#include "app/insights/InsightControls.h"
 #include "app/panel/FloatingPanel.h"
+#include "app/panel/InputsPopover.h"
+#include "app/panel/InterviewPanelView.h"
+#include "app/panel/InterviewToolbarLabel.h"
 #include "app/panel/InterviewWindowControls.h"
+#include "app/panel/NativeStreamView.h"
+#include "app/panel/PanelSettingsPopover.h"
+#include "app/panel/StreamColumn.h"
 #include "app/session/SessionModel.h"
 #include "platform/hotkeys/FakeGlobalHotKeys.h"
 #include "platform/screen/FakeScreenSource.h"
 #include "platform/tray/FakeStatusItem.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QClipboard>
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPushButton>
 #include <QTest>
 #include <QVBoxLayout>
 #include <QWidget>
@@ -127,6 +136,84 @@ TEST_F(AppDelegateTest, RefusedShortcutIsLoggedWithItsStatusAndTheOthersStillReg
         return line.endsWith(u"Shortcut 1 unavailable (10); menu fallback remains available"_qs);
     });
     EXPECT_EQ(logged, 1);
+}
+
+TEST_F(AppDelegateTest, PanelStopsAdvertisingTheShortcutsTheDesktopKeeps)
+{
+    struct Case {
+        QList<int> refused;
+        QString answerNow;
+        QString screenshot;
+        QString deeperLook;
+        QString hintKeys;
+    };
+    const Case cases[] = {
+        {{}, u"Answer now  Alt+Space"_qs, u"Screenshot once  Alt+Shift+Space"_qs, u"Deeper look  Alt+Super+Space"_qs,
+            u"(Alt+Space)"_qs},
+        {{1}, u"Answer now\nAlt+Space unavailable"_qs, u"Screenshot once  Alt+Shift+Space"_qs,
+            u"Deeper look  Alt+Super+Space"_qs, u"(Alt+Space unavailable)"_qs},
+        {{2, 3}, u"Answer now  Alt+Space"_qs, u"Screenshot once\nAlt+Shift+Space unavailable"_qs,
+            u"Deeper look\nAlt+Super+Space unavailable"_qs, u"(Alt+Space)"_qs},
+    };
+    for (const Case &c : cases) {
+        auto delegate = makeDelegate({}, [&](FakeGlobalHotKeys &keys) {
+            for (const int id : c.refused)
+                keys.refuse(id, 10);
+        });
+        delegate->launch();
+        auto *view = qobject_cast<InterviewPanelView *>(delegate->panel()->content());
+        ASSERT_NE(view, nullptr);
+        EXPECT_EQ(view->settingsPopover()->answerNowButton()->text(), c.answerNow);
+        EXPECT_EQ(view->settingsPopover()->screenshotButton()->text(), c.screenshot);
+        EXPECT_EQ(view->settingsPopover()->deeperLookButton()->text(), c.deeperLook);
+        EXPECT_EQ(view->inputsPopover()->screenshotButton()->text(), c.screenshot);
+        const QString hint = view->promptsColumn()->stream()->content().plainText();
+        EXPECT_TRUE(hint.contains(u"Settings → Answer now "_qs + c.hintKeys + u" to request help"_qs))
+            << hint.toStdString();
+        // Marked rows take a second line; the menu grows rather than squeezing its rows.
+        delegate->panel()->show();
+        view->settingsButton()->click();
+        PanelSettingsPopover *popover = view->settingsPopover();
+        ASSERT_TRUE(popover->isVisible());
+        const QList<QWidget *> rows
+            = {popover->insightControls(), popover->deeperLookButton(), popover->answerNowButton(),
+                popover->screenshotButton(), popover->showConversationSwitch(), popover->showInsightsSwitch()};
+        for (const QWidget *row : rows)
+            EXPECT_GE(
+                row->height(), row->hasHeightForWidth() ? row->heightForWidth(row->width()) : row->sizeHint().height())
+                << row->metaObject()->className();
+    }
+}
+
+TEST_F(AppDelegateTest, ClosingTheWorkspaceWithoutATrayIconQuits)
+{
+    auto delegate = makeDelegate({});
+    delegate->launch();
+    delegate->workspace()->close();
+    EXPECT_EQ(terminations, 0); // the tray icon brings it back
+    delegate->show();
+
+    statusItem->setAvailable(false);
+    delegate->workspace()->close();
+    EXPECT_EQ(terminations, 1);
+    EXPECT_EQ(hotKeys->attempts().size(), 3);
+    EXPECT_FALSE(hotKeys->isRegistered(1)); // given back by the quit routine
+}
+
+TEST_F(AppDelegateTest, ClosingThePanelNeverHidesARunningSession)
+{
+    auto delegate = makeDelegate({u"--demo"_qs});
+    delegate->launch();
+    FloatingPanel *panel = delegate->panel();
+    ASSERT_TRUE(delegate->model().active());
+    ASSERT_TRUE(panel->isVisible());
+
+    EXPECT_FALSE(panel->close());
+    EXPECT_TRUE(panel->isVisible());
+    EXPECT_TRUE(panel->isMinimized());
+    EXPECT_TRUE(delegate->model().active());
+    EXPECT_FALSE(delegate->endingInterview());
+    EXPECT_EQ(terminations, 0);
 }
 
 TEST_F(AppDelegateTest, DemoArgumentIsRefusedWhileSignedOutWithTheLocalWorkspace)
