@@ -3,6 +3,7 @@
 #include "core/async/OneShot.h"
 #include "core/network/HttpClient.h"
 #include "core/network/ServiceUrl.h"
+#include "core/network/SingleSendBody.h"
 
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -142,7 +143,7 @@ private:
         if (error == QNetworkReply::OperationCanceledError)
             state.failure = HttpError(NetworkError::timedOut()); // Qt's own transfer time-out
         else if (!isHttpLevelError(error) || (error != QNetworkReply::NoError && !hasStatus))
-            state.failure = HttpError(NetworkError {error, reply.errorString()});
+            state.failure = HttpError(HttpClient::transportFailure(reply));
     }
 
     static QCoro::Task<void> rearm(std::shared_ptr<ReplyState> state)
@@ -200,7 +201,7 @@ std::unique_ptr<ReplyStream> HttpInsightTransport::open(HttpRequest request, Can
     // This session keeps cookies in memory for its life.
     built.setAttribute(QNetworkRequest::CookieLoadControlAttribute, QNetworkRequest::Automatic);
     built.setAttribute(QNetworkRequest::CookieSaveControlAttribute, QNetworkRequest::Automatic);
-    QNetworkReply *reply = m_manager->sendCustomRequest(built, request.method, request.body);
+    QNetworkReply *reply = SingleSendBody::send(*m_manager, built, request.method, request.body);
     return std::make_unique<HttpReplyStream>(reply, request, std::move(cancel));
 }
 
