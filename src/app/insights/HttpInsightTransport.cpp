@@ -28,6 +28,25 @@ bool isHttpLevelError(QNetworkReply::NetworkError error)
 
 enum class Ending { none, finished, cancelled, timedOut };
 
+// A 3xx that Qt follows is not the answer: its headers come and go before the final reply's.
+bool isFollowedRedirect(const QNetworkReply &reply, int status)
+{
+    const QVariant policy = reply.request().attribute(QNetworkRequest::RedirectPolicyAttribute);
+    if (policy.isValid() && policy.toInt() == QNetworkRequest::ManualRedirectPolicy)
+        return false;
+    return status == 301 || status == 302 || status == 303 || status == 305 || status == 307 || status == 308;
+}
+
+// The status of the reply once its headers are in.
+void takeStatus(const QNetworkReply &reply, int &status, bool &headers)
+{
+    const QVariant value = reply.attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    if (!value.isValid())
+        return;
+    status = value.toInt();
+    headers = true;
+}
+
 // What the reply's signals leave for the reading coroutine.
 struct ReplyState {
     std::deque<QByteArray> pieces;
@@ -51,11 +70,10 @@ public:
         auto state = m_state;
         QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, [reply, state] {
             const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-            if (status.isValid()) {
-                state->status = status.toInt();
-                state->headers = true;
-                state->notify();
-            }
+            if (!status.isValid() || isFollowedRedirect(*reply, status.toInt()))
+                return;
+            takeStatus(*reply, state->status, state->headers);
+            state->notify();
         });
         QObject::connect(reply, &QNetworkReply::readyRead, reply, [reply, state] {
             state->pieces.push_back(reply->readAll());
@@ -66,6 +84,9 @@ public:
                 state->pieces.push_back(reply->readAll());
             if (state->ending == Ending::none)
                 state->ending = Ending::finished;
+            // A 3xx that was not followed after all (a refused one fails in settle()).
+            if (!state->headers)
+                takeStatus(*reply, state->status, state->headers);
             settle(*reply, *state);
             state->notify();
         });

@@ -241,6 +241,26 @@ TEST_F(InsightFixture, FailuresBecomeOutcomesCodesAndTexts)
     }
 }
 
+// A redirect within the service's origin is followed; the answer's status is the final
+// reply's, not the redirect's.
+TEST_F(InsightFixture, AStreamRedirectedWithinTheOriginIsFollowed)
+{
+    for (const int status : {307, 308}) {
+        SCOPED_TRACE(status);
+        const QString moved = u"/moved/%1"_qs.arg(status);
+        server.enqueue("POST", FakeInsightService::path(u"insights"_qs),
+            FakeHttpReply::text(status, "moved").withHeader("Location", server.url(moved).toEncoded()));
+        server.setHandler("POST", moved,
+            [](const RecordedRequest &r) { return FakeInsightService::answer(r, {u"Use"_qs}, shownResult, 2ms); });
+        ask(u"Redirected %1?"_qs.arg(status));
+        startManual();
+        ASSERT_TRUE(waitIdle());
+        EXPECT_EQ(lastRun().outcome, InsightOutcome::displayed);
+        EXPECT_EQ(coordinator->status(), u"Following the conversation"_qs);
+        EXPECT_EQ(server.requestsTo("POST", moved).size(), 1);
+    }
+}
+
 TEST_F(InsightFixture, SkipsLinesAndEventsTheProtocolDoesNotAccept)
 {
     service.onStream(u"insights"_qs, [](const RecordedRequest &r) {
