@@ -336,6 +336,57 @@ TEST_F(InsightFixture, CancellingMidStreamFreezesTheRunAndTellsTheService)
     EXPECT_EQ(coordinator->status(), u"Cancelled"_qs);
 }
 
+// The snapshot lookup may take a while; a run cancelled meanwhile must not come back to
+// life when it answers: no status, no stream, nothing counted against the next run.
+TEST_F(InsightFixture, ARunCancelledDuringItsSnapshotLookupSendsNothing)
+{
+    service.onStream(u"insights"_qs,
+        [](const RecordedRequest &r) { return FakeInsightService::answer(r, {u"Use"_qs}, shownResult, 5ms); });
+    // The next lookup waits for the test; later ones answer at once.
+    std::optional<OneShot<bool>> hold;
+    coordinator->snapshot = [this, &hold]() -> QCoro::Task<std::expected<QJsonObject, AppError>> {
+        ++snapshots;
+        if (const std::optional<OneShot<bool>> wait = std::exchange(hold, std::nullopt))
+            co_await *wait;
+        co_return context;
+    };
+
+    // Cancelled while idle afterwards.
+    const OneShot<bool> first;
+    hold = first;
+    ask(u"First question?"_qs);
+    startManual();
+    ASSERT_TRUE(waitUntil([&] { return snapshots == 1; }));
+    coordinator->cancel(InsightOutcome::cancelled, u"Cancelled"_qs);
+    first.set(true);
+    processEventsFor(100ms);
+    EXPECT_FALSE(coordinator->running());
+    EXPECT_EQ(coordinator->status(), u"Cancelled"_qs);
+    EXPECT_FALSE(statuses.contains(u"Considering the latest conversation…"_qs));
+    EXPECT_TRUE(service.requestsTo(u"insights"_qs).isEmpty());
+
+    // Cancelled with the next run already under way.
+    const OneShot<bool> second;
+    hold = second;
+    ask(u"Second question?"_qs);
+    startManual();
+    ASSERT_TRUE(waitUntil([&] { return snapshots == 2; }));
+    coordinator->cancel(InsightOutcome::cancelled, u"Cancelled"_qs);
+    ask(u"Third question?"_qs);
+    startManual();
+    ASSERT_TRUE(waitUntil([&] { return snapshots == 3; }));
+    second.set(true);
+    ASSERT_TRUE(waitIdle());
+    processEventsFor(100ms);
+    const auto streams = service.requestsTo(u"insights"_qs);
+    ASSERT_EQ(streams.size(), 1);
+    EXPECT_EQ(streams.first().jsonBody().value(u"snapshot"_qs).toObject().value(u"question"_qs).toString(),
+        u"Third question?"_qs);
+    EXPECT_EQ(lastRun().outcome, InsightOutcome::displayed);
+    EXPECT_EQ(lastRun().usageComplete, true);
+    EXPECT_EQ(coordinator->status(), u"Following the conversation"_qs);
+}
+
 TEST_F(InsightFixture, ANewQuestionMakesTheRunStaleAndAutoModeStartsTheNext)
 {
     settings.setInsightMode(InsightMode::automatic);
