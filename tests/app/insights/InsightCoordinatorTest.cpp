@@ -577,6 +577,43 @@ TEST_F(InsightFixture, UsageReportsAddUpAndIncompleteCostsAreDropped)
     }
 }
 
+// Costs and phase times that add up past the range of a double: the cost is refused like a
+// missing one, the time stops at the largest double, and the finished run still reaches its
+// file.
+TEST_F(InsightFixture, SumsPastTheRangeOfADoubleKeepTheRunSavable)
+{
+    const double largest = std::numeric_limits<double>::max();
+    service.onStream(u"insights"_qs, [largest](const RecordedRequest &r) {
+        const QString op = FakeInsightService::operationOf(r);
+        const auto rev = FakeInsightService::revisionOf(r);
+        const QString a = uuidUpper(newUuid());
+        const QJsonObject usage {
+            {u"estimatedCostUSD"_qs, largest}, {u"pricingVersion"_qs, u"p1"_qs}, {u"phaseMs"_qs, largest}};
+        return FakeHttpReply::stream(
+            {FakeInsightService::line(FakeInsightService::event(op, a, 0, u"accepted"_qs, rev)),
+                FakeInsightService::line(FakeInsightService::event(op, a, 1, u"usage"_qs, rev, usage)),
+                FakeInsightService::line(FakeInsightService::event(op, a, 2, u"usage"_qs, rev, usage)),
+                FakeInsightService::line(
+                    FakeInsightService::event(op, a, 3, u"completed"_qs, rev, {{u"body"_qs, u"Done"_qs}}))},
+            2ms);
+    });
+    ask(u"How much did this cost?"_qs);
+    startManual();
+    ASSERT_TRUE(waitIdle());
+    const InsightRun &run = lastRun();
+    EXPECT_EQ(run.outcome, InsightOutcome::displayed);
+    EXPECT_FALSE(run.estimatedCostUSD.has_value());
+    EXPECT_EQ(run.synthesisMs, largest);
+
+    coordinator->journal().waitUntilIdle();
+    QFile file(InsightJournal::folder(dataRoot, owner) + u'/' + uuidUpper(session) + u".json"_qs);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const auto saved = SessionAnalysis::fromJson(parseJson(file.readAll()).value());
+    ASSERT_TRUE(saved.has_value());
+    ASSERT_EQ(saved->runs.size(), 1);
+    EXPECT_EQ(saved->runs.first(), run);
+}
+
 TEST_F(InsightFixture, RunsAreSavedOnlyWhenAskedTo)
 {
     service.onStream(u"insights"_qs, [](const RecordedRequest &r) {
