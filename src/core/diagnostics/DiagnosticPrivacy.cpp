@@ -233,7 +233,7 @@ private:
             const bool object = first == u'{';
             ++m_pos;
             copySpace();
-            while (at() != (object ? u'}' : u']')) {
+            while (m_pos < m_text.size() && at() != (object ? u'}' : u']')) {
                 bool secret = underSecretKey;
                 if (object) {
                     secret = secret || namesSecret(string());
