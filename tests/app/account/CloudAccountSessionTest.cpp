@@ -14,6 +14,17 @@ namespace {
 
 class CloudAccountSession : public AccountHarness
 {
+protected:
+    // A started guest account whose first replica write is held on the worker.
+    CloudAccount &withAWriteHeld()
+    {
+        CloudAccount &a = make();
+        a.start();
+        storage->holdWrites = true;
+        a.saveLocalReview(ReviewState::uploading(numbered(1)));
+        EXPECT_TRUE(waitUntil([&] { return storage->writesStarted == 1; }));
+        return a;
+    }
 };
 
 AccountReplica replicaWithKnowledge(int n)
@@ -328,11 +339,7 @@ TEST_F(CloudAccountSession, PersistWritesOnlyChangesAndEachOwnersFile)
 
 TEST_F(CloudAccountSession, ReplicaWritesRunOnAWorkerAndTheLatestStateWins)
 {
-    CloudAccount &a = make();
-    a.start();
-    storage->holdWrites = true;
-    a.saveLocalReview(ReviewState::uploading(numbered(1)));
-    ASSERT_TRUE(waitUntil([&] { return storage->writesStarted == 1; }));
+    CloudAccount &a = withAWriteHeld();
     // While the first write is under way the state changes twice: only the last is written.
     a.saveLocalReview(ReviewState::uploading(numbered(2)));
     a.saveLocalReview(ReviewState::uploading(numbered(3)));
@@ -349,11 +356,7 @@ TEST_F(CloudAccountSession, ReplicaWritesRunOnAWorkerAndTheLatestStateWins)
 // before it is gone, the latest state included.
 TEST_F(CloudAccountSession, QueuedReplicaWritesReachTheDiskWhenTheAccountGoes)
 {
-    CloudAccount &a = make();
-    a.start();
-    storage->holdWrites = true;
-    a.saveLocalReview(ReviewState::uploading(numbered(1)));
-    ASSERT_TRUE(waitUntil([&] { return storage->writesStarted == 1; }));
+    CloudAccount &a = withAWriteHeld();
     a.saveLocalReview(ReviewState::uploading(numbered(2)));
     const auto last = a.replica().reviews;
     std::thread releaser([this] {
