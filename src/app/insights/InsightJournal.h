@@ -39,8 +39,9 @@ public:
 
     // Queues a save and returns at once; failures are dropped (the next save tries again).
     void save(SessionAnalysis analysis, QUuid owner, QUuid session, qint64 generation);
-    // Queues the rewrite of a recovered conversation's file, the one it was read from, as a
-    // save of generation 0; failures are dropped (the next recovery offers it again).
+    // Queues the rewrite of a recovered conversation's file, the one it was read from: under
+    // the coordinator's own name as a save of generation 0, under another name in place.
+    // Failures are dropped (the next recovery offers it again).
     void settle(Recovered recovered, QUuid owner);
     // The owner's conversations whose files hold unfinished runs, those runs marked
     // interrupted. Fails only when an existing folder cannot be listed. Runs on the worker.
