@@ -391,7 +391,6 @@ QCoro::Task<void> CloudAccount::signIn(QString email, QString password)
     }
 
     m_epoch = m_env.makeId();
-    m_newerThanBackend.clear();
     m_credential = credential;
     setUser(credential.user);
     setReplica(*loaded);
@@ -443,7 +442,6 @@ QCoro::Task<void> CloudAccount::signOut()
     const std::optional<QString> accessToken
         = m_credential ? std::optional<QString>(m_credential->access_token) : std::nullopt;
     m_epoch = m_env.makeId();
-    m_newerThanBackend.clear();
     m_credential.reset();
     setUser(std::nullopt);
     setReplica(*guest);

@@ -265,9 +265,6 @@ private:
     QString m_message;
     QString m_reviewStatus;
     std::optional<QUuid> m_activeReviewSession;
-    // Conversations saved again after an older version went up, whose newer record could
-    // not be sent yet: the history download leaves them as they are. Not kept on disk.
-    QSet<QUuid> m_newerThanBackend;
     qint64 m_modelSaveGeneration = 0;
     qint64 m_librarySaveGeneration = 0;
     std::function<void(const QList<KnowledgeItem> &)> m_onKnowledge;

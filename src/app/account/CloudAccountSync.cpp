@@ -293,22 +293,7 @@ QCoro::Task<CloudAccount::Step> CloudAccount::syncHistory(Pass &pass)
     for (const QUuid &id : std::as_const(removed))
         SessionJournal::deleteJournal(pass.user, id);
     removeReviews(removed);
-    // Records saved again after an older version went up keep their place until sent.
-    QHash<QUuid, CloudInterview> newer;
-    for (const QUuid &id : std::as_const(m_newerThanBackend)) {
-        if (const SyncedInterview *entry = m_replica.findInterview(id); entry && !entry->uploaded)
-            newer.insert(id, entry->record);
-    }
-    m_newerThanBackend = QSet<QUuid>(newer.keyBegin(), newer.keyEnd());
-    changeReplica([&](AccountReplica &replica) {
-        replica.reconcileHistory(*rows);
-        for (auto it = newer.cbegin(); it != newer.cend(); ++it) {
-            if (SyncedInterview *entry = replica.findInterview(it.key())) {
-                entry->record = it.value();
-                entry->uploaded = false;
-            }
-        }
-    });
+    changeReplica([&](AccountReplica &replica) { replica.reconcileHistory(*rows); });
     auto writing = written(pass);
     if (!co_await std::move(writing))
         co_return Step::ended;
@@ -345,15 +330,11 @@ QCoro::Task<CloudAccount::Step> CloudAccount::syncHistory(Pass &pass)
 QCoro::Task<CloudAccount::Upload> CloudAccount::uploadInterview(Pass &pass, CloudInterview record)
 {
     const QUuid id = record.id;
-    bool olderSent = false;
     for (;;) {
         auto saveCall = pass.api->saveInterview(record, pass.token, pass.user, pass.cancel);
         const CloudResult<void> saved = co_await std::move(saveCall);
         if (!pass.self)
             co_return Upload::ended;
-        // An older version is on the backend: its row must not come back over this one.
-        if (!saved && olderSent && !switched(pass))
-            m_newerThanBackend.insert(id);
         const CloudError *error = saved ? nullptr : saved.error().as<CloudError>();
         if (error && error->kind == CloudError::Kind::tooLarge) {
             ++pass.largeInterviews;
@@ -365,14 +346,19 @@ QCoro::Task<CloudAccount::Upload> CloudAccount::uploadInterview(Pass &pass, Clou
         if (!found || found->uploaded)
             co_return Upload::sent;
         if (found->record == record) {
-            changeReplica([&](AccountReplica &replica) { replica.findInterview(id)->uploaded = true; });
-            m_newerThanBackend.remove(id);
+            changeReplica([&](AccountReplica &replica) {
+                SyncedInterview *sent = replica.findInterview(id);
+                sent->uploaded = true;
+                sent->newerThanBackend = false;
+            });
             co_return Upload::sent;
         }
-        // Saved again while its upload was under way: the newer record goes up now, since
-        // the next pass's download would otherwise bring the older row back over it.
+        // Saved again while its upload was under way: the backend now holds an older
+        // version. The mark is on disk before the newer record goes, so neither a failed
+        // send nor a restart lets the next download bring the older row back over it.
+        changeReplica([&](AccountReplica &replica) { replica.findInterview(id)->newerThanBackend = true; });
+        (void)persist();
         record = found->record;
-        olderSent = true;
     }
 }
 

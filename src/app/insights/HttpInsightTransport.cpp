@@ -3,6 +3,7 @@
 #include "core/async/OneShot.h"
 #include "core/network/HttpClient.h"
 #include "core/network/ServiceUrl.h"
+#include "core/network/SingleSendBody.h"
 
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -27,6 +28,25 @@ bool isHttpLevelError(QNetworkReply::NetworkError error)
 
 enum class Ending { none, finished, cancelled, timedOut };
 
+// A 3xx that Qt follows is not the answer: its headers come and go before the final reply's.
+bool isFollowedRedirect(const QNetworkReply &reply, int status)
+{
+    const QVariant policy = reply.request().attribute(QNetworkRequest::RedirectPolicyAttribute);
+    if (policy.isValid() && policy.toInt() == QNetworkRequest::ManualRedirectPolicy)
+        return false;
+    return status == 301 || status == 302 || status == 303 || status == 305 || status == 307 || status == 308;
+}
+
+// The status of the reply once its headers are in.
+void takeStatus(const QNetworkReply &reply, int &status, bool &headers)
+{
+    const QVariant value = reply.attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    if (!value.isValid())
+        return;
+    status = value.toInt();
+    headers = true;
+}
+
 // What the reply's signals leave for the reading coroutine.
 struct ReplyState {
     std::deque<QByteArray> pieces;
@@ -50,11 +70,10 @@ public:
         auto state = m_state;
         QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, [reply, state] {
             const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-            if (status.isValid()) {
-                state->status = status.toInt();
-                state->headers = true;
-                state->notify();
-            }
+            if (!status.isValid() || isFollowedRedirect(*reply, status.toInt()))
+                return;
+            takeStatus(*reply, state->status, state->headers);
+            state->notify();
         });
         QObject::connect(reply, &QNetworkReply::readyRead, reply, [reply, state] {
             state->pieces.push_back(reply->readAll());
@@ -65,6 +84,9 @@ public:
                 state->pieces.push_back(reply->readAll());
             if (state->ending == Ending::none)
                 state->ending = Ending::finished;
+            // A 3xx that was not followed after all (a refused one fails in settle()).
+            if (!state->headers)
+                takeStatus(*reply, state->status, state->headers);
             settle(*reply, *state);
             state->notify();
         });
@@ -142,7 +164,7 @@ private:
         if (error == QNetworkReply::OperationCanceledError)
             state.failure = HttpError(NetworkError::timedOut()); // Qt's own transfer time-out
         else if (!isHttpLevelError(error) || (error != QNetworkReply::NoError && !hasStatus))
-            state.failure = HttpError(NetworkError {error, reply.errorString()});
+            state.failure = HttpError(HttpClient::transportFailure(reply));
     }
 
     static QCoro::Task<void> rearm(std::shared_ptr<ReplyState> state)
@@ -200,7 +222,7 @@ std::unique_ptr<ReplyStream> HttpInsightTransport::open(HttpRequest request, Can
     // This session keeps cookies in memory for its life.
     built.setAttribute(QNetworkRequest::CookieLoadControlAttribute, QNetworkRequest::Automatic);
     built.setAttribute(QNetworkRequest::CookieSaveControlAttribute, QNetworkRequest::Automatic);
-    QNetworkReply *reply = m_manager->sendCustomRequest(built, request.method, request.body);
+    QNetworkReply *reply = SingleSendBody::send(*m_manager, built, request.method, request.body);
     return std::make_unique<HttpReplyStream>(reply, request, std::move(cancel));
 }
 

@@ -44,6 +44,15 @@ qint64 saturatingAdd(qint64 a, qint64 b)
     return sum;
 }
 
+// Phase times add up to at most the largest double, which the run's file can still hold.
+double saturatingSum(double a, double b)
+{
+    const double sum = a + b;
+    if (std::isfinite(sum))
+        return sum;
+    return sum > 0 ? std::numeric_limits<double>::max() : std::numeric_limits<double>::lowest();
+}
+
 QString compactText(const QJsonValue &value)
 {
     const auto bytes = encodeJson(value);
@@ -265,8 +274,12 @@ void InsightCoordinator::account(const QString &path, const QUuid &id, const QJs
             }
         }
         if (!cacheHit) {
-            if (cost && pricing && (!run.pricingVersion || run.pricingVersion == pricing)) {
-                run.estimatedCostUSD = run.estimatedCostUSD.value_or(0) + *cost;
+            // A sum past the range of a double could never be written again: such a cost is
+            // refused like a missing one.
+            const std::optional<double> total
+                = cost ? std::optional<double>(run.estimatedCostUSD.value_or(0) + *cost) : std::nullopt;
+            if (total && std::isfinite(*total) && pricing && (!run.pricingVersion || run.pricingVersion == pricing)) {
+                run.estimatedCostUSD = total;
                 run.pricingVersion = pricing;
             } else {
                 costsComplete = false;
@@ -277,7 +290,7 @@ void InsightCoordinator::account(const QString &path, const QUuid &id, const QJs
             run.researchMs = phaseMs;
             run.searchExecuted = looseInteger(event, QStringLiteral("toolCalls")).value_or(0) > 0;
         } else {
-            run.synthesisMs = run.synthesisMs.value_or(0) + phaseMs.value_or(0);
+            run.synthesisMs = saturatingSum(run.synthesisMs.value_or(0), phaseMs.value_or(0));
         }
         const auto add = [&](const QString &key, std::optional<qint64> &field) {
             if (const auto value = looseInteger(event, key))

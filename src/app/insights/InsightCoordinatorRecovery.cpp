@@ -44,7 +44,7 @@ QCoro::Task<void> InsightCoordinator::recoverHistory(QPointer<CloudAccount> acco
             account->saveInterview(record);
         }
         if (account->persist())
-            m_journal->save(item.analysis, owner, item.conversation, 0);
+            m_journal->settle(item, owner);
     }
 }
 

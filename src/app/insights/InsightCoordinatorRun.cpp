@@ -344,6 +344,9 @@ QCoro::Task<std::expected<void, InsightError>> InsightCoordinator::insightsPhase
         auto provided = co_await std::move(provide);
         if (!self)
             co_return std::unexpected(InsightError(Cancelled {}));
+        // The lookup may take a while: a run cancelled or replaced meanwhile sends nothing.
+        if (inputs->cancel.isCancelled() || m_id != runId || m_tracker.id() != questionId)
+            co_return std::unexpected(InsightError(Cancelled {}));
         if (!provided)
             co_return std::unexpected(InsightError(provided.error()));
         QJsonObject context = std::move(*provided);

@@ -28,10 +28,43 @@ QString InsightJournal::folder(const QString &root, const QUuid &owner)
     return root + QStringLiteral("/accounts/") + uuidLower(owner) + QStringLiteral("/insight-runs");
 }
 
+QString InsightJournal::fileName(const QUuid &session)
+{
+    return uuidUpper(session) + QStringLiteral(".json");
+}
+
 void InsightJournal::save(SessionAnalysis analysis, QUuid owner, QUuid session, qint64 generation)
 {
     m_queue->submit([root = m_root, generations = m_generations, analysis = std::move(analysis), owner, session,
                         generation] { (void)saveNow(root, *generations, analysis, owner, session, generation); });
+}
+
+void InsightJournal::settle(Recovered recovered, QUuid owner)
+{
+    m_queue->submit([root = m_root, generations = m_generations, recovered = std::move(recovered), owner] {
+        (void)settleNow(root, *generations, recovered, owner);
+    });
+}
+
+std::expected<void, QString> InsightJournal::settleNow(
+    const QString &root, QHash<QUuid, qint64> &generations, const Recovered &recovered, const QUuid &owner)
+{
+    if (recovered.fileName == fileName(recovered.conversation))
+        return saveNow(root, generations, recovered.analysis, owner, recovered.conversation, 0);
+    // A file named in another case is never written by the coordinator's saves, so no newer
+    // snapshot can be overtaken here. Rewriting it in place leaves one file per name: a
+    // second copy under the other name would keep the unfinished one on offer.
+    return write(folder(root, owner) + u'/' + recovered.fileName, recovered.analysis);
+}
+
+std::expected<void, QString> InsightJournal::write(const QString &path, const SessionAnalysis &analysis)
+{
+    if (auto made = ensurePrivateDirectory(QFileInfo(path).path()); !made)
+        return std::unexpected(made.error());
+    const auto bytes = encodeJson(analysis.toJson());
+    if (!bytes)
+        return std::unexpected(bytes.error().message);
+    return writePrivateFileAtomically(path, *bytes);
 }
 
 std::expected<void, QString> InsightJournal::saveNow(const QString &root, QHash<QUuid, qint64> &generations,
@@ -41,13 +74,7 @@ std::expected<void, QString> InsightJournal::saveNow(const QString &root, QHash<
     if (known != generations.cend() ? *known >= generation : generation < 0)
         return {};
     generations.insert(session, generation); // a failed write still uses up its generation
-    const QString directory = folder(root, owner);
-    if (auto made = ensurePrivateDirectory(directory); !made)
-        return std::unexpected(made.error());
-    const auto bytes = encodeJson(analysis.toJson());
-    if (!bytes)
-        return std::unexpected(bytes.error().message);
-    return writePrivateFileAtomically(directory + u'/' + uuidUpper(session) + QStringLiteral(".json"), *bytes);
+    return write(folder(root, owner) + u'/' + fileName(session), analysis);
 }
 
 std::expected<QList<InsightJournal::Recovered>, QString> InsightJournal::recoverNow(const QString &root, const QUuid &owner)
@@ -87,7 +114,8 @@ std::expected<QList<InsightJournal::Recovered>, QString> InsightJournal::recover
         if (!unfinished)
             continue;
         analysis->performance_report = InsightReport::of(analysis->runs);
-        recovered.append(Recovered {*conversation, std::move(*analysis)});
+        // Built from parts checked above: a UUID and "json", nothing that names another path.
+        recovered.append(Recovered {*conversation, std::move(*analysis), entry.fileName()});
     }
     return recovered;
 }

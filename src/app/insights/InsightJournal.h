@@ -25,6 +25,9 @@ public:
     struct Recovered {
         QUuid conversation;
         SessionAnalysis analysis;
+        // The name of the file it was read from: the conversation id in the case it was
+        // written in, then ".json".
+        QString fileName;
     };
 
     // `root` is the application's data folder.
@@ -36,6 +39,10 @@ public:
 
     // Queues a save and returns at once; failures are dropped (the next save tries again).
     void save(SessionAnalysis analysis, QUuid owner, QUuid session, qint64 generation);
+    // Queues the rewrite of a recovered conversation's file, the one it was read from: under
+    // the coordinator's own name as a save of generation 0, under another name in place.
+    // Failures are dropped (the next recovery offers it again).
+    void settle(Recovered recovered, QUuid owner);
     // The owner's conversations whose files hold unfinished runs, those runs marked
     // interrupted. Fails only when an existing folder cannot be listed. Runs on the worker.
     [[nodiscard]] QCoro::Task<std::expected<QList<Recovered>, QString>> recover(QUuid owner);
@@ -46,10 +53,16 @@ public:
     // The work itself, on the calling thread; `generations` is the accepted state.
     [[nodiscard]] static std::expected<void, QString> saveNow(const QString &root, QHash<QUuid, qint64> &generations,
         const SessionAnalysis &analysis, const QUuid &owner, const QUuid &session, qint64 generation);
+    [[nodiscard]] static std::expected<void, QString> settleNow(
+        const QString &root, QHash<QUuid, qint64> &generations, const Recovered &recovered, const QUuid &owner);
     [[nodiscard]] static std::expected<QList<Recovered>, QString> recoverNow(const QString &root, const QUuid &owner);
     [[nodiscard]] static QString folder(const QString &root, const QUuid &owner);
+    // The name the coordinator's saves give a conversation's file.
+    [[nodiscard]] static QString fileName(const QUuid &session);
 
 private:
+    [[nodiscard]] static std::expected<void, QString> write(const QString &path, const SessionAnalysis &analysis);
+
     QString m_root;
     // Touched only by jobs on the worker thread.
     std::shared_ptr<QHash<QUuid, qint64>> m_generations = std::make_shared<QHash<QUuid, qint64>>();

@@ -168,6 +168,9 @@ void SessionModel::installCallbacks()
 
 void SessionModel::onUserChanged()
 {
+    // A failed model request (a rejected session among them) says nothing once someone has
+    // signed in again, the same user included.
+    clearPromptError();
     const std::optional<QUuid> user = userId();
     if (m_observedUser && *m_observedUser == user)
         return;

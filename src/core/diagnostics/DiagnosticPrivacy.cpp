@@ -4,10 +4,12 @@
 #include "core/foundation/UnicodeRegex.h"
 
 #include <QJsonArray>
+#include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
 
 #include <array>
+#include <optional>
 
 namespace brivane {
 
@@ -152,20 +154,140 @@ QJsonValue maskJson(const QJsonValue &value, bool underSecretKey, bool replaceSe
     }
 }
 
+// Masks JSON text where it stands: a walk over text already known to be valid JSON that
+// copies keys, numbers, literals, spacing and member order as written and rewrites only
+// the string values that masking changes.
+class JsonTextMasker
+{
+public:
+    explicit JsonTextMasker(const QString &text)
+        : m_text(text)
+    { }
+
+    // The masked text, or none when nothing changed.
+    std::optional<QString> run()
+    {
+        value(false);
+        copySpace();
+        if (!m_changed)
+            return std::nullopt;
+        m_out += QStringView(m_text).mid(m_copied);
+        return m_out;
+    }
+
+private:
+    [[nodiscard]] QChar at() const { return m_pos < m_text.size() ? m_text.at(m_pos) : QChar(); }
+
+    void copySpace()
+    {
+        while (m_pos < m_text.size() && (at() == u' ' || at() == u'\t' || at() == u'\n' || at() == u'\r'))
+            ++m_pos;
+    }
+
+    // Moves past a string token and returns its decoded text.
+    QString string()
+    {
+        QString decoded;
+        ++m_pos; // opening quote
+        while (m_pos < m_text.size() && at() != u'"') {
+            if (at() != u'\\') {
+                decoded += at();
+                ++m_pos;
+                continue;
+            }
+            const QChar escaped = m_pos + 1 < m_text.size() ? m_text.at(m_pos + 1) : QChar();
+            m_pos += 2;
+            switch (escaped.unicode()) {
+            case u'b':
+                decoded += u'\b';
+                break;
+            case u'f':
+                decoded += u'\f';
+                break;
+            case u'n':
+                decoded += u'\n';
+                break;
+            case u'r':
+                decoded += u'\r';
+                break;
+            case u't':
+                decoded += u'\t';
+                break;
+            case u'u':
+                decoded += QChar(char16_t(QStringView(m_text).mid(m_pos, 4).toUShort(nullptr, 16)));
+                m_pos += 4;
+                break;
+            default:
+                decoded += escaped; // '"', '\\' and '/'
+            }
+        }
+        ++m_pos; // closing quote
+        return decoded;
+    }
+
+    void value(bool underSecretKey)
+    {
+        copySpace();
+        const QChar first = at();
+        if (first == u'{' || first == u'[') {
+            const bool object = first == u'{';
+            ++m_pos;
+            copySpace();
+            while (m_pos < m_text.size() && at() != (object ? u'}' : u']')) {
+                bool secret = underSecretKey;
+                if (object) {
+                    secret = secret || namesSecret(string());
+                    copySpace();
+                    ++m_pos; // ':'
+                }
+                value(secret);
+                copySpace();
+                if (at() == u',')
+                    ++m_pos;
+                copySpace();
+            }
+            ++m_pos;
+        } else if (first == u'"') {
+            const qsizetype start = m_pos;
+            const QString text = string();
+            const QString masked = underSecretKey && !text.isEmpty() ? redacted : maskText(text);
+            if (masked != text)
+                replace(start, masked);
+        } else {
+            // A number or a literal: up to the next delimiter.
+            while (m_pos < m_text.size() && at() != u',' && at() != u']' && at() != u'}' && at() != u' '
+                && at() != u'\t' && at() != u'\n' && at() != u'\r')
+                ++m_pos;
+        }
+    }
+
+    // Replaces the string token from `start` to the current position by `masked`, encoded
+    // as the JSON writer encodes strings.
+    void replace(qsizetype start, const QString &masked)
+    {
+        const QByteArray encoded = QJsonDocument(QJsonArray {masked}).toJson(QJsonDocument::Compact);
+        m_out += QStringView(m_text).mid(m_copied, start - m_copied);
+        m_out += QString::fromUtf8(encoded.mid(1, encoded.size() - 2));
+        m_copied = m_pos;
+        m_changed = true;
+    }
+
+    const QString &m_text;
+    qsizetype m_pos = 0;
+    qsizetype m_copied = 0;
+    QString m_out;
+    bool m_changed = false;
+};
+
 // JSON text (an object or an array, possibly inside a string of other JSON) is masked
-// value by value and written again, so its structure survives; other text by the shapes.
+// value by value where it stands, so its structure and member order survive; other text
+// by the shapes.
 QString maskText(const QString &text)
 {
     const QStringView trimmed = QStringView(text).trimmed();
     if (!trimmed.isEmpty() && (trimmed.front() == u'{' || trimmed.front() == u'[')) {
-        if (auto parsed = parseJson(text.toUtf8()); parsed && (parsed->isObject() || parsed->isArray())) {
-            bool changed = false;
-            const QJsonValue masked = maskJson(*parsed, false, false, changed);
-            if (!changed)
-                return text;
-            if (auto encoded = encodeJson(masked))
-                return QString::fromUtf8(*encoded);
-        }
+        if (auto parsed = parseJson(text.toUtf8()); parsed && (parsed->isObject() || parsed->isArray()))
+            return JsonTextMasker(text).run().value_or(text);
     }
     return maskPlainText(text);
 }

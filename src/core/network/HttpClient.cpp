@@ -3,6 +3,7 @@
 #include "core/async/OneShot.h"
 #include "core/network/NetworkAccess.h"
 #include "core/network/ServiceUrl.h"
+#include "core/network/SingleSendBody.h"
 
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -52,7 +53,7 @@ QCoro::Task<std::expected<HttpResponse, HttpError>> HttpClient::send(HttpRequest
         co_return std::unexpected(HttpError(ServiceUrl::refusal()));
 
     std::unique_ptr<QNetworkReply, ReplyDeleter> reply(
-        NetworkAccess::manager()->sendCustomRequest(networkRequest(request), request.method, request.body));
+        SingleSendBody::send(*NetworkAccess::manager(), networkRequest(request), request.method, request.body));
 
     // What ended the exchange; finished is the one signal that resumes us, also after an
     // abort, so the coroutine is never resumed inside one of our own handlers' bookkeeping.
@@ -99,7 +100,7 @@ QCoro::Task<std::expected<HttpResponse, HttpError>> HttpClient::send(HttpRequest
     if (error == QNetworkReply::OperationCanceledError)
         co_return std::unexpected(HttpError(NetworkError::timedOut()));
     if (!isHttpLevelError(error) || (error != QNetworkReply::NoError && !status.isValid()))
-        co_return std::unexpected(HttpError(NetworkError{error, reply->errorString()}));
+        co_return std::unexpected(HttpError(transportFailure(*reply)));
 
     HttpResponse response;
     response.statusCode = status.isValid() ? status.toInt() : 0;
@@ -111,6 +112,15 @@ QCoro::Task<std::expected<HttpResponse, HttpError>> HttpClient::send(HttpRequest
         response.body = reply->readAll();
     }
     co_return response;
+}
+
+NetworkError HttpClient::transportFailure(const QNetworkReply &reply)
+{
+    // Qt's own text for this case is a bare "Unknown error"; what happened is a dropped
+    // connection, reported as Qt reports one for a request it may send again.
+    if (reply.error() == QNetworkReply::ContentReSendError && SingleSendBody::refusedResend(reply))
+        return NetworkError {QNetworkReply::RemoteHostClosedError, QStringLiteral("Connection closed")};
+    return NetworkError {reply.error(), reply.errorString()};
 }
 
 QNetworkRequest HttpClient::networkRequest(const HttpRequest &request)

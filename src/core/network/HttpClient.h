@@ -32,8 +32,11 @@ public:
                                                                                  CancelToken cancel);
 
     // The request as Qt sends it: headers, idle time-out, a redirect policy that keeps
-    // credentials on their origin, no disk cache and no cookies.
+    // credentials on their origin, no disk cache and no cookies. Send it with
+    // SingleSendBody::send, so a request that is not idempotent is never sent twice.
     [[nodiscard]] static QNetworkRequest networkRequest(const HttpRequest &request);
+    // The failure of a finished reply that has no complete HTTP response.
+    [[nodiscard]] static NetworkError transportFailure(const QNetworkReply &reply);
 };
 
 } // namespace brivane

@@ -54,6 +54,9 @@ void AccountReplica::reconcileHistory(const QList<CloudInterview> &rows)
 
     for (const CloudInterview &row : rows) {
         if (SyncedInterview *found = findInterview(row.id)) {
+            // The row is older than a record saved again after it went up.
+            if (found->newerThanBackend && !found->uploaded)
+                continue;
             found->record = row;
             found->uploaded = true;
         } else {

@@ -31,7 +31,8 @@ struct AccountReplica {
     // The history entry with this id, or null.
     [[nodiscard]] SyncedInterview *findInterview(const QUuid &id);
 
-    // Merges the complete list of the account's conversation rows; the backend's copy wins.
+    // Merges the complete list of the account's conversation rows; the backend's copy wins,
+    // except over a record marked newer than the backend, which stays to be sent.
     void reconcileHistory(const QList<CloudInterview> &rows);
     // Merges the review states the service listed: the listed states first, in their order,
     // each keeping a stored report only when the stored state has the same progress (state

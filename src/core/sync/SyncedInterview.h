@@ -10,6 +10,9 @@ struct SyncedInterview {
     CloudInterview record;
     bool uploaded = false; // stored on the backend
     bool pendingDelete = false; // deleted here; the backend row goes next
+    // Saved again after an older version went up: the backend's row is older, so a history
+    // download must not bring it back over this record. Kept until this record goes up.
+    bool newerThanBackend = false;
 
     [[nodiscard]] const QUuid &id() const { return record.id; }
 

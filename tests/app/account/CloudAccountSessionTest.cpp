@@ -5,6 +5,8 @@
 #include <QSignalSpy>
 #include <QTimer>
 
+#include <thread>
+
 using namespace brivane;
 using namespace brivane::test;
 
@@ -12,6 +14,17 @@ namespace {
 
 class CloudAccountSession : public AccountHarness
 {
+protected:
+    // A started guest account whose first replica write is held on the worker.
+    CloudAccount &withAWriteHeld()
+    {
+        CloudAccount &a = make();
+        a.start();
+        storage->holdWrites = true;
+        a.saveLocalReview(ReviewState::uploading(numbered(1)));
+        EXPECT_TRUE(waitUntil([&] { return storage->writesStarted == 1; }));
+        return a;
+    }
 };
 
 AccountReplica replicaWithKnowledge(int n)
@@ -326,11 +339,7 @@ TEST_F(CloudAccountSession, PersistWritesOnlyChangesAndEachOwnersFile)
 
 TEST_F(CloudAccountSession, ReplicaWritesRunOnAWorkerAndTheLatestStateWins)
 {
-    CloudAccount &a = make();
-    a.start();
-    storage->holdWrites = true;
-    a.saveLocalReview(ReviewState::uploading(numbered(1)));
-    ASSERT_TRUE(waitUntil([&] { return storage->writesStarted == 1; }));
+    CloudAccount &a = withAWriteHeld();
     // While the first write is under way the state changes twice: only the last is written.
     a.saveLocalReview(ReviewState::uploading(numbered(2)));
     a.saveLocalReview(ReviewState::uploading(numbered(3)));
@@ -341,6 +350,23 @@ TEST_F(CloudAccountSession, ReplicaWritesRunOnAWorkerAndTheLatestStateWins)
     EXPECT_EQ(writtenCount(), 2);
     EXPECT_FALSE(storage->wroteOnGuiThread);
     EXPECT_EQ(onDisk(std::nullopt)->reviews, a.replica().reviews);
+}
+
+// Quitting ends with the account's destruction: writes still waiting then reach the disk
+// before it is gone, the latest state included.
+TEST_F(CloudAccountSession, QueuedReplicaWritesReachTheDiskWhenTheAccountGoes)
+{
+    CloudAccount &a = withAWriteHeld();
+    a.saveLocalReview(ReviewState::uploading(numbered(2)));
+    const auto last = a.replica().reviews;
+    std::thread releaser([this] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        storage->releaseWrites();
+    });
+    account.reset();
+    releaser.join();
+    EXPECT_EQ(storage->replicaWrites, 2);
+    EXPECT_EQ(storage->readReplica(std::nullopt).value().reviews, last);
 }
 
 TEST_F(CloudAccountSession, StartUpJournalPassTakesFinishedSessionsIntoTheHistory)

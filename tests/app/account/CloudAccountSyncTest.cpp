@@ -470,7 +470,7 @@ TEST_F(CloudAccountSync, AConversationSavedAgainDuringItsUploadReachesTheBackend
     EXPECT_EQ(account->status(), u"Up to date"_qs);
 }
 
-TEST_F(CloudAccountSync, ANewerVersionThatCannotGoUpIsNotTakenBackByTheNextDownload)
+TEST_F(CloudAccountSync, ANewerVersionThatCannotGoUpIsNotTakenBackByALaterDownloadEvenAfterARestart)
 {
     make().start();
     signIn();
@@ -495,6 +495,17 @@ TEST_F(CloudAccountSync, ANewerVersionThatCannotGoUpIsNotTakenBackByTheNextDownl
     EXPECT_FALSE(entry(first.id)->uploaded);
     EXPECT_EQ(entry(first.id)->record, second);
     EXPECT_EQ(account->status(), large);
+
+    // A new start over the same files knows the record is newer than the backend's row.
+    account.reset();
+    make().start();
+    ASSERT_TRUE(waitUntil([&] { return account->lastSync().has_value(); }));
+    settle();
+    ASSERT_NE(entry(first.id), nullptr);
+    EXPECT_FALSE(entry(first.id)->uploaded);
+    EXPECT_EQ(entry(first.id)->record, second);
+    EXPECT_EQ(account->status(), large);
+    EXPECT_EQ(onDisk(alice)->interviews, account->replica().interviews);
 }
 
 TEST_F(CloudAccountSync, DeletingAConversationWhileItsJournalUploadsLeavesNoFolder)

@@ -241,6 +241,26 @@ TEST_F(InsightFixture, FailuresBecomeOutcomesCodesAndTexts)
     }
 }
 
+// A redirect within the service's origin is followed; the answer's status is the final
+// reply's, not the redirect's.
+TEST_F(InsightFixture, AStreamRedirectedWithinTheOriginIsFollowed)
+{
+    for (const int status : {307, 308}) {
+        SCOPED_TRACE(status);
+        const QString moved = u"/moved/%1"_qs.arg(status);
+        server.enqueue("POST", FakeInsightService::path(u"insights"_qs),
+            FakeHttpReply::text(status, "moved").withHeader("Location", server.url(moved).toEncoded()));
+        server.setHandler("POST", moved,
+            [](const RecordedRequest &r) { return FakeInsightService::answer(r, {u"Use"_qs}, shownResult, 2ms); });
+        ask(u"Redirected %1?"_qs.arg(status));
+        startManual();
+        ASSERT_TRUE(waitIdle());
+        EXPECT_EQ(lastRun().outcome, InsightOutcome::displayed);
+        EXPECT_EQ(coordinator->status(), u"Following the conversation"_qs);
+        EXPECT_EQ(server.requestsTo("POST", moved).size(), 1);
+    }
+}
+
 TEST_F(InsightFixture, SkipsLinesAndEventsTheProtocolDoesNotAccept)
 {
     service.onStream(u"insights"_qs, [](const RecordedRequest &r) {
@@ -314,6 +334,57 @@ TEST_F(InsightFixture, CancellingMidStreamFreezesTheRunAndTellsTheService)
     EXPECT_TRUE(service.requestsTo(u"operations/"_qs + uuidUpper(runId), "GET").isEmpty()); // no failure path
     coordinator->cancel(InsightOutcome::failed, u"again"_qs); // idle: nothing
     EXPECT_EQ(coordinator->status(), u"Cancelled"_qs);
+}
+
+// The snapshot lookup may take a while; a run cancelled meanwhile must not come back to
+// life when it answers: no status, no stream, nothing counted against the next run.
+TEST_F(InsightFixture, ARunCancelledDuringItsSnapshotLookupSendsNothing)
+{
+    service.onStream(u"insights"_qs,
+        [](const RecordedRequest &r) { return FakeInsightService::answer(r, {u"Use"_qs}, shownResult, 5ms); });
+    // The next lookup waits for the test; later ones answer at once.
+    std::optional<OneShot<bool>> hold;
+    coordinator->snapshot = [this, &hold]() -> QCoro::Task<std::expected<QJsonObject, AppError>> {
+        ++snapshots;
+        if (const std::optional<OneShot<bool>> wait = std::exchange(hold, std::nullopt))
+            co_await *wait;
+        co_return context;
+    };
+
+    // Cancelled while idle afterwards.
+    const OneShot<bool> first;
+    hold = first;
+    ask(u"First question?"_qs);
+    startManual();
+    ASSERT_TRUE(waitUntil([&] { return snapshots == 1; }));
+    coordinator->cancel(InsightOutcome::cancelled, u"Cancelled"_qs);
+    first.set(true);
+    processEventsFor(100ms);
+    EXPECT_FALSE(coordinator->running());
+    EXPECT_EQ(coordinator->status(), u"Cancelled"_qs);
+    EXPECT_FALSE(statuses.contains(u"Considering the latest conversation…"_qs));
+    EXPECT_TRUE(service.requestsTo(u"insights"_qs).isEmpty());
+
+    // Cancelled with the next run already under way.
+    const OneShot<bool> second;
+    hold = second;
+    ask(u"Second question?"_qs);
+    startManual();
+    ASSERT_TRUE(waitUntil([&] { return snapshots == 2; }));
+    coordinator->cancel(InsightOutcome::cancelled, u"Cancelled"_qs);
+    ask(u"Third question?"_qs);
+    startManual();
+    ASSERT_TRUE(waitUntil([&] { return snapshots == 3; }));
+    second.set(true);
+    ASSERT_TRUE(waitIdle());
+    processEventsFor(100ms);
+    const auto streams = service.requestsTo(u"insights"_qs);
+    ASSERT_EQ(streams.size(), 1);
+    EXPECT_EQ(streams.first().jsonBody().value(u"snapshot"_qs).toObject().value(u"question"_qs).toString(),
+        u"Third question?"_qs);
+    EXPECT_EQ(lastRun().outcome, InsightOutcome::displayed);
+    EXPECT_EQ(lastRun().usageComplete, true);
+    EXPECT_EQ(coordinator->status(), u"Following the conversation"_qs);
 }
 
 TEST_F(InsightFixture, ANewQuestionMakesTheRunStaleAndAutoModeStartsTheNext)
@@ -504,6 +575,43 @@ TEST_F(InsightFixture, UsageReportsAddUpAndIncompleteCostsAreDropped)
         EXPECT_EQ(run.usageComplete, false); // two reports for one stream
         EXPECT_EQ(run.synthesisMs, c.synthesisMs);
     }
+}
+
+// Costs and phase times that add up past the range of a double: the cost is refused like a
+// missing one, the time stops at the largest double, and the finished run still reaches its
+// file.
+TEST_F(InsightFixture, SumsPastTheRangeOfADoubleKeepTheRunSavable)
+{
+    const double largest = std::numeric_limits<double>::max();
+    service.onStream(u"insights"_qs, [largest](const RecordedRequest &r) {
+        const QString op = FakeInsightService::operationOf(r);
+        const auto rev = FakeInsightService::revisionOf(r);
+        const QString a = uuidUpper(newUuid());
+        const QJsonObject usage {
+            {u"estimatedCostUSD"_qs, largest}, {u"pricingVersion"_qs, u"p1"_qs}, {u"phaseMs"_qs, largest}};
+        return FakeHttpReply::stream(
+            {FakeInsightService::line(FakeInsightService::event(op, a, 0, u"accepted"_qs, rev)),
+                FakeInsightService::line(FakeInsightService::event(op, a, 1, u"usage"_qs, rev, usage)),
+                FakeInsightService::line(FakeInsightService::event(op, a, 2, u"usage"_qs, rev, usage)),
+                FakeInsightService::line(
+                    FakeInsightService::event(op, a, 3, u"completed"_qs, rev, {{u"body"_qs, u"Done"_qs}}))},
+            2ms);
+    });
+    ask(u"How much did this cost?"_qs);
+    startManual();
+    ASSERT_TRUE(waitIdle());
+    const InsightRun &run = lastRun();
+    EXPECT_EQ(run.outcome, InsightOutcome::displayed);
+    EXPECT_FALSE(run.estimatedCostUSD.has_value());
+    EXPECT_EQ(run.synthesisMs, largest);
+
+    coordinator->journal().waitUntilIdle();
+    QFile file(InsightJournal::folder(dataRoot, owner) + u'/' + uuidUpper(session) + u".json"_qs);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const auto saved = SessionAnalysis::fromJson(parseJson(file.readAll()).value());
+    ASSERT_TRUE(saved.has_value());
+    ASSERT_EQ(saved->runs.size(), 1);
+    EXPECT_EQ(saved->runs.first(), run);
 }
 
 TEST_F(InsightFixture, RunsAreSavedOnlyWhenAskedTo)

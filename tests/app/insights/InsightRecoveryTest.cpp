@@ -187,3 +187,25 @@ TEST_F(InsightRecovery, AnExistingEntryKeepsItsContentAndAnotherUserGetsNothing)
     EXPECT_FALSE(InsightJournal::recoverNow(root, bob)->isEmpty());
     EXPECT_EQ(account->replica().interviews.size(), 1);
 }
+
+// A file named with the conversation id in lower case is settled where it lies: no second
+// copy under the upper-case name, nothing left to offer at the next sign-in.
+TEST_F(InsightRecovery, AFileNamedInLowerCaseIsSettledInPlace)
+{
+    const QString root = TemporaryHome::home() + u"/insights"_qs;
+    make();
+    signInAndSettle(alice);
+    const QUuid session = newUuid();
+    saveUnfinished(root, alice, session);
+    const QString folder = InsightJournal::folder(root, alice);
+    const QString lower = uuidLower(session) + u".json"_qs;
+    ASSERT_TRUE(QFile::rename(fileOf(root, alice, session), folder + u'/' + lower));
+
+    auto coordinator = coordinatorAt(root);
+    run(coordinator->recoverHistory(account.get()));
+    coordinator->journal().waitUntilIdle();
+    ASSERT_EQ(account->replica().interviews.size(), 1);
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files), QStringList {lower});
+    EXPECT_EQ(readBack(folder + u'/' + lower)->runs.first().outcome, InsightOutcome::interrupted);
+    EXPECT_TRUE(InsightJournal::recoverNow(root, alice)->isEmpty());
+}

@@ -6,7 +6,7 @@ using namespace std::chrono_literals;
 
 // The coordinator released while its stream waits: the run's stream is then the last holder
 // of the HTTP transport and lets go of it inside its reply's abort. The timing of the
-// release varies, so it is repeated.
+// release varies, so it is repeated. Nothing of it may stay open on the service's side.
 TEST_F(InsightFixture, ReleasingTheCoordinatorMidRunIsSafe)
 {
     service.onStream(u"python"_qs, [](const RecordedRequest &r) {
@@ -23,4 +23,6 @@ TEST_F(InsightFixture, ReleasingTheCoordinatorMidRunIsSafe)
         coordinator.reset();
         processEventsFor(10ms);
     }
+    // Every stream was aborted and every transport let go: no request stays open.
+    EXPECT_TRUE(waitUntil([&] { return server.openConnections() == 0; }, 5s)) << server.openConnections();
 }

@@ -540,6 +540,37 @@ TEST(SessionJournal, DeleteRemovesOneJournal)
     EXPECT_TRUE(QFileInfo::exists(SessionJournal::root(owner) + u'/' + uuidLower(b.id)));
 }
 
+// The uploaded marker goes only into a journal folder that exists: a folder deleted
+// meanwhile (the conversation was deleted) is not brought back, and a link is not followed.
+TEST(SessionJournal, MarkUploadedWritesIntoAnExistingFolderOnly)
+{
+    const QString root = SessionJournal::root(newUuid()); // this test's own journals
+    const QString present = root + u'/' + uuidLower(newUuid());
+    ASSERT_TRUE(SessionJournal::write(record().toJson(), present + "/session.json").has_value());
+    ASSERT_TRUE(SessionJournal::markUploaded(present).has_value());
+    EXPECT_EQ(readAll(present + "/uploaded"), "true");
+    struct stat info {
+    };
+    ASSERT_EQ(::stat(QFile::encodeName(present + "/uploaded").constData(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0600u);
+    EXPECT_EQ(QDir(present).entryList(QDir::Files | QDir::Hidden), (QStringList {"session.json", "uploaded"}));
+
+    const QString elsewhere = TemporaryHome::home() + QStringLiteral("/elsewhere");
+    ASSERT_TRUE(QDir().mkpath(elsewhere));
+    const QString linked = root + u'/' + uuidLower(newUuid());
+    ASSERT_TRUE(QFile::link(elsewhere, linked));
+    const QString plainFile = root + u'/' + uuidLower(newUuid());
+    writeFile(plainFile, "x");
+    const QString missing = root + u'/' + uuidLower(newUuid());
+    for (const QString &folder : {missing, linked, plainFile}) {
+        EXPECT_FALSE(SessionJournal::markUploaded(folder).has_value()) << folder.toStdString();
+        EXPECT_FALSE(QFileInfo::exists(folder + "/uploaded")) << folder.toStdString();
+    }
+    EXPECT_FALSE(QFileInfo::exists(missing));
+    EXPECT_TRUE(QDir(elsewhere).isEmpty());
+    EXPECT_EQ(QDir(root).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden).size(), 3);
+}
+
 TEST(SessionJournal, ChunksByCountAndBytes)
 {
     const auto events = [](int count, qsizetype bodyBytes) {

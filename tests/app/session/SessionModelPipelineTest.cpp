@@ -149,6 +149,22 @@ TEST_F(SessionPipeline, ARateLimitShowsItsTextAndTheSessionGoesOn)
     EXPECT_EQ(service.responseCalls(), calls);
 }
 
+TEST_F(SessionPipeline, SigningInAgainClearsARejectedRequestsText)
+{
+    SessionModel &m = liveSignedIn();
+    service.enqueue(u"interview_event"_qs, FakeHttpReply::json(401, QJsonObject {{"error", "expired"}}));
+    m.requestHint(manualTrigger);
+    const QString rejected = u"Model request failed (HTTP 401). Sign in again to reconnect to brivane."_qs;
+    ASSERT_TRUE(waitUntil([&] { return m.errorMessage() == rejected; })) << m.errorMessage().toStdString();
+    run(m.endSession());
+    EXPECT_EQ(m.errorMessage(), rejected);
+
+    settleAccount();
+    run(sharedAccount->signIn(u"alice@example.com"_qs, u"alice-pass"_qs));
+    ASSERT_EQ(sharedAccount->user()->id, alice);
+    EXPECT_TRUE(m.errorMessage().isEmpty());
+}
+
 TEST_F(SessionPipeline, ANewerRequestSupersedesTheRunInFlight)
 {
     SessionModel &m = liveSignedIn();

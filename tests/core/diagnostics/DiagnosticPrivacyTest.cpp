@@ -74,17 +74,17 @@ TEST(DiagnosticPrivacy, KeepsJsonIntactAndMasksWholeValues)
     const Case cases[] = {
         {R"j({"body":"OpenAI(api_key=\"test-key\")"})j", R"j({"body":"OpenAI(api_key=\"[REDACTED]\")"})j"},
         {R"j({"refresh_token":"abc"})j", R"j({"refresh_token":"[REDACTED]"})j"},
-        {R"j({"api_key": "abc123"})j", R"j({"api_key":"[REDACTED]"})j"},
+        {R"j({"api_key": "abc123"})j", R"j({"api_key": "[REDACTED]"})j"},
         {R"j({"ACCESS_TOKEN":"x1","other":"y"})j", R"j({"ACCESS_TOKEN":"[REDACTED]","other":"y"})j"},
         {R"j({"body":"{\"refresh_token\":\"r-1\",\"n\":2}"})j",
-            R"j({"body":"{\"n\":2,\"refresh_token\":\"[REDACTED]\"}"})j"},
+            R"j({"body":"{\"refresh_token\":\"[REDACTED]\",\"n\":2}"})j"},
         {R"j([{"GITHUB_TOKEN":"ghp_x"},{"Aws-Secret-Access-Key":["a","b"]},{"db":{"PASSWORD":"p"}}])j",
             R"j([{"GITHUB_TOKEN":"[REDACTED]"},{"Aws-Secret-Access-Key":["[REDACTED]","[REDACTED]"]},{"db":{"PASSWORD":"[REDACTED]"}}])j"},
         // Counts of tokens, numbers and truth values under secret keys stay.
         {R"j({"usage":{"input_tokens":12,"output_tokens":3},"max_output_tokens":400,"token_count":5})j",
             R"j({"usage":{"input_tokens":12,"output_tokens":3},"max_output_tokens":400,"token_count":5})j"},
         {R"j({"text":"Authorization: Bearer abc","image":"data:image/png;base64,AAAA"})j",
-            R"j({"image":"[REDACTED]","text":"Authorization: [REDACTED]"})j"},
+            R"j({"text":"Authorization: [REDACTED]","image":"[REDACTED]"})j"},
         // Nothing to mask: the text stays as written, key order and spacing included.
         {R"j({ "z": 1, "a": "plain" })j", R"j({ "z": 1, "a": "plain" })j"},
         // Not JSON: escaped quotes are never crossed, keys stay.
@@ -104,5 +104,33 @@ TEST(DiagnosticPrivacy, KeepsJsonIntactAndMasksWholeValues)
         if (parseJson(QByteArray(c.text))) {
             EXPECT_TRUE(parseJson(masked.toUtf8()).has_value()) << c.text;
         }
+    }
+}
+
+// A masked JSON body keeps its own text: member order, spacing, number forms and the
+// escapes of values left alone; only the masked values are written anew.
+TEST(DiagnosticPrivacy, MaskingJsonKeepsTheBodyAsWritten)
+{
+    struct Case {
+        const char *text;
+        const char *expected;
+    };
+    const Case cases[] = {
+        {R"j({"image_url":{"url":"data:image/png;base64,AAAA"},"detail":"high"})j",
+            R"j({"image_url":{"url":"[REDACTED]"},"detail":"high"})j"},
+        {"{\n  \"z\": 1.50e2,\n  \"token\": \"t-1\",\n  \"a\": [ true, null, \"caf\\u00e9 \\/ x\" ]\n}\n",
+            "{\n  \"z\": 1.50e2,\n  \"token\": \"[REDACTED]\",\n  \"a\": [ true, null, \"caf\\u00e9 \\/ x\" ]\n}\n"},
+        // A changed value is written as the JSON writer writes strings.
+        {R"j({"note":"line\nBearer abc\t\"q\"","k":"\u00e9"})j",
+            R"j({"note":"line\n[REDACTED]\t\"q\"","k":"\u00e9"})j"},
+        {R"j([{"b":"Bearer x"},{"a":"sk-abcdefghijklmnop","z":"é"}])j",
+            R"j([{"b":"[REDACTED]"},{"a":"[REDACTED]","z":"é"}])j"},
+        {R"j({"body":"{\"z\":\"Bearer t\", \"a\":1}","password":""})j",
+            R"j({"body":"{\"z\":\"[REDACTED]\", \"a\":1}","password":""})j"},
+    };
+    for (const Case &c : cases) {
+        const QString masked = DiagnosticPrivacy::redact(QString::fromUtf8(c.text));
+        EXPECT_EQ(masked, QString::fromUtf8(c.expected)) << c.text;
+        EXPECT_TRUE(parseJson(masked.toUtf8()).has_value()) << c.text;
     }
 }

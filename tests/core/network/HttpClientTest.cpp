@@ -156,6 +156,40 @@ TEST(HttpClient, TransportFailuresPassThroughWithQtsMessage)
     EXPECT_EQ(refused.error().description(), QStringLiteral("Connection refused"));
 }
 
+// A connection that closes before the reply: a request that is not idempotent fails once
+// and is never sent again behind the caller's back; a redirect that keeps the method
+// still carries its body.
+TEST(HttpClient, ARequestThatIsNotIdempotentIsNeverSentTwice)
+{
+    FakeHttpServer server;
+    for (const QByteArray &method : {QByteArray("POST"), QByteArray("PATCH")}) {
+        SCOPED_TRACE(method.constData());
+        server.setHandler(method, QStringLiteral("/drop"), [](const auto &) { return FakeHttpReply::dropped(); });
+        HttpRequest request = post(server.url(QStringLiteral("/drop")), R"({"n":1})");
+        request.method = method;
+        const auto dropped = sendNow(request);
+        ASSERT_FALSE(dropped.has_value());
+        ASSERT_TRUE(dropped.error().is<NetworkError>());
+        EXPECT_EQ(*dropped.error().as<NetworkError>(),
+            (NetworkError {QNetworkReply::RemoteHostClosedError, QStringLiteral("Connection closed")}));
+        test::processEventsFor(200ms);
+        const auto sent = server.requestsTo(method, QStringLiteral("/drop"));
+        ASSERT_EQ(sent.size(), 1);
+        EXPECT_EQ(sent.first().body, QByteArray(R"({"n":1})"));
+    }
+
+    const QByteArray moved = server.url(QStringLiteral("/new")).toEncoded();
+    server.setHandler("POST", QStringLiteral("/old"),
+        [moved](const auto &) { return FakeHttpReply::text(307, "").withHeader("Location", moved); });
+    server.setHandler("POST", QStringLiteral("/new"), [](const auto &) { return FakeHttpReply::text(200, "kept"); });
+    const auto followed = sendNow(post(server.url(QStringLiteral("/old")), R"({"n":2})"));
+    ASSERT_TRUE(followed.has_value());
+    EXPECT_EQ(followed->body, QByteArray("kept"));
+    const auto arrived = server.requestsTo("POST", QStringLiteral("/new"));
+    ASSERT_EQ(arrived.size(), 1);
+    EXPECT_EQ(arrived.first().body, QByteArray(R"({"n":2})"));
+}
+
 TEST(HttpClient, StreamsAChunkedBodyPieceByPiece)
 {
     FakeHttpServer server;

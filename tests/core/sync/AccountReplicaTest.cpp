@@ -97,6 +97,34 @@ TEST(AccountReplica, ReconcileHistoryLetsTheBackendWin)
     EXPECT_EQ(ids(replica), QList<QUuid> {id(2)});
 }
 
+// The mark of a record saved again after an older version went up: an optional key, so
+// files of either kind read, and a download leaves the marked record to be sent.
+TEST(AccountReplica, ARecordNewerThanTheBackendKeepsItsPlaceAndItsMark)
+{
+    const QString entry = uR"({"record":%1,"uploaded":false,"pendingDelete":false%2})"_qs.arg(
+        QString::fromUtf8(encodeJson(record(1).toJson()).value()));
+    const struct {
+        QString extra;
+        std::optional<bool> mark;
+    } reads[] = {{QString(), false}, {u",\"newerThanBackend\":null"_qs, false},
+        {u",\"newerThanBackend\":true"_qs, true}, {u",\"newerThanBackend\":1"_qs, std::nullopt}};
+    for (const auto &c : reads) {
+        const auto read = SyncedInterview::fromJson(parseJson(entry.arg(c.extra).toUtf8()).value());
+        EXPECT_EQ(read ? std::optional(read->newerThanBackend) : std::nullopt, c.mark) << c.extra.toStdString();
+    }
+    SyncedInterview marked {record(1), false, false};
+    EXPECT_FALSE(marked.toJson().contains(u"newerThanBackend"_qs));
+    marked.newerThanBackend = true;
+    EXPECT_EQ(SyncedInterview::fromJson(marked.toJson()).value(), marked);
+
+    AccountReplica replica;
+    replica.interviews = {marked, {record(2), false, false}};
+    replica.reconcileHistory({record(1, u"Backend"_qs), record(2, u"Backend"_qs)});
+    EXPECT_EQ(replica.interviews[0], marked);
+    EXPECT_EQ(replica.interviews[1].record.title, u"Backend"_qs);
+    EXPECT_TRUE(replica.interviews[1].uploaded);
+}
+
 namespace {
 
 SessionReview report(const QString &made)
