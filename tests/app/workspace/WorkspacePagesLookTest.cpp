@@ -3,6 +3,7 @@
 // text with an "&" ("R&D") included. Set BRIVANE_SNAPSHOTS to a folder to look at the renders.
 #include "app/debug/LayoutCheck.h"
 #include "app/knowledge/ExploreBrowser.h"
+#include "app/preparation/ConversationSetupView.h"
 #include "app/settings/SettingsSections.h"
 #include "app/workspace/WorkspaceCard.h"
 #include "app/workspace/WorkspaceView.h"
@@ -13,12 +14,16 @@
 #include "support/FakePreparationService.h"
 #include "support/QtPrinters.h"
 
+#include <QApplication>
+#include <QComboBox>
 #include <QCoreApplication>
 #include <QDir>
 #include <QJsonArray>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QWheelEvent>
+#include <QtTest/qtestspontaneevent.h>
 
 #include <gtest/gtest.h>
 
@@ -231,4 +236,39 @@ TEST_F(WorkspacePagesLookTest, NavigationShowsTheTopOfTheNextPage)
     view->navigationItem(u"Prepare"_qs)->click();
     settle();
     EXPECT_EQ(bar->value(), 0);
+}
+
+TEST_F(WorkspacePagesLookTest, TheWheelOverADropDownScrollsThePageUntilTheDropDownHasFocus)
+{
+    SessionModel &m = signedInModel();
+    open(m, u"Prepare"_qs, smallest);
+    auto *setup = view->pageWidget()->findChild<ConversationSetupView *>();
+    ASSERT_NE(setup, nullptr);
+    QComboBox *type = setup->typePicker();
+    QScrollBar *bar = view->pageArea()->verticalScrollBar();
+    ASSERT_GT(bar->maximum(), 0);
+    const QString chosen = type->currentText();
+
+    // As the window system delivers it to the control under the pointer.
+    const auto wheel = [&](int steps) {
+        const QPointF inside(type->width() / 2.0, type->height() / 2.0);
+        QWheelEvent event(inside, type->mapToGlobal(inside), QPoint(), QPoint(0, -120 * steps), Qt::NoButton,
+            Qt::NoModifier, Qt::NoScrollPhase, false);
+        QSpontaneKeyEvent::setSpontaneous(&event);
+        QApplication::instance()->notify(type, &event);
+        processEventsFor(5ms);
+    };
+
+    // Over the drop-down, the wheel moves the page and leaves the choice alone.
+    wheel(1);
+    EXPECT_EQ(type->currentText(), chosen);
+    EXPECT_GT(bar->value(), 0);
+    EXPECT_FALSE(type->hasFocus());
+
+    // Once the user has focused it, the wheel changes the choice.
+    type->setFocus();
+    const int scrolled = bar->value();
+    wheel(1);
+    EXPECT_NE(type->currentText(), chosen);
+    EXPECT_EQ(bar->value(), scrolled);
 }
