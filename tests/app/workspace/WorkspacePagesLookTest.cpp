@@ -3,6 +3,7 @@
 // text with an "&" ("R&D") included. Set BRIVANE_SNAPSHOTS to a folder to look at the renders.
 #include "app/debug/LayoutCheck.h"
 #include "app/knowledge/ExploreBrowser.h"
+#include "app/library/KnowledgeView.h"
 #include "app/preparation/ConversationSetupView.h"
 #include "app/settings/SettingsSections.h"
 #include "app/workspace/WorkspaceCard.h"
@@ -271,4 +272,37 @@ TEST_F(WorkspacePagesLookTest, TheWheelOverADropDownScrollsThePageUntilTheDropDo
     wheel(1);
     EXPECT_NE(type->currentText(), chosen);
     EXPECT_EQ(bar->value(), scrolled);
+}
+
+TEST_F(WorkspacePagesLookTest, TheEntryReaderShowsALongTitleWholeFromTheFirstPaint)
+{
+    SessionModel &m = signedInModel();
+    m.setKnowledge({item(1,
+        u"How I rebuilt the payments pipeline after the outage and what the team learned from running "
+        u"it for a year"_qs)});
+    const auto knowledgePage = [this] { return qobject_cast<KnowledgeView *>(view->pageWidget()); };
+    // Only the layouts asked for so far have run when the window first paints.
+    const auto expectWholeAtFirstPaint = [this] {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        const QStringList cut = LayoutCheck::problems(view.get());
+        EXPECT_TRUE(cut.isEmpty()) << cut.join(u'\n').toStdString();
+    };
+
+    // Opened from the shelf, as a click on its row does.
+    for (const QSize size : {smallest, usual}) {
+        open(m, u"Knowledge"_qs, size);
+        ASSERT_NE(knowledgePage(), nullptr);
+        knowledgePage()->setSelected(numbered(1));
+        expectWholeAtFirstPaint();
+    }
+
+    // Built with the entry open in a window that gets its size once shown.
+    view = std::make_unique<WorkspaceView>(m, u"Knowledge"_qs, services());
+    ASSERT_NE(knowledgePage(), nullptr);
+    knowledgePage()->setSelected(numbered(1));
+    view->show();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    view->resize(smallest);
+    expectWholeAtFirstPaint();
+    snapshot(u"knowledge-reader"_qs);
 }
