@@ -58,9 +58,7 @@ StreamColumn::StreamColumn(const QString &title, const QString &symbol, QWidget 
     header->installEventFilter(this);
     layout->addWidget(header);
 
-    auto *divider = new QFrame(this);
-    divider->setFrameShape(QFrame::HLine);
-    layout->addWidget(divider);
+    layout->addWidget(InterviewGlass::divider(this));
 
     m_body = new QWidget(this);
     auto *bodyLayout = new QVBoxLayout(m_body);
