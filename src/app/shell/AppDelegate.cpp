@@ -10,6 +10,7 @@
 #include "app/panel/InterviewWindowControls.h"
 #include "app/panel/WindowDragHandle.h"
 #include "app/session/SessionModel.h"
+#include "app/shell/InterfaceFont.h"
 #include "platform/tray/SystemTrayStatusItem.h"
 
 #include <QAction>
@@ -97,6 +98,7 @@ AppDelegate::~AppDelegate()
 
 void AppDelegate::launch()
 {
+    useInterfaceFont();
     Brand::loadResources();
     QApplication::setWindowIcon(QIcon(Brand::resource(QStringLiteral("brivane"), QStringLiteral("svg"))));
     installMenu();
