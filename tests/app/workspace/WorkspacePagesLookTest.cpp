@@ -157,8 +157,12 @@ protected:
     void snapshot(const QString &name)
     {
         const QString folder = qEnvironmentVariable("BRIVANE_SNAPSHOTS");
-        if (!folder.isEmpty())
-            view->grab().save(QDir(folder).filePath(name + QStringLiteral(".png")));
+        if (folder.isEmpty())
+            return;
+        view->grab().save(QDir(folder).filePath(name + QStringLiteral(".png")));
+        // The whole page too, below the fold included.
+        if (view->pageWidget())
+            view->pageWidget()->grab().save(QDir(folder).filePath(name + QStringLiteral("-page.png")));
     }
 
     static QString sizeName(QSize size) { return QStringLiteral("%1x%2").arg(size.width()).arg(size.height()); }
