@@ -100,10 +100,7 @@ DebugPanelView::DebugPanelView(SessionModel &model, QWidget *parent)
     layout->addWidget(m_count);
     layout->addWidget(m_summary);
 
-    auto *divider = new QFrame(this);
-    divider->setFrameShape(QFrame::HLine);
-    divider->setFrameShadow(QFrame::Plain);
-    layout->addWidget(divider);
+    layout->addWidget(InterviewGlass::divider(this));
 
     m_empty = captionLabel(this, 12);
     m_empty->setContentsMargins(0, 6, 0, 6);

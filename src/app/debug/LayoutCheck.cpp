@@ -4,6 +4,7 @@
 
 #include <QAbstractButton>
 #include <QCheckBox>
+#include <QCoreApplication>
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
@@ -124,6 +125,34 @@ QStringList LayoutCheck::problems(const QWidget *window)
             found.append(*problem);
         if (const std::optional<QString> problem = nestedScroll(widget, window))
             found.append(*problem);
+    }
+    return found;
+}
+
+QStringList LayoutCheck::problemsAtMinimumSize(QWidget *window)
+{
+    QStringList found;
+    if (window == nullptr)
+        return found;
+    const QSize shrink = window->size() - window->minimumSize();
+    if (window->minimumSize().isEmpty() || (shrink.width() <= 0 && shrink.height() <= 0))
+        return found;
+    const QString where = QStringLiteral("at %1×%2: ").arg(window->minimumWidth()).arg(window->minimumHeight());
+    // The content: the window's own children that take most of it (a main window's central
+    // widget, content placed over the window).
+    const QList<QWidget *> children = window->findChildren<QWidget *>(Qt::FindDirectChildrenOnly);
+    for (QWidget *content : children) {
+        if (content->isWindow() || !content->isVisibleTo(window) || content->width() * 2 < window->width()
+            || content->height() * 2 < window->height())
+            continue;
+        const QRect kept = content->geometry();
+        const QSize smaller = (kept.size() - shrink.expandedTo(QSize(0, 0))).expandedTo(content->minimumSize());
+        content->setGeometry(QRect(kept.topLeft(), smaller));
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        for (const QString &problem : problems(content))
+            found.append(where + problem);
+        content->setGeometry(kept);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
     }
     return found;
 }

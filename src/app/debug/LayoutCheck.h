@@ -17,6 +17,10 @@ public:
     // One line per fault, naming the kind of widget and the start of its text; empty when
     // nothing shown under `window` is cut. Hidden widgets are not looked at.
     [[nodiscard]] static QStringList problems(const QWidget *window);
+    // The same check with the window's content laid out at the window's minimum size for
+    // a moment (the window itself keeps its size); each fault is marked as found there.
+    // Nothing when the window has no minimum size below its size.
+    [[nodiscard]] static QStringList problemsAtMinimumSize(QWidget *window);
 };
 
 } // namespace brivane

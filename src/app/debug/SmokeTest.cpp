@@ -3,6 +3,7 @@
 #include "app/account/CloudAccount.h"
 #include "app/capture/AudioCapture.h"
 #include "app/debug/DebugPanelController.h"
+#include "app/debug/LayoutCheck.h"
 #include "app/debug/SmokeTestScreens.h"
 #include "app/insights/InsightCoordinator.h"
 #include "app/panel/StreamFormatting.h"
@@ -20,6 +21,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QLayout>
 #include <QPixmap>
@@ -119,16 +121,29 @@ struct Run {
     QDir directory;
     bool checkSystemAudio = false;
     CancelToken cancel;
+    // What the layout check found on each screen rendered, by file name.
+    QJsonObject layout;
 
     [[nodiscard]] QString path(const QString &name) const { return directory.filePath(name); }
     [[nodiscard]] SessionModel &model() const { return *targets.model; }
 };
 
-Step renderWindow(const QPointer<QWidget> &window, const Run &run, const QString &name)
+// Renders a screen and notes what the layout check finds on it as it is drawn.
+Step renderWindow(QWidget *window, Run &run, const QString &name)
 {
-    if (!window)
+    if (window == nullptr)
         return std::unexpected(AppError {SmokeTest::renderFailure});
-    return SmokeTest::render(window, run.path(name));
+    if (const Step step = SmokeTest::render(window, run.path(name)); !step)
+        return step;
+    run.layout.insert(
+        name, QJsonArray::fromStringList(LayoutCheck::problems(window) + LayoutCheck::problemsAtMinimumSize(window)));
+    return {};
+}
+
+std::expected<void, AppError> writeReport(const Run &run, QJsonObject report)
+{
+    report.insert(SmokeTest::layoutKey, run.layout);
+    return writeFile(run.path(SmokeTest::reportFile), QJsonDocument(report).toJson(QJsonDocument::Indented));
 }
 
 // The system-audio probe: two 3-second captures of system audio through a capture of its
@@ -283,7 +298,7 @@ QCoro::Task<Step> perform(std::shared_ptr<Run> run)
     };
     if (QWidget *debug = debugWindow();
         debug != nullptr && debug->layout() != nullptr && debug->layout()->count() > 0) {
-        if (const Step step = SmokeTest::render(debug, run->path(u"debug.png"_qs)); !step)
+        if (const Step step = renderWindow(debug, *run, u"debug.png"_qs); !step)
             co_return step;
     }
     if (const Step step = renderWindow(targets.panel, *run, u"interview-with-debug.png"_qs); !step)
@@ -373,9 +388,7 @@ QCoro::Task<Step> perform(std::shared_ptr<Run> run)
     }
 
     // 15. The report, then the end of the session.
-    if (const Step step
-        = writeFile(run->path(SmokeTest::reportFile), QJsonDocument(report).toJson(QJsonDocument::Indented));
-        !step)
+    if (const Step step = writeReport(*run, report); !step)
         co_return step;
     {
         auto ending = model.endSession();
@@ -402,7 +415,8 @@ QCoro::Task<Step> perform(std::shared_ptr<Run> run)
     }
     if (const Step step = renderWindow(targets.workspace, *run, u"local-report.png"_qs); !step)
         co_return step;
-    co_return Step {};
+    // The report again, now with the layout of the last two screens.
+    co_return writeReport(*run, report);
 }
 
 } // namespace

@@ -39,6 +39,9 @@ public:
     };
 
     static inline const QString reportFile = QStringLiteral("smoke-report.json");
+    // The report's entry with what the layout check found on each screen: file name to a
+    // list of faults, empty when every text shows whole.
+    static inline const QString layoutKey = QStringLiteral("layoutProblems");
     static inline const QString errorFile = QStringLiteral("smoke-error.txt");
     static inline const QString errorPrefix = QStringLiteral("Smoke test failed: ");
     static inline const QString renderFailure = QStringLiteral("Cannot render the application view.");

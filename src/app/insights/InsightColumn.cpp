@@ -63,9 +63,7 @@ InsightColumn::InsightColumn(InsightViewModel *model, std::shared_ptr<UrlOpener>
     pythonLayout->addStretch(1);
     layout->addWidget(pythonRow);
 
-    auto *divider = new QFrame(this);
-    divider->setFrameShape(QFrame::HLine);
-    layout->addWidget(divider);
+    layout->addWidget(InterviewGlass::divider(this));
 
     m_scroll = new QScrollArea(this);
     m_scroll->setWidgetResizable(true);

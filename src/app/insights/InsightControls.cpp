@@ -2,6 +2,7 @@
 
 #include "app/insights/InsightViewModel.h"
 #include "app/panel/InterviewGlass.h"
+#include "app/workspace/ResizedFont.h"
 #include "core/insights/InsightMode.h"
 
 #include <QCheckBox>
@@ -32,7 +33,7 @@ InsightControls::InsightControls(InsightViewModel *model, QWidget *parent)
     note->setTextFormat(Qt::PlainText);
     note->setWordWrap(true);
     QFont caption = note->font();
-    caption.setPointSizeF(qMax(1.0, caption.pointSizeF() - 2));
+    caption = resizedFont(caption, -2);
     note->setFont(caption);
     QPalette palette = note->palette();
     palette.setColor(QPalette::WindowText, InterviewGlass::secondaryInk());

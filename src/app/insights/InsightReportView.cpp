@@ -4,6 +4,7 @@
 #include "app/insights/InsightReportText.h"
 #include "app/panel/DisclosureGroup.h"
 #include "app/panel/InterviewGlass.h"
+#include "app/workspace/ResizedFont.h"
 
 #include <QLabel>
 #include <QVBoxLayout>
@@ -44,7 +45,7 @@ InsightReportView::InsightReportView(
     }
     QLabel *title = line(layout, this, QStringLiteral("AI performance"), false);
     QFont font = title->font();
-    font.setPointSizeF(font.pointSizeF() + 6);
+    font = resizedFont(font, 6);
     title->setFont(font);
     for (const InsightReportLine &row : text.lines)
         line(layout, this, row.text, row.secondary);

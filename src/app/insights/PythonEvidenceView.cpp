@@ -3,6 +3,7 @@
 #include "app/insights/PythonTestText.h"
 #include "app/panel/DisclosureGroup.h"
 #include "app/panel/InterviewGlass.h"
+#include "app/workspace/ResizedFont.h"
 
 #include <QFontDatabase>
 #include <QFrame>
@@ -34,8 +35,7 @@ QLabel *code(const QString &text, QWidget *parent)
 
 QFont caption(const QFont &base, bool semibold)
 {
-    QFont font = base;
-    font.setPointSizeF(qMax(1.0, base.pointSizeF() - 2));
+    QFont font = resizedFont(base, -2);
     if (semibold)
         font.setWeight(QFont::DemiBold);
     return font;

@@ -3,6 +3,7 @@
 #include "app/insights/InsightViewModel.h"
 #include "app/insights/PythonTestText.h"
 #include "app/panel/InterviewGlass.h"
+#include "app/workspace/ResizedFont.h"
 
 #include <QFontDatabase>
 #include <QHBoxLayout>
@@ -30,7 +31,7 @@ QLabel *secondaryCaption(const QString &text, QWidget *parent)
 {
     QLabel *label = plain(text, parent);
     QFont font = label->font();
-    font.setPointSizeF(qMax(1.0, font.pointSizeF() - 2));
+    font = resizedFont(font, -2);
     label->setFont(font);
     QPalette palette = label->palette();
     palette.setColor(QPalette::WindowText, InterviewGlass::secondaryInk());
@@ -64,7 +65,7 @@ PythonTestSheet::PythonTestSheet(InsightViewModel *model, QWidget *parent)
     layout->setSpacing(12);
     QLabel *title = plain(QStringLiteral("Run Python tests"), this);
     QFont titleFont = title->font();
-    titleFont.setPointSizeF(titleFont.pointSizeF() + 6);
+    titleFont = resizedFont(titleFont, 6);
     title->setFont(titleFont);
     layout->addWidget(title);
     layout->addWidget(secondaryCaption(QStringLiteral("Review the code to test. Only this question, code and checks are "

@@ -17,15 +17,6 @@ namespace brivane {
 
 namespace {
 
-QFrame *divider(QWidget *parent)
-{
-    auto *line = new QFrame(parent);
-    line->setFrameShape(QFrame::HLine);
-    line->setFrameShadow(QFrame::Plain);
-    line->setStyleSheet(QStringLiteral("color: rgba(23, 51, 75, 0.15);"));
-    return line;
-}
-
 QLabel *plainLabel(QWidget *parent)
 {
     auto *label = new QLabel(parent);
@@ -65,14 +56,14 @@ GlassDisplayControls::GlassDisplayControls(QWidget *parent)
     }
     swatchRow->addStretch(1);
     layout->addLayout(swatchRow);
-    layout->addWidget(divider(this));
+    layout->addWidget(InterviewGlass::divider(this));
 
     connect(m_tint, &PercentageControl::valueChanged, this, &GlassDisplayControls::opacityChanged);
     connect(
         m_textBackground, &PercentageControl::valueChanged, this, &GlassDisplayControls::textBackgroundOpacityChanged);
     layout->addWidget(m_tint);
     layout->addWidget(m_textBackground);
-    layout->addWidget(divider(this));
+    layout->addWidget(InterviewGlass::divider(this));
 
     layout->addWidget(m_fontSizeHeading);
     m_fontSizeSlider->setRange(minimumFontSize, maximumFontSize);

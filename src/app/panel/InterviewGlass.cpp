@@ -3,6 +3,7 @@
 #include "app/panel/GlassContainer.h"
 #include "platform/system/Compositing.h"
 
+#include <QFrame>
 #include <QWidget>
 
 namespace brivane {
@@ -51,6 +52,19 @@ void InterviewGlass::prepareWindow(QWidget *window)
     const bool translucent = translucencyAvailable();
     window->setAttribute(Qt::WA_TranslucentBackground, translucent);
     window->setAttribute(Qt::WA_NoSystemBackground, translucent);
+}
+
+QFrame *InterviewGlass::divider(QWidget *parent)
+{
+    auto *line = new QFrame(parent);
+    line->setFrameShape(QFrame::HLine);
+    line->setFrameShadow(QFrame::Plain);
+    line->setLineWidth(1);
+    line->setFixedHeight(1);
+    QColor colour = ink();
+    colour.setAlphaF(0.15f);
+    line->setStyleSheet(QStringLiteral("QFrame { border: none; background: %1; }").arg(colour.name(QColor::HexArgb)));
+    return line;
 }
 
 } // namespace brivane

@@ -4,6 +4,7 @@
 
 #include <QColor>
 
+class QFrame;
 class QWidget;
 
 namespace brivane {
@@ -26,6 +27,9 @@ public:
     // clipped to a 14-point corner radius and drawn with a light palette whatever the system
     // scheme. The container takes ownership of `content`.
     [[nodiscard]] static QWidget *container(QWidget *content);
+
+    // A divider on the glass: a hairline of the ink at low opacity, never a full-ink line.
+    [[nodiscard]] static QFrame *divider(QWidget *parent);
 
     // Glass is see-through only where a compositing manager runs.
     [[nodiscard]] static bool translucencyAvailable();

@@ -72,19 +72,6 @@ void limitLines(QLabel *label, int lines)
     label->setMaximumHeight(lines * QFontMetrics(label->font()).lineSpacing());
 }
 
-QFrame *divider(QWidget *parent)
-{
-    auto *line = new QFrame(parent);
-    line->setFrameShape(QFrame::HLine);
-    line->setFrameShadow(QFrame::Plain);
-    QPalette palette = line->palette();
-    QColor colour = InterviewGlass::ink();
-    colour.setAlphaF(0.15f);
-    palette.setColor(QPalette::WindowText, colour);
-    line->setPalette(palette);
-    return line;
-}
-
 QPixmap symbolPixmap(const QString &symbol, QStyle::StandardPixmap fallback, int size)
 {
     return symbolIcon(symbol, fallback).pixmap(size, size);
@@ -151,11 +138,11 @@ InterviewPanelView::InterviewPanelView(SessionModel &model, std::function<void()
     m_toolbar = new QWidget(this);
     buildToolbar(m_toolbar);
     layout->addWidget(m_toolbar);
-    layout->addWidget(divider(this));
+    layout->addWidget(InterviewGlass::divider(this));
 
     buildStatusRow();
     layout->addWidget(m_statusRow);
-    m_statusDivider = divider(this);
+    m_statusDivider = InterviewGlass::divider(this);
     layout->addWidget(m_statusDivider);
     buildBanner();
     layout->addWidget(m_banner);
@@ -170,7 +157,7 @@ InterviewPanelView::InterviewPanelView(SessionModel &model, std::function<void()
              static_cast<QWidget *>(m_insightColumn)})
         column->hide();
     layout->addWidget(m_split, 1);
-    layout->addWidget(divider(this));
+    layout->addWidget(InterviewGlass::divider(this));
 
     buildErrorRow();
     layout->addWidget(m_errorRow);

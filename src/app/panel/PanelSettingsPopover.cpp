@@ -3,6 +3,7 @@
 #include "app/insights/InsightControls.h"
 #include "app/panel/GlassContainer.h"
 #include "app/panel/GlassDisplayControls.h"
+#include "app/panel/InterviewGlass.h"
 #include "app/panel/InterviewPanelPresentation.h"
 #include "app/session/SessionModel.h"
 
@@ -14,17 +15,6 @@
 #include <QVBoxLayout>
 
 namespace brivane {
-
-namespace {
-
-QFrame *divider(QWidget *parent)
-{
-    auto *line = new QFrame(parent);
-    line->setFrameShape(QFrame::HLine);
-    return line;
-}
-
-} // namespace
 
 PanelSettingsPopover::PanelSettingsPopover(SessionModel &model, InsightViewModel *insights, QWidget *parent)
     : PanelPopover(parent)
@@ -50,7 +40,7 @@ PanelSettingsPopover::PanelSettingsPopover(SessionModel &model, InsightViewModel
     menu->addWidget(m_showInsights);
     m_deeperLook = commandRow(InterviewPanelPresentation::deeperLookTitle, m_menu);
     menu->addWidget(m_deeperLook);
-    menu->addWidget(divider(m_menu));
+    menu->addWidget(InterviewGlass::divider(m_menu));
     m_answerNow = commandRow(InterviewPanelPresentation::answerNowTitle, m_menu);
     menu->addWidget(m_answerNow);
     m_screenshot = commandRow(InterviewPanelPresentation::screenshotOnceTitle, m_menu);
@@ -58,7 +48,7 @@ PanelSettingsPopover::PanelSettingsPopover(SessionModel &model, InsightViewModel
     m_export = commandRow(exportTitle, m_menu);
     menu->addWidget(m_export);
     menu->addSpacing(3);
-    menu->addWidget(divider(m_menu));
+    menu->addWidget(InterviewGlass::divider(m_menu));
     menu->addSpacing(3);
     m_displaySettings = commandRow(displaySettingsTitle, m_menu);
     menu->addWidget(m_displaySettings);

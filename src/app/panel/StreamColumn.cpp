@@ -1,5 +1,6 @@
 #include "app/panel/StreamColumn.h"
 
+#include "app/panel/Brand.h"
 #include "app/panel/InterviewGlass.h"
 #include "app/panel/NativeStreamView.h"
 #include "app/panel/SymbolIcon.h"
@@ -33,7 +34,7 @@ StreamColumn::StreamColumn(const QString &title, const QString &symbol, QWidget 
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
 
-    auto *header = new QWidget(this);
+    auto *header = m_header = new QWidget(this);
     header->setFont(sized(font(), 12));
     auto *row = new QHBoxLayout(header);
     row->setContentsMargins(16, 12, 16, 12);
@@ -54,11 +55,10 @@ StreamColumn::StreamColumn(const QString &title, const QString &symbol, QWidget 
     secondary.setColor(QPalette::WindowText, InterviewGlass::secondaryInk());
     m_trailing->setPalette(secondary);
     row->addWidget(m_trailing);
+    header->installEventFilter(this);
     layout->addWidget(header);
 
-    auto *divider = new QFrame(this);
-    divider->setFrameShape(QFrame::HLine);
-    layout->addWidget(divider);
+    layout->addWidget(InterviewGlass::divider(this));
 
     m_body = new QWidget(this);
     auto *bodyLayout = new QVBoxLayout(m_body);
@@ -67,9 +67,15 @@ StreamColumn::StreamColumn(const QString &title, const QString &symbol, QWidget 
     bodyLayout->addWidget(m_stream);
     layout->addWidget(m_body, 1);
 
+    // The prominent bordered look at the small control size: white on the brand colour.
     m_backToLive = new QPushButton(backToLiveText, m_body);
-    m_backToLive->setDefault(true);
-    m_backToLive->setFont(sized(font(), 11));
+    m_backToLive->setFont(sized(font(), 11, QFont::DemiBold));
+    m_backToLive->setCursor(Qt::PointingHandCursor);
+    const QColor jade = Brand::jade();
+    m_backToLive->setStyleSheet(
+        QStringLiteral("QPushButton { color: white; background: %1; border: 1px solid %1; border-radius: 6px; "
+                       "padding: 3px 10px; } QPushButton:pressed { background: %2; }")
+            .arg(jade.name(), jade.darker(120).name()));
     m_backToLive->hide();
     m_body->installEventFilter(this);
     connect(m_backToLive, &QPushButton::clicked, this, &StreamColumn::backToLive);
@@ -78,6 +84,21 @@ StreamColumn::StreamColumn(const QString &title, const QString &symbol, QWidget 
 void StreamColumn::setTrailing(const QString &trailing)
 {
     m_trailing->setText(trailing);
+    fitTrailing();
+}
+
+void StreamColumn::fitTrailing()
+{
+    // A narrow column keeps its title whole and leaves the caption out.
+    const QLayout *row = m_header->layout();
+    const QMargins margins = row->contentsMargins();
+    int needed = margins.left() + margins.right() + m_title->sizeHint().width() + m_trailing->sizeHint().width();
+    for (int i = 0; i < row->count(); ++i) {
+        if (const QWidget *item = row->itemAt(i)->widget(); item != nullptr && item != m_title && item != m_trailing)
+            needed += item->sizeHint().width() + row->spacing();
+    }
+    needed += 2 * row->spacing();
+    m_trailing->setVisible(!m_trailing->text().isEmpty() && m_header->width() >= needed);
 }
 
 void StreamColumn::setFollows(bool follows)
@@ -93,6 +114,8 @@ bool StreamColumn::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == m_body && event->type() == QEvent::Resize)
         placeButton();
+    if (watched == m_header && event->type() == QEvent::Resize)
+        fitTrailing();
     return QWidget::eventFilter(watched, event);
 }
 

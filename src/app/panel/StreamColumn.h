@@ -38,7 +38,9 @@ protected:
 
 private:
     void placeButton();
+    void fitTrailing();
 
+    QWidget *m_header = nullptr;
     QLabel *m_title = nullptr;
     QLabel *m_trailing = nullptr;
     QWidget *m_body = nullptr;

@@ -1,6 +1,7 @@
 #include "app/panel/StyledTextRenderer.h"
 
 #include <QFontDatabase>
+#include <QGuiApplication>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextFrame>
@@ -13,7 +14,7 @@ namespace {
 
 const QStringList &systemFamilies()
 {
-    static const QStringList families {QFontDatabase::systemFont(QFontDatabase::GeneralFont).family()};
+    static const QStringList families {QGuiApplication::font().families().value(0, QGuiApplication::font().family())};
     return families;
 }
 

@@ -5,6 +5,7 @@
 #include "app/journal/SessionJournal.h"
 #include "app/panel/DisclosureGroup.h"
 #include "app/panel/InterviewGlass.h"
+#include "app/workspace/ResizedFont.h"
 #include "core/foundation/Uuid.h"
 #include "core/model/TimeLabel.h"
 
@@ -80,7 +81,7 @@ SessionEvidenceView::SessionEvidenceView(const QUuid &id, Services services, QWi
         m_group->content());
     secondary(retention);
     QFont caption = retention->font();
-    caption.setPointSizeF(qMax(1.0, caption.pointSizeF() - 2));
+    caption = resizedFont(caption, -2);
     retention->setFont(caption);
     content->addWidget(retention);
 

@@ -9,6 +9,7 @@
 #include "app/panel/InterviewWindowControls.h"
 #include "app/panel/WindowDragHandle.h"
 #include "app/session/SessionModel.h"
+#include "app/shell/InterfaceFont.h"
 #include "app/workspace/WorkspaceView.h"
 #include "platform/tray/SystemTrayStatusItem.h"
 
@@ -97,6 +98,7 @@ AppDelegate::~AppDelegate()
 
 void AppDelegate::launch()
 {
+    useInterfaceFont();
     Brand::loadResources();
     QApplication::setWindowIcon(QIcon(Brand::resource(QStringLiteral("brivane"), QStringLiteral("svg"))));
     installMenu();

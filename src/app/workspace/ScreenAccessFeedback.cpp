@@ -22,7 +22,7 @@ QColor iconColour(ScreenAccessCheck::State state)
     case ScreenAccessCheck::State::ready:
         return WorkspaceStyle::accent();
     case ScreenAccessCheck::State::failed:
-        return QColor(255, 149, 0);
+        return WorkspaceStyle::ink();
     case ScreenAccessCheck::State::idle:
     case ScreenAccessCheck::State::checking:
     case ScreenAccessCheck::State::cancelled:

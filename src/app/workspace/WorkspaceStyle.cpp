@@ -5,6 +5,7 @@
 #include "app/workspace/WorkspaceDate.h"
 
 #include <QFontDatabase>
+#include <QGuiApplication>
 
 namespace brivane {
 
@@ -30,7 +31,8 @@ double WorkspaceStyle::columnWidth(double width)
 
 QFont WorkspaceStyle::font(int size, QFont::Weight weight, double tracking)
 {
-    QFont font = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
+    // The application's typeface (the system font unless the application chose another).
+    QFont font = QGuiApplication::font();
     font.setPixelSize(size);
     font.setWeight(weight);
     if (tracking != 0)

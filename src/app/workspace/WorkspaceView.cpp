@@ -6,6 +6,7 @@
 #include "app/preparation/PreparationStore.h"
 #include "app/session/SessionModel.h"
 #include "app/workspace/PlainLabel.h"
+#include "app/workspace/WheelGuard.h"
 #include "app/workspace/WorkspaceButtonStyle.h"
 #include "app/workspace/WorkspacePages.h"
 #include "app/workspace/WorkspaceState.h"
@@ -84,6 +85,7 @@ WorkspaceView::WorkspaceView(
     , m_services(services.withDefaults())
     , m_preparation(new PreparationStore(m_services.preparation, this))
 {
+    WheelGuard::install();
     const WorkspaceState::Start start = WorkspaceState::start(initialPage);
     m_page = start.page;
     m_settingsSection = start.settingsSection;

@@ -1,10 +1,12 @@
 #include "app/insights/InsightCard.h"
 #include "app/insights/InsightColumn.h"
 #include "app/insights/InsightControls.h"
+#include "app/insights/InsightReportView.h"
 #include "app/insights/InsightTextView.h"
 #include "app/insights/PythonEvidenceView.h"
 #include "app/insights/PythonTestSheet.h"
 #include "app/panel/DisclosureGroup.h"
+#include "app/workspace/WorkspaceStyle.h"
 #include "platform/system/FakeUrlOpener.h"
 #include "FakeInsightViewModel.h"
 #include "support/QtPrinters.h"
@@ -331,4 +333,34 @@ TEST(InsightViews, ReportViewEmptyAndRuns)
     ASSERT_EQ(groups[0]->findChildren<InsightCard *>().size(), 1);
     EXPECT_EQ(groups[0]->findChildren<InsightCard *>().first()->entry().title, QStringLiteral("Matched card"));
     EXPECT_TRUE(groups[1]->findChildren<InsightCard *>().isEmpty());
+}
+
+// On a workspace page, whose fonts are sized in pixels, the controls' note and the
+// report's title keep a readable size relative to the page's text.
+TEST(InsightViews, SmallerAndLargerTextsFollowAPixelSizedPage)
+{
+    QWidget page;
+    page.setFont(WorkspaceStyle::font(14));
+    FakeInsightViewModel model;
+    auto *controls = new InsightControls(&model, &page);
+    QList<int> sizes;
+    for (const QLabel *label : controls->findChildren<QLabel *>()) {
+        if (label->wordWrap())
+            sizes.append(label->font().pixelSize());
+    }
+    EXPECT_EQ(sizes, QList<int> {12});
+
+    SessionAnalysis analysis;
+    InsightRun run;
+    run.id = QUuid::createUuid();
+    run.question = QStringLiteral("How would you shard it?");
+    analysis.runs = {run};
+    auto *report = new InsightReportView(analysis, nullptr, &page);
+    const QLabel *title = nullptr;
+    for (const QLabel *label : report->findChildren<QLabel *>()) {
+        if (label->text() == QStringLiteral("AI performance"))
+            title = label;
+    }
+    ASSERT_NE(title, nullptr);
+    EXPECT_EQ(title->font().pixelSize(), 20);
 }

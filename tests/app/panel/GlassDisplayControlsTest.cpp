@@ -6,6 +6,8 @@
 #include "app/panel/OverlaySwatch.h"
 #include "app/panel/PercentageControl.h"
 
+#include <QCoreApplication>
+#include <QFrame>
 #include <QLabel>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -155,4 +157,32 @@ TEST(GlassDisplayControlsTest, WithoutCompositingTheWindowIsAnOpaqueRoundedShape
     EXPECT_FALSE(shape.contains(QPoint(1, 1)));
     EXPECT_FALSE(shape.contains(QPoint(298, 198)));
     EXPECT_TRUE(shape.contains(QPoint(150, 100)));
+}
+
+// The display settings' dividers are hairlines of faint ink, as on the rest of the glass.
+TEST(GlassDisplayControls, DividersAreFaintHairlines)
+{
+    QWidget host;
+    host.setAutoFillBackground(true);
+    QPalette palette = host.palette();
+    palette.setColor(QPalette::Window, Qt::white);
+    host.setPalette(palette);
+    auto *controls = new GlassDisplayControls(&host);
+    host.resize(360, controls->sizeHint().height());
+    controls->resize(host.size());
+    host.show();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    const QImage image = host.grab().toImage();
+    int dividers = 0;
+    for (const QFrame *frame : controls->findChildren<QFrame *>()) {
+        if (frame->frameShape() != QFrame::HLine)
+            continue;
+        ++dividers;
+        EXPECT_EQ(frame->height(), 1);
+        const QPoint middle = frame->mapTo(&host, QPoint(frame->width() / 2, 0));
+        const QColor drawn = image.pixelColor(middle * image.devicePixelRatio());
+        EXPECT_GT(qGray(drawn.rgb()), 200) << drawn.name().toStdString();
+        EXPECT_LT(qGray(drawn.rgb()), 250) << drawn.name().toStdString();
+    }
+    EXPECT_EQ(dividers, 2);
 }

@@ -21,6 +21,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFrame>
 #include <QLabel>
 #include <QPushButton>
 #include <QSlider>
@@ -263,6 +264,14 @@ TEST_F(InterviewPanelViewTest, ColumnsFollowTheInsightModeAndTheSwitches)
     v.settingsButton()->click();
     PanelSettingsPopover *popover = v.settingsPopover();
     ASSERT_TRUE(popover->isVisible());
+    // Dividers on the glass are hairlines of faint ink, in the popover as in the panel.
+    for (QWidget *root : {static_cast<QWidget *>(&v), static_cast<QWidget *>(popover)}) {
+        for (const QFrame *frame : root->findChildren<QFrame *>()) {
+            if (frame->frameShape() == QFrame::HLine && frame->isVisibleTo(root)) {
+                EXPECT_EQ(frame->height(), 1) << frame->parentWidget()->metaObject()->className();
+            }
+        }
+    }
     EXPECT_TRUE(popover->showConversationSwitch()->isChecked());
     EXPECT_TRUE(popover->showInsightsSwitch()->isChecked());
     popover->showConversationSwitch()->click();

@@ -1,11 +1,14 @@
 // The real `brivane --smoke-test DIR`, run through scripts/with-display on a private X server
 // with a window manager, as a person without a display would run it. The report must say
-// "passed": true and every screen must be a PNG of its window's size.
+// "passed": true, every screen must be a PNG of its window's size, and the layout check must
+// find no text cut and no page squeezed on any screen, as rendered and at its window's
+// smallest size.
 #include "support/SelfTestRun.h"
 
 #include <QDir>
 #include <QFile>
 #include <QImageReader>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTemporaryDir>
@@ -42,7 +45,7 @@ TEST(SmokeTestRun, PassesAndRendersEveryScreenAtItsWindowsSize)
     ASSERT_TRUE(reportFile.open(QIODevice::ReadOnly)) << run.log.toStdString();
     const QByteArray reportBytes = reportFile.readAll();
     const QJsonObject report = QJsonDocument::fromJson(reportBytes).object();
-    EXPECT_EQ(report.size(), 23) << reportBytes.toStdString();
+    EXPECT_EQ(report.size(), 24) << reportBytes.toStdString();
     EXPECT_TRUE(report.value(u"passed"_qs).isBool());
     EXPECT_TRUE(report.value(u"passed"_qs).toBool()) << reportBytes.toStdString() << "\n" << run.log.toStdString();
     EXPECT_FALSE(report.value(u"screenCaptureUsed"_qs).toBool(true));
@@ -65,7 +68,13 @@ TEST(SmokeTestRun, PassesAndRendersEveryScreenAtItsWindowsSize)
         {u"history.png"_qs, workspace},
         {u"local-report.png"_qs, workspace},
     };
+    const QJsonObject layout = report.value(u"layoutProblems"_qs).toObject();
+    EXPECT_EQ(layout.size(), screens.size()) << reportBytes.toStdString();
     for (const Screen &screen : screens) {
+        const QJsonValue problems = layout.value(screen.file);
+        EXPECT_TRUE(problems.isArray()) << screen.file.toStdString();
+        EXPECT_TRUE(problems.toArray().isEmpty())
+            << screen.file.toStdString() << ": " << QJsonDocument(problems.toArray()).toJson().toStdString();
         QImageReader reader(out.filePath(screen.file));
         EXPECT_EQ(reader.format(), QByteArray("png")) << screen.file.toStdString();
         const QImage image = reader.read();

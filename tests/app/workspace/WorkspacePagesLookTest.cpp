@@ -3,6 +3,8 @@
 // text with an "&" ("R&D") included. Set BRIVANE_SNAPSHOTS to a folder to look at the renders.
 #include "app/debug/LayoutCheck.h"
 #include "app/knowledge/ExploreBrowser.h"
+#include "app/library/KnowledgeView.h"
+#include "app/preparation/ConversationSetupView.h"
 #include "app/settings/SettingsSections.h"
 #include "app/workspace/WorkspaceCard.h"
 #include "app/workspace/WorkspaceView.h"
@@ -13,12 +15,16 @@
 #include "support/FakePreparationService.h"
 #include "support/QtPrinters.h"
 
+#include <QApplication>
+#include <QComboBox>
 #include <QCoreApplication>
 #include <QDir>
 #include <QJsonArray>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QWheelEvent>
+#include <QtTest/qtestspontaneevent.h>
 
 #include <gtest/gtest.h>
 
@@ -151,8 +157,12 @@ protected:
     void snapshot(const QString &name)
     {
         const QString folder = qEnvironmentVariable("BRIVANE_SNAPSHOTS");
-        if (!folder.isEmpty())
-            view->grab().save(QDir(folder).filePath(name + QStringLiteral(".png")));
+        if (folder.isEmpty())
+            return;
+        view->grab().save(QDir(folder).filePath(name + QStringLiteral(".png")));
+        // The whole page too, below the fold included.
+        if (view->pageWidget())
+            view->pageWidget()->grab().save(QDir(folder).filePath(name + QStringLiteral("-page.png")));
     }
 
     static QString sizeName(QSize size) { return QStringLiteral("%1x%2").arg(size.width()).arg(size.height()); }
@@ -231,4 +241,72 @@ TEST_F(WorkspacePagesLookTest, NavigationShowsTheTopOfTheNextPage)
     view->navigationItem(u"Prepare"_qs)->click();
     settle();
     EXPECT_EQ(bar->value(), 0);
+}
+
+TEST_F(WorkspacePagesLookTest, TheWheelOverADropDownScrollsThePageUntilTheDropDownHasFocus)
+{
+    SessionModel &m = signedInModel();
+    open(m, u"Prepare"_qs, smallest);
+    auto *setup = view->pageWidget()->findChild<ConversationSetupView *>();
+    ASSERT_NE(setup, nullptr);
+    QComboBox *type = setup->typePicker();
+    QScrollBar *bar = view->pageArea()->verticalScrollBar();
+    ASSERT_GT(bar->maximum(), 0);
+    const QString chosen = type->currentText();
+
+    // As the window system delivers it to the control under the pointer.
+    const auto wheel = [&](int steps) {
+        const QPointF inside(type->width() / 2.0, type->height() / 2.0);
+        QWheelEvent event(inside, type->mapToGlobal(inside), QPoint(), QPoint(0, -120 * steps), Qt::NoButton,
+            Qt::NoModifier, Qt::NoScrollPhase, false);
+        QSpontaneKeyEvent::setSpontaneous(&event);
+        QApplication::instance()->notify(type, &event);
+        processEventsFor(5ms);
+    };
+
+    // Over the drop-down, the wheel moves the page and leaves the choice alone.
+    wheel(1);
+    EXPECT_EQ(type->currentText(), chosen);
+    EXPECT_GT(bar->value(), 0);
+    EXPECT_FALSE(type->hasFocus());
+
+    // Once the user has focused it, the wheel changes the choice.
+    type->setFocus();
+    const int scrolled = bar->value();
+    wheel(1);
+    EXPECT_NE(type->currentText(), chosen);
+    EXPECT_EQ(bar->value(), scrolled);
+}
+
+TEST_F(WorkspacePagesLookTest, TheEntryReaderShowsALongTitleWholeFromTheFirstPaint)
+{
+    SessionModel &m = signedInModel();
+    m.setKnowledge({item(1,
+        u"How I rebuilt the payments pipeline after the outage and what the team learned from running "
+        u"it for a year"_qs)});
+    const auto knowledgePage = [this] { return qobject_cast<KnowledgeView *>(view->pageWidget()); };
+    // Only the layouts asked for so far have run when the window first paints.
+    const auto expectWholeAtFirstPaint = [this] {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        const QStringList cut = LayoutCheck::problems(view.get());
+        EXPECT_TRUE(cut.isEmpty()) << cut.join(u'\n').toStdString();
+    };
+
+    // Opened from the shelf, as a click on its row does.
+    for (const QSize size : {smallest, usual}) {
+        open(m, u"Knowledge"_qs, size);
+        ASSERT_NE(knowledgePage(), nullptr);
+        knowledgePage()->setSelected(numbered(1));
+        expectWholeAtFirstPaint();
+    }
+
+    // Built with the entry open in a window that gets its size once shown.
+    view = std::make_unique<WorkspaceView>(m, u"Knowledge"_qs, services());
+    ASSERT_NE(knowledgePage(), nullptr);
+    knowledgePage()->setSelected(numbered(1));
+    view->show();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    view->resize(smallest);
+    expectWholeAtFirstPaint();
+    snapshot(u"knowledge-reader"_qs);
 }
