@@ -709,8 +709,10 @@ TEST_F(KnowledgeViewTest, LongAndAmpersandTitlesShowAsWrittenWithoutWideningTheP
     // Wrapped: the whole title, on at least two lines.
     KnowledgeEntryDisclosure *longTitleButton = longRow->disclosure();
     EXPECT_EQ(longTitleButton->title(), longTitle);
+    // The row takes the height its wrapped title needs once the layout has settled.
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return longTitleButton->height() == longTitleButton->heightAt(longTitleButton->width()); }));
     EXPECT_GE(longTitleButton->height(), 2 * longTitleButton->fontMetrics().height());
-    EXPECT_EQ(longTitleButton->height(), longTitleButton->heightAt(longTitleButton->width()));
     EXPECT_EQ(ampersandRow->disclosure()->title(), u"R&D budget"_qs);
     EXPECT_TRUE(ampersandRow->disclosure()->text().isEmpty()) << "no shortcut from the title";
     EXPECT_EQ(ampersandRow->disclosure()->accessibleName(), u"Expand R&D budget"_qs);
