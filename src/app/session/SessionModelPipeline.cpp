@@ -277,7 +277,8 @@ QCoro::Task<void> SessionModel::runPipeline(QPointer<SessionModel> self, std::sh
         lookup.detail = QStringLiteral("Personal material selected in the combined request; no public lookup");
     } else {
         auto looking = lookupShared(self, policy, run->review.has_value(), questionKeywords, contextKeywords, strategy);
-        const ContextEnvelope envelope = ModelClient::build(run->snapshot, ContextWorkload::generate);
+        auto building = ModelClient::build(run->snapshot, ContextWorkload::generate);
+        ContextEnvelope envelope = co_await std::move(building);
         lookup = co_await std::move(looking);
         if (!self)
             co_return;
