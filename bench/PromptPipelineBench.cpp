@@ -28,6 +28,7 @@
 
 #include <QCoreApplication>
 #include <QJsonObject>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <QCoroFuture>
 #include <QCoroTask>
@@ -162,18 +163,20 @@ void transcriptToAnswerRequest(benchmark::State &state)
             auto routingBytes = requestBytes(routing);
             benchmark::DoNotOptimize(co_await awaitNamed(routingBytes));
 
-            // The answer decision.
-            const QString keywords = SharedQuery::keywords(interpretation.question);
-            const QString context = SharedQuery::keywords(settings.role + u' ' + settings.jobDescription);
-            benchmark::DoNotOptimize(keywords);
-            benchmark::DoNotOptimize(context);
+            // The answer decision: the policy here, the keywords, strategy and personal
+            // material on a worker.
             const QuestionPolicy policy = QuestionPolicy::resolve(interpretation.question_type, interpretation.question,
                 settings.interviewType, settings.role, interpretation.deep_need, interpretation.external_evidence_need,
                 std::nullopt, interpretation.question_relation);
-            const SessionStrategy strategy = PreparationSelector::select(settings, items, {});
+            auto choosing = QtConcurrent::run([&settings, &items, &interpretation, policy] {
+                benchmark::DoNotOptimize(SharedQuery::keywords(interpretation.question));
+                benchmark::DoNotOptimize(SharedQuery::keywords(settings.role + u' ' + settings.jobDescription));
+                const SessionStrategy strategy = PreparationSelector::select(settings, items, {});
+                return PersonalRetriever::retrieve(items, interpretation.question, policy, strategy, {});
+            });
+            snapshot.personal = co_await choosing;
             snapshot.policy = policy;
             snapshot.currentQuestion = interpretation.question;
-            snapshot.personal = PersonalRetriever::retrieve(items, interpretation.question, policy, strategy, {});
 
             // The answer request.
             auto buildingAnswer = ModelClient::build(snapshot, ContextWorkload::generate);
