@@ -26,7 +26,6 @@
 #include "core/policy/PromptAdmission.h"
 #include "core/policy/QuickPromptPolicy.h"
 
-#include <QCoreApplication>
 #include <QJsonObject>
 #include <QtConcurrent/QtConcurrentRun>
 
@@ -34,6 +33,8 @@
 #include <QCoroTask>
 
 #include "ProjectStories.h"
+
+#include "QtBenchmarkMain.h"
 
 #include <benchmark/benchmark.h>
 
@@ -214,14 +215,7 @@ void transcriptToAnswerRequest(benchmark::State &state)
 
 BENCHMARK(transcriptToAnswerRequest)->Arg(24000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
-// The builds hand their results back through the event loop, as in the application.
 int main(int argc, char **argv)
 {
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return brivane::qtBenchmarkMain(argc, argv);
 }

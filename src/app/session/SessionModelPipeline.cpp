@@ -282,13 +282,18 @@ QCoro::Task<void> SessionModel::runPipeline(QPointer<SessionModel> self, std::sh
             return chooseMaterial(question, jobText, settings, knowledge, confirmed, runKnowledge, policy, storyIDs);
         });
     const AnswerMaterial material = co_await choosing;
-    if (!self)
-        co_return;
-    if (!self->runCurrent(*run) || self->userId() != run->user) {
+    // After each await of the decision stage: a run that is no longer current ends here.
+    const auto dropped = [&self, &run] {
+        if (!self)
+            return true;
+        if (self->runCurrent(*run) && self->userId() == run->user)
+            return false;
         self->m_lastSubmitted.clear();
         self->finishRun(*run);
+        return true;
+    };
+    if (dropped())
         co_return;
-    }
     const QString &questionKeywords = material.questionKeywords;
     const QString &contextKeywords = material.contextKeywords;
     const SessionStrategy &strategy = material.strategy;
@@ -318,13 +323,8 @@ QCoro::Task<void> SessionModel::runPipeline(QPointer<SessionModel> self, std::sh
         auto building = ModelClient::build(run->snapshot, ContextWorkload::generate);
         ContextEnvelope envelope = co_await std::move(building);
         lookup = co_await std::move(looking);
-        if (!self)
+        if (dropped())
             co_return;
-        if (!self->runCurrent(*run) || self->userId() != run->user) {
-            self->m_lastSubmitted.clear();
-            self->finishRun(*run);
-            co_return;
-        }
         const QPointer<SessionModel> weak = self;
         auto generating = client->generate(
             run->snapshot, interpretation, run->credential.access_token, run->id, lookup.hits, envelope,
