@@ -74,12 +74,13 @@ const ContextEvent *SessionContextStore::find(const QString &id) const
 
 void SessionContextStore::upsert(const ContextEvent &event)
 {
+    // Ids are unique; a revised event is mostly among the newest.
     const auto existing
-        = std::find_if(m_events.cbegin(), m_events.cend(), [&](const ContextEvent &e) { return e.id == event.id; });
-    if (existing != m_events.cend()) {
+        = std::find_if(m_events.crbegin(), m_events.crend(), [&](const ContextEvent &e) { return e.id == event.id; });
+    if (existing != m_events.crend()) {
         if (*existing == event)
             return;
-        const qsizetype index = existing - m_events.cbegin();
+        const qsizetype index = m_events.crend() - existing - 1;
         m_estimatedRawTokens -= renderedEstimate(m_facts[index]);
         m_events.removeAt(index);
         m_facts.removeAt(index);
@@ -89,7 +90,7 @@ void SessionContextStore::upsert(const ContextEvent &event)
             return source != memory.sources.cend() && *source != newHash;
         });
     }
-    // Ids are unique, so the order is total; events mostly arrive last.
+    // So the order is total; events mostly arrive last.
     const qsizetype at = std::upper_bound(m_events.cbegin(), m_events.cend(), event, storeOrder) - m_events.cbegin();
     ContextEventFacts facts = ContextEventFacts::of(event);
     m_estimatedRawTokens += renderedEstimate(facts);
