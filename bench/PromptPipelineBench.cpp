@@ -1,13 +1,17 @@
 // The local path of the prompt pipeline from one final transcript to the bytes of the
-// answer request, without the debounce and without the network: intake into the transcript
+// answer request, without the debounce and without the network, with the builds on worker
+// threads as in the application: intake into the transcript
 // and the context memory, the local filter and admission, the request front's fingerprint
 // and snapshot, the routing request's payload, the answer decision (policy, strategy,
 // personal retrieval, shared-lookup keywords) and the answer request's payload. The memory
-// holds 24k estimated tokens of conversation; the knowledge is a few large items.
+// holds 24k or 100k estimated tokens of conversation; the knowledge is a few large items.
+// Besides wall time the benchmark reports, per request, the CPU time of the GUI thread and
+// of the whole process (worker threads included).
 
 #include "app/prompting/HintSnapshot.h"
 #include "app/prompting/Interpretation.h"
 #include "app/prompting/ModelClient.h"
+#include "core/async/AwaitNamed.h"
 #include "core/context/SessionContextStore.h"
 #include "core/knowledge/SharedQuery.h"
 #include "core/model/TextPolicy.h"
@@ -23,16 +27,29 @@
 #include "core/policy/QuickPromptPolicy.h"
 
 #include <QJsonObject>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <QCoroFuture>
+#include <QCoroTask>
 
 #include "ProjectStories.h"
 
+#include "QtBenchmarkMain.h"
+
 #include <benchmark/benchmark.h>
+
+#include <ctime>
 
 using namespace brivane;
 
 namespace {
 
-constexpr qint64 memoryTokens = 24000;
+double cpuSeconds(clockid_t clock)
+{
+    timespec now {};
+    clock_gettime(clock, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
+}
 
 const QString question = QStringLiteral("How would you design a rate limiter for an API that serves 10k requests per "
                                         "second, and what happens when the cache node fails?");
@@ -43,7 +60,7 @@ struct Conversation {
     PromptAdmission admission;
 };
 
-Conversation conversation()
+Conversation conversation(qint64 memoryTokens)
 {
     Conversation c;
     const QString answer = QStringLiteral(
@@ -70,27 +87,30 @@ Interpretation routed()
     return Interpretation::fromJson(json).value();
 }
 
-// The body the transport would send: the first cut of the envelope that fits the workload.
-QByteArray requestBytes(const BudgetedRequest &request)
+// The body the transport would send: the first cut of the envelope that fits the workload,
+// each cut made on a worker as the client makes it.
+QCoro::Task<qint64> requestBytes(BudgetedRequest request)
 {
     const QString effort = RequestBudget::effectiveEffort(request.model, request.effort);
-    const qint64 first = ContextTokens::estimate(request.envelope.render(std::nullopt).text)
-        + ContextTokens::estimate(request.instructions);
-    QByteArray body;
-    for (const std::optional<qint64> &target : RequestBudget::selectionTargets(request.workload, first)) {
-        auto selection = BudgetedSelection::make(request, request.envelope.render(target), effort);
+    BudgetedSelection::Targets targets {};
+    qint64 bytes = 0;
+    for (qsizetype index = 0; index < RequestBudget::selectionCount; ++index) {
+        auto making = BudgetedSelection::attempt(request, targets, index, effort, {});
+        BudgetedSelection::Attempt made = co_await making;
+        targets = made.targets;
+        const JsonResult<BudgetedSelection> &selection = made.selection;
         if (!selection)
             continue;
-        body = selection->body;
+        bytes = selection->body.size();
         if (RequestBudget::fits(selection->localEstimate, request.workload, request.maxTokens, request.model))
             break;
     }
-    return body;
+    co_return bytes;
 }
 
 void transcriptToAnswerRequest(benchmark::State &state)
 {
-    const Conversation base = conversation();
+    const Conversation base = conversation(state.range(0));
     const QList<KnowledgeItem> items = projectStories(4);
     Settings settings;
     settings.role = QStringLiteral("Backend Engineer");
@@ -99,11 +119,15 @@ void transcriptToAnswerRequest(benchmark::State &state)
     const Interpretation interpretation = routed();
     qint64 bytes = 0;
     int n = 0;
+    double guiCpu = 0;
+    double totalCpu = 0;
     for (auto _ : state) {
         state.PauseTiming();
         Conversation c = base;
         const Transcript said {QStringLiteral("new-%1").arg(n++), Speaker::interviewer, question, true, 9000};
         state.ResumeTiming();
+        const double guiStart = cpuSeconds(CLOCK_THREAD_CPUTIME_ID);
+        const double totalStart = cpuSeconds(CLOCK_PROCESS_CPUTIME_ID);
 
         // Intake and admission.
         c.store.upsert(said);
@@ -121,49 +145,77 @@ void transcriptToAnswerRequest(benchmark::State &state)
         snapshot.settings = settings;
         snapshot.trigger = QStringLiteral("Interviewer completed a turn");
 
-        // The routing request.
-        const ModelChoice choice = settings.quickChoice();
-        const BudgetedRequest routing {.accessToken = QStringLiteral("token"), .model = QStringLiteral("gpt-6-luna"),
-            .instructions = ModelInstructions::interpret(settings.language),
-            .envelope = ModelClient::build(snapshot, ContextWorkload::interpret),
-            .workload = ContextWorkload::interpret, .name = QStringLiteral("interview_event"),
-            .schema = ModelSchemas::interpretation(), .maxTokens = 600, .effort = QStringLiteral("none"),
-            .traceGroupID = std::nullopt, .image = std::nullopt};
-        bytes = requestBytes(routing).size();
+        bytes = QCoro::waitFor([&]() -> QCoro::Task<qint64> {
+            // The routing request.
+            const ModelChoice choice = settings.quickChoice();
+            auto buildingRouting = ModelClient::build(snapshot, ContextWorkload::interpret);
+            ContextEnvelope routingContext = co_await awaitNamed(buildingRouting);
+            const BudgetedRequest routing {.accessToken = QStringLiteral("token"),
+                .model = QStringLiteral("gpt-6-luna"),
+                .instructions = ModelInstructions::interpret(settings.language),
+                .envelope = std::move(routingContext),
+                .workload = ContextWorkload::interpret,
+                .name = QStringLiteral("interview_event"),
+                .schema = ModelSchemas::interpretation(),
+                .maxTokens = 600,
+                .effort = QStringLiteral("none"),
+                .traceGroupID = std::nullopt,
+                .image = std::nullopt};
+            auto routingBytes = requestBytes(routing);
+            benchmark::DoNotOptimize(co_await awaitNamed(routingBytes));
 
-        // The answer decision.
-        const QString keywords = SharedQuery::keywords(interpretation.question);
-        const QString context = SharedQuery::keywords(settings.role + u' ' + settings.jobDescription);
-        benchmark::DoNotOptimize(keywords);
-        benchmark::DoNotOptimize(context);
-        const QuestionPolicy policy = QuestionPolicy::resolve(interpretation.question_type, interpretation.question,
-            settings.interviewType, settings.role, interpretation.deep_need, interpretation.external_evidence_need,
-            std::nullopt, interpretation.question_relation);
-        const SessionStrategy strategy = PreparationSelector::select(settings, items, {});
-        snapshot.policy = policy;
-        snapshot.currentQuestion = interpretation.question;
-        snapshot.personal = PersonalRetriever::retrieve(items, interpretation.question, policy, strategy, {});
+            // The answer decision: the policy here, the keywords, strategy and personal
+            // material on a worker.
+            const QuestionPolicy policy = QuestionPolicy::resolve(interpretation.question_type, interpretation.question,
+                settings.interviewType, settings.role, interpretation.deep_need, interpretation.external_evidence_need,
+                std::nullopt, interpretation.question_relation);
+            auto choosing = QtConcurrent::run([&settings, &items, &interpretation, policy] {
+                benchmark::DoNotOptimize(SharedQuery::keywords(interpretation.question));
+                benchmark::DoNotOptimize(SharedQuery::keywords(settings.role + u' ' + settings.jobDescription));
+                const SessionStrategy strategy = PreparationSelector::select(settings, items, {});
+                return PersonalRetriever::retrieve(items, interpretation.question, policy, strategy, {});
+            });
+            snapshot.personal = co_await choosing;
+            snapshot.policy = policy;
+            snapshot.currentQuestion = interpretation.question;
 
-        // The answer request.
-        QList<ContextSection> sections = ModelClient::build(snapshot, ContextWorkload::generate).sections();
-        sections.append(ContextSection {QStringLiteral("decision"),
-            QStringLiteral("Interpretation (inference, verify against source evidence):\nDecision: answer\nReason: ")
-                + interpretation.reason + QStringLiteral("\nRequest: ") + interpretation.question,
-            1, true, std::nullopt});
-        const BudgetedRequest answer {.accessToken = QStringLiteral("token"), .model = choice.model,
-            .instructions = ModelInstructions::generate(settings.language, policy, true),
-            .envelope = ContextEnvelope(std::move(sections)), .workload = ContextWorkload::generate,
-            .name = QStringLiteral("interview_hint"), .schema = ModelSchemas::requiredHint(),
-            .maxTokens = choice.outputBudget(policy.maxQuickTokens()), .effort = choice.effort,
-            .traceGroupID = std::nullopt, .image = std::nullopt};
-        bytes = requestBytes(answer).size();
+            // The answer request.
+            auto buildingAnswer = ModelClient::build(snapshot, ContextWorkload::generate);
+            ContextEnvelope envelope = co_await awaitNamed(buildingAnswer);
+            envelope.append(ContextSection {QStringLiteral("decision"),
+                QStringLiteral(
+                    "Interpretation (inference, verify against source evidence):\nDecision: answer\nReason: ")
+                    + interpretation.reason + QStringLiteral("\nRequest: ") + interpretation.question,
+                1, true, std::nullopt});
+            const BudgetedRequest answer {.accessToken = QStringLiteral("token"),
+                .model = choice.model,
+                .instructions = ModelInstructions::generate(settings.language, policy, true),
+                .envelope = std::move(envelope),
+                .workload = ContextWorkload::generate,
+                .name = QStringLiteral("interview_hint"),
+                .schema = ModelSchemas::requiredHint(),
+                .maxTokens = choice.outputBudget(policy.maxQuickTokens()),
+                .effort = choice.effort,
+                .traceGroupID = std::nullopt,
+                .image = std::nullopt};
+            auto answerBytes = requestBytes(answer);
+            co_return co_await awaitNamed(answerBytes);
+        }());
         benchmark::DoNotOptimize(bytes);
+        guiCpu += cpuSeconds(CLOCK_THREAD_CPUTIME_ID) - guiStart;
+        totalCpu += cpuSeconds(CLOCK_PROCESS_CPUTIME_ID) - totalStart;
     }
+    state.counters["guiCpuMs"] = benchmark::Counter(guiCpu * 1000, benchmark::Counter::kAvgIterations);
+    state.counters["totalCpuMs"] = benchmark::Counter(totalCpu * 1000, benchmark::Counter::kAvgIterations);
     state.counters["memoryTokens"] = static_cast<double>(base.context.estimatedRawTokens());
     state.counters["answerBytes"] = static_cast<double>(bytes);
 }
 
 } // namespace
 
-BENCHMARK(transcriptToAnswerRequest)->Unit(benchmark::kMillisecond);
-BENCHMARK_MAIN();
+BENCHMARK(transcriptToAnswerRequest)->Arg(24000)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+int main(int argc, char **argv)
+{
+    return brivane::qtBenchmarkMain(argc, argv);
+}

@@ -18,6 +18,8 @@
 #include <QTimer>
 #include <QElapsedTimer>
 
+#include "QtBenchmarkMain.h"
+
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -264,11 +266,5 @@ BENCHMARK(BM_RequestAfterACancelledMinute)->UseManualTime()->Unit(benchmark::kMi
 
 int main(int argc, char **argv)
 {
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return brivane::qtBenchmarkMain(argc, argv);
 }

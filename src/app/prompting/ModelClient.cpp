@@ -12,6 +12,9 @@
 #include "core/policy/ScreenTextPolicy.h"
 
 #include <QPointer>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <QCoroFuture>
 
 namespace brivane {
 
@@ -88,21 +91,24 @@ ModelClient::ModelClient(BudgetedResponsesClient::Options options, QObject *pare
 QCoro::Task<std::expected<Interpretation, ModelRequestError>> ModelClient::interpret(
     HintSnapshot snapshot, QString accessToken, std::optional<QUuid> traceGroupID, CancelToken cancel)
 {
-    QList<ContextSection> sections;
+    QPointer<ModelClient> self(this);
+    auto building = build(snapshot, ContextWorkload::interpret);
+    ContextEnvelope envelope = co_await awaitNamed(building);
+    if (!self)
+        co_return std::unexpected(ModelRequestError(Cancelled {}));
     if (snapshot.settings.screenCaptureEnabled() && snapshot.screenImage) {
         // Only the reason is mentioned: routing never sees the picture.
-        sections.append(pinned(QStringLiteral("visual-screen"),
+        envelope.prepend(pinned(QStringLiteral("visual-screen"),
             QStringLiteral("A current screen crop is available for answering: ") + snapshot.screenImage->reason()
                 + QStringLiteral(". If the relevant question relies on its layout/diagram, choose review rather than "
                                  "ignoring missing OCR details. Do not invent unseen contents.")));
     }
-    sections.append(build(snapshot, ContextWorkload::interpret).sections());
 
     BudgetedRequest request {
         .accessToken = std::move(accessToken),
         .model = ModelChoice::routing().model,
         .instructions = ModelInstructions::interpret(snapshot.settings.language),
-        .envelope = ContextEnvelope(std::move(sections)),
+        .envelope = std::move(envelope),
         .workload = ContextWorkload::interpret,
         .name = interpretName,
         .schema = ModelSchemas::interpretation(),
@@ -129,12 +135,17 @@ QCoro::Task<std::expected<BudgetedResult<PersonalTurn>, ModelRequestError>> Mode
     const QString question = latest ? latest->text : QString();
     snapshot.personal = PersonalRetriever::retrieve(snapshot.knowledge, question, strategy.policy, strategy, {});
 
+    QPointer<ModelClient> self(this);
+    auto building = build(snapshot, ContextWorkload::generate);
+    ContextEnvelope envelope = co_await awaitNamed(building);
+    if (!self)
+        co_return std::unexpected(ModelRequestError(Cancelled {}));
     const ModelChoice choice = snapshot.settings.quickChoice();
     BudgetedRequest request {
         .accessToken = std::move(accessToken),
         .model = choice.model,
         .instructions = ModelInstructions::personalTurn(snapshot.settings.language, strategy.policy),
-        .envelope = build(snapshot, ContextWorkload::generate),
+        .envelope = std::move(envelope),
         .workload = ContextWorkload::generate,
         .name = hintName,
         .schema = ModelSchemas::personalTurn(),
@@ -156,10 +167,18 @@ QCoro::Task<std::expected<BudgetedResult<GeneratedHint>, GenerateError>> ModelCl
     const QuestionPolicy policy = answerPolicy(snapshot, interpretation);
     const bool answerRequired = interpretation.action == u"answer" || interpretation.action == u"adapt";
 
-    QList<ContextSection> sections
-        = prepared ? prepared->sections() : build(snapshot, ContextWorkload::generate).sections();
-    sections.append(SharedKnowledgeHit::budgetedSections(shared, sharedSectionTokens));
-    sections.append(pinned(QStringLiteral("decision"),
+    QPointer<ModelClient> self(this);
+    ContextEnvelope envelope;
+    if (prepared) {
+        envelope = std::move(*prepared);
+    } else {
+        auto building = build(snapshot, ContextWorkload::generate);
+        envelope = co_await awaitNamed(building);
+        if (!self)
+            co_return Result(std::unexpect, Cancelled {});
+    }
+    envelope.append(SharedKnowledgeHit::budgetedSections(shared, sharedSectionTokens));
+    envelope.append(pinned(QStringLiteral("decision"),
         QStringLiteral("Interpretation (inference, verify against source evidence):\nDecision: ")
             + interpretation.action + QStringLiteral("\nReason: ") + interpretation.reason
             + QStringLiteral("\nRequest: ") + interpretation.question));
@@ -169,7 +188,7 @@ QCoro::Task<std::expected<BudgetedResult<GeneratedHint>, GenerateError>> ModelCl
         .accessToken = std::move(accessToken),
         .model = choice.model,
         .instructions = ModelInstructions::generate(snapshot.settings.language, policy, answerRequired),
-        .envelope = ContextEnvelope(std::move(sections)),
+        .envelope = std::move(envelope),
         .workload = ContextWorkload::generate,
         .name = hintName,
         .schema = answerRequired ? ModelSchemas::requiredHint() : ModelSchemas::hint(),
@@ -179,7 +198,6 @@ QCoro::Task<std::expected<BudgetedResult<GeneratedHint>, GenerateError>> ModelCl
         .image = answerImage(snapshot, interpretation),
     };
 
-    QPointer<ModelClient> self(this);
     for (int attempt = 0; attempt < 2; ++attempt) {
         if (attempt == 1) {
             if (m_transport->onEvent)
@@ -252,7 +270,14 @@ QCoro::Task<std::expected<QString, ModelRequestError>> ModelClient::verify(
     co_return std::move(result->value.status);
 }
 
-ContextEnvelope ModelClient::build(const HintSnapshot &snapshot, ContextWorkload workload)
+QCoro::Task<ContextEnvelope> ModelClient::build(HintSnapshot snapshot, ContextWorkload workload)
+{
+    auto running
+        = QtConcurrent::run([snapshot = std::move(snapshot), workload] { return compose(snapshot, workload); });
+    co_return co_await running;
+}
+
+ContextEnvelope ModelClient::compose(const HintSnapshot &snapshot, ContextWorkload workload)
 {
     std::optional<PersonalRetrieval> personal;
     if (workload == ContextWorkload::generate || workload == ContextWorkload::insights) {
@@ -272,12 +297,11 @@ ContextEnvelope ModelClient::build(const HintSnapshot &snapshot, ContextWorkload
         reduced = snapshot.context.withoutScreenEvidence();
     const SessionContextStore &memory = reduced ? *reduced : snapshot.context;
 
-    QList<ContextSection> sections = ContextBuilder::build(
-        memory, snapshot.settings, snapshot.knowledge, snapshot.trigger, workload, false, personal)
-                                         .sections();
+    ContextEnvelope envelope = ContextBuilder::build(
+        memory, snapshot.settings, snapshot.knowledge, snapshot.trigger, workload, false, personal);
 
     if (snapshot.currentQuestion && !snapshot.currentQuestion->isEmpty()) {
-        sections.append(pinned(QStringLiteral("tracked-question"),
+        envelope.append(pinned(QStringLiteral("tracked-question"),
             QStringLiteral("Historical question tracking (not a selection of the current question): ")
                 + *snapshot.currentQuestion + QStringLiteral("\nAnswer actually displayed for this question: ")
                 + (snapshot.currentQuestionAnswered ? QStringLiteral("yes") : QStringLiteral("no"))
@@ -290,22 +314,17 @@ ContextEnvelope ModelClient::build(const HintSnapshot &snapshot, ContextWorkload
             if (it->kind != ContextEvent::Kind::interviewer && it->kind != ContextEvent::Kind::candidate)
                 continue;
             if (it->kind == ContextEvent::Kind::interviewer) {
-                const QString &id = it->id;
-                const auto found = std::find_if(sections.cbegin(), sections.cend(),
-                    [&id](const ContextSection &section) { return section.id == id; });
-                if (found != sections.cend()) {
-                    const QString text = found->text;
-                    sections.erase(found);
-                    sections.append(pinned(id,
+                if (const auto latest = envelope.take(it->id)) {
+                    envelope.append(pinned(it->id,
                         QStringLiteral("LATEST INTERVIEWER TURN — classify the entire source, including requests "
                                        "after acknowledgments. Earlier question tracking must not replace this turn.\n")
-                            + text));
+                            + latest->text));
                 }
             }
             break;
         }
     }
-    return ContextEnvelope(std::move(sections));
+    return envelope;
 }
 
 } // namespace brivane

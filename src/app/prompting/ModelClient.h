@@ -83,9 +83,11 @@ public:
         QString accessToken, QString model, CancelToken cancel = {});
 
     // The context of the snapshot for a workload: the session's sections, the tracked
-    // question, and the newest interviewer turn moved to the end.
-    [[nodiscard]] static ContextEnvelope build(const HintSnapshot &snapshot, ContextWorkload workload);
-
+    // question, and the newest interviewer turn moved to the end. Built on a worker thread
+    // from the snapshot, which the caller hands over as a copy.
+    [[nodiscard]] static QCoro::Task<ContextEnvelope> build(HintSnapshot snapshot, ContextWorkload workload);
+    // The same context, built on the calling thread; pure, so any thread may call it.
+    [[nodiscard]] static ContextEnvelope compose(const HintSnapshot &snapshot, ContextWorkload workload);
 
 private:
     BudgetedResponsesClient *m_transport;

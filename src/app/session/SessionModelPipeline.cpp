@@ -18,6 +18,10 @@
 #include "core/policy/PreparationSelector.h"
 #include "core/policy/QuestionPolicy.h"
 
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <QCoroFuture>
+
 namespace brivane {
 
 namespace {
@@ -59,6 +63,28 @@ QCoro::Task<SharedLookup> lookupShared(QPointer<SessionModel> self, QuestionPoli
     auto searching = self->sharedKnowledge().search(std::move(questionKeywords), std::move(contextKeywords),
         self->account().sharedCredential(), strategy.preferredScopes, rawValue(policy.type), strategy.fingerprint);
     co_return co_await std::move(searching);
+}
+
+// What the answer decision takes from the knowledge: the lookup keywords, the session
+// strategy and the personal material for the question.
+struct AnswerMaterial {
+    QString questionKeywords;
+    QString contextKeywords;
+    SessionStrategy strategy;
+    PersonalRetrieval personal;
+};
+
+// Pure, for a worker thread.
+AnswerMaterial chooseMaterial(const QString &question, const QString &jobText, const Settings &settings,
+    const QList<KnowledgeItem> &knowledge, const QSet<QUuid> &confirmed, const QList<KnowledgeItem> &runKnowledge,
+    const QuestionPolicy &policy, const QSet<QUuid> &storyIDs)
+{
+    AnswerMaterial material;
+    material.questionKeywords = SharedQuery::keywords(question);
+    material.contextKeywords = SharedQuery::keywords(jobText);
+    material.strategy = PreparationSelector::select(settings, knowledge, confirmed);
+    material.personal = PersonalRetriever::retrieve(runKnowledge, question, policy, material.strategy, storyIDs);
+    return material;
 }
 
 } // namespace
@@ -252,21 +278,38 @@ QCoro::Task<void> SessionModel::runPipeline(QPointer<SessionModel> self, std::sh
     self->setStatus(interpretation.action == u"adapt" ? QStringLiteral("Adapting to your answer…")
                                                       : QStringLiteral("Preparing a prompt…"));
     const Settings &snapshotSettings = run->snapshot.settings;
-    const QString questionKeywords = SharedQuery::keywords(interpretation.question);
-    const QString contextKeywords
-        = SharedQuery::keywords(snapshotSettings.role + u' ' + snapshotSettings.jobDescription);
     run->user = self->userId();
     const QuestionPolicy policy
         = QuestionPolicy::resolve(interpretation.question_type, interpretation.question, snapshotSettings.interviewType,
             snapshotSettings.role, interpretation.deep_need, interpretation.external_evidence_need,
             self->m_insights ? self->m_insights->policy() : std::optional<QuestionPolicy>(),
             interpretation.question_relation);
-    const SessionStrategy strategy = PreparationSelector::select(
-        self->conversationSettings(), self->conversationKnowledge(), self->m_confirmedPriorityIDs);
     if (interpretation.question_relation == u"new")
         self->m_storyIDs.clear();
-    const PersonalRetrieval personal = PersonalRetriever::retrieve(
-        run->snapshot.knowledge, interpretation.question, policy, strategy, self->m_storyIDs);
+    auto choosing = QtConcurrent::run(
+        [question = interpretation.question, jobText = snapshotSettings.role + u' ' + snapshotSettings.jobDescription,
+            settings = self->conversationSettings(), knowledge = self->conversationKnowledge(),
+            confirmed = self->m_confirmedPriorityIDs, runKnowledge = run->snapshot.knowledge, policy,
+            storyIDs = self->m_storyIDs] {
+            return chooseMaterial(question, jobText, settings, knowledge, confirmed, runKnowledge, policy, storyIDs);
+        });
+    const AnswerMaterial material = co_await choosing;
+    // After each await of the decision stage: a run that is no longer current ends here.
+    const auto dropped = [&self, &run] {
+        if (!self)
+            return true;
+        if (self->runCurrent(*run) && self->userId() == run->user)
+            return false;
+        self->m_lastSubmitted.clear();
+        self->finishRun(*run);
+        return true;
+    };
+    if (dropped())
+        co_return;
+    const QString &questionKeywords = material.questionKeywords;
+    const QString &contextKeywords = material.contextKeywords;
+    const SessionStrategy &strategy = material.strategy;
+    const PersonalRetrieval &personal = material.personal;
     run->snapshot.policy = policy;
     run->snapshot.currentQuestion = interpretation.question;
     run->snapshot.currentQuestionAnswered = self->m_quickPromptPolicy.hasDisplayed(interpretation.question);
@@ -298,15 +341,11 @@ QCoro::Task<void> SessionModel::runPipeline(QPointer<SessionModel> self, std::sh
         lookup.detail = QStringLiteral("Personal material selected in the combined request; no public lookup");
     } else {
         auto looking = lookupShared(self, policy, run->review.has_value(), questionKeywords, contextKeywords, strategy);
-        const ContextEnvelope envelope = ModelClient::build(run->snapshot, ContextWorkload::generate);
+        auto building = ModelClient::build(run->snapshot, ContextWorkload::generate);
+        ContextEnvelope envelope = co_await std::move(building);
         lookup = co_await std::move(looking);
-        if (!self)
+        if (dropped())
             co_return;
-        if (!self->runCurrent(*run) || self->userId() != run->user) {
-            self->m_lastSubmitted.clear();
-            self->finishRun(*run);
-            co_return;
-        }
         const QPointer<SessionModel> weak = self;
         auto generating = client->generate(
             run->snapshot, interpretation, run->credential.access_token, run->id, lookup.hits, envelope,

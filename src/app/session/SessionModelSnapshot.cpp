@@ -10,6 +10,7 @@
 #include "app/prompting/HintSnapshot.h"
 #include "app/prompting/ModelClient.h"
 #include "core/context/ContextEnvelope.h"
+#include "core/foundation/TextUnits.h"
 #include "core/knowledge/SharedQuery.h"
 #include "core/modelservice/ContextFailure.h"
 #include "core/policy/PersonalRetriever.h"
@@ -17,6 +18,9 @@
 #include "core/policy/ScreenTextPolicy.h"
 
 #include <QJsonArray>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <QCoroFuture>
 
 namespace brivane {
 
@@ -75,11 +79,18 @@ QCoro::Task<std::expected<QJsonObject, AppError>> SessionModel::insightSnapshot(
     snapshot.currentQuestionAnswered = self->m_quickPromptPolicy.hasDisplayed(question);
     snapshot.policy = policy;
     snapshot.personal = personal;
-    const ContextEnvelope envelope = ModelClient::build(snapshot, ContextWorkload::insights);
-    QList<ContextSection> sections = envelope.sections();
-    sections.append(SharedKnowledgeHit::budgetedSections(lookup.hits, sharedTokenTarget));
-    const QString text = ContextEnvelope(std::move(sections)).render(contextTokenTarget).text;
-    if (text.toUtf8().size() > contextByteLimit)
+    // Built, cut and measured on a worker from copies.
+    auto building = QtConcurrent::run([snapshot = std::move(snapshot), hits = lookup.hits] {
+        ContextEnvelope envelope = ModelClient::compose(snapshot, ContextWorkload::insights);
+        envelope.append(SharedKnowledgeHit::budgetedSections(hits, sharedTokenTarget));
+        QString text = envelope.render(contextTokenTarget).text;
+        return utf8Length(text) > contextByteLimit ? std::optional<QString>() : std::optional<QString>(text);
+    });
+    const std::optional<QString> text = co_await building;
+    if (!self || !self->m_active || self->m_paused || self->userId() != owner || self->m_gate.epoch() != epoch
+        || self->m_insights->tracker().text() != question)
+        co_return cancelled();
+    if (!text)
         co_return std::unexpected(AppError {ContextFailure::tooLarge().description()});
 
     QJsonArray shown;
@@ -94,7 +105,7 @@ QCoro::Task<std::expected<QJsonObject, AppError>> SessionModel::insightSnapshot(
         {QStringLiteral("displayedQuickPromptIDs"), shown},
         {QStringLiteral("lastIncludedTranscriptEventID"),
             self->m_transcripts.isEmpty() ? QJsonValue(QJsonValue::Null) : QJsonValue(self->m_transcripts.last().id)},
-        {QStringLiteral("context"), text},
+        {QStringLiteral("context"), *text},
         {QStringLiteral("question"), tracker.text()},
         {QStringLiteral("language"), settings.language},
         {QStringLiteral("sessionTime"), self->m_elapsed},

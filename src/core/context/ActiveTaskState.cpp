@@ -1,54 +1,53 @@
 #include "core/context/ActiveTaskState.h"
 
-#include "core/context/ContextText.h"
-#include "core/model/TextPolicy.h"
-#include "core/model/TimeLabel.h"
-
 #include <QStringList>
 
 namespace brivane {
 
+namespace {
+
+QList<ContextEventFacts> factsOf(const QList<ContextEvent> &events)
+{
+    QList<ContextEventFacts> facts;
+    facts.reserve(events.size());
+    for (const ContextEvent &event : events)
+        facts.append(ContextEventFacts::of(event));
+    return facts;
+}
+
+} // namespace
+
 ActiveTaskState::ActiveTaskState(const QList<ContextEvent> &events, const QSet<QString> &protectedIDs)
+    : ActiveTaskState(events, factsOf(events), protectedIDs)
+{ }
+
+ActiveTaskState::ActiveTaskState(
+    const QList<ContextEvent> &events, const QList<ContextEventFacts> &facts, const QSet<QString> &protectedIDs)
 {
     qsizetype start = 0;
-    const QRegularExpression &topicChange = ContextText::topicChangeExpression();
     for (qsizetype i = events.size() - 1; i >= 0; --i) {
-        if (events[i].kind == ContextEvent::Kind::interviewer && topicChange.match(events[i].text).hasMatch()) {
+        if (events[i].kind == ContextEvent::Kind::interviewer && facts[i].topicChange) {
             start = i;
             break;
         }
     }
 
-    const ContextEvent *anchor = nullptr;
+    bool anchored = false;
     QStringList entries;
-    const QRegularExpression &constraint = ContextText::constraintExpression();
     for (qsizetype i = start; i < events.size(); ++i) {
         const ContextEvent &event = events[i];
-        if (event.kind != ContextEvent::Kind::interviewer && event.kind != ContextEvent::Kind::candidate)
+        const ContextEventFacts &known = facts[i];
+        if (!isSpeech(event.kind))
             continue;
         // The anchor is chosen before protected events are set aside.
-        const bool isAnchor
-            = !anchor && event.kind == ContextEvent::Kind::interviewer && !TextPolicy::isAcknowledgment(event.text);
-        if (isAnchor)
-            anchor = &event;
+        const bool isAnchor = !anchored && event.kind == ContextEvent::Kind::interviewer && !known.acknowledgment;
+        anchored = anchored || isAnchor;
         if (protectedIDs.contains(event.id))
             continue;
-
-        QString lines;
-        if (isAnchor) {
-            lines = event.text;
-        } else {
-            QStringList matching;
-            for (const QStringView line : ContextText::lines(event.text)) {
-                if (constraint.match(line).hasMatch())
-                    matching.append(line.toString());
-            }
-            if (matching.isEmpty())
-                continue;
-            lines = matching.join(u'\n');
-        }
-        entries.append(QStringLiteral("[source=") + event.id + QStringLiteral(", ") + rawValue(event.kind)
-            + QStringLiteral(", ") + timeLabel(event.time) + QStringLiteral("] ") + lines);
+        const QString &lines = isAnchor ? event.text : known.constraintLines;
+        if (!isAnchor && lines.isEmpty())
+            continue;
+        entries.append(known.rendered.left(known.labelSize) + QStringLiteral("] ") + lines);
     }
     evidence = entries.join(QStringLiteral("\n\n"));
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/context/ContextEvent.h"
+#include "core/context/ContextEventFacts.h"
 
 #include <QList>
 #include <QSet>
@@ -17,6 +18,9 @@ struct ActiveTaskState {
 
     ActiveTaskState() = default;
     ActiveTaskState(const QList<ContextEvent> &events, const QSet<QString> &protectedIDs);
+    // With the events' facts already known, one per event.
+    ActiveTaskState(
+        const QList<ContextEvent> &events, const QList<ContextEventFacts> &facts, const QSet<QString> &protectedIDs);
 
     bool operator==(const ActiveTaskState &) const = default;
 };

@@ -166,6 +166,17 @@ public:
         return mark(text, seen);
     }
 
+    // The number of focus words among distinct words already split.
+    [[nodiscard]] qint64 overlap(const QStringList &distinctWords) const
+    {
+        if (m_index.empty())
+            return 0;
+        qint64 found = 0;
+        for (const QString &word : distinctWords)
+            found += m_index.contains(view(word)) ? 1 : 0;
+        return found;
+    }
+
 private:
     static std::u16string_view view(QStringView text) { return {text.utf16(), static_cast<std::size_t>(text.size())}; }
 
@@ -243,9 +254,10 @@ ContextSection briefSection(const Settings &settings, const QString &trigger)
     };
 }
 
-std::optional<ContextSection> activeTaskSection(const QList<ContextEvent> &events, const QSet<QString> &protectedIDs)
+std::optional<ContextSection> activeTaskSection(
+    const QList<ContextEvent> &events, const QList<ContextEventFacts> &facts, const QSet<QString> &protectedIDs)
 {
-    const ActiveTaskState task(events, protectedIDs);
+    const ActiveTaskState task(events, facts, protectedIDs);
     if (task.evidence.isEmpty())
         return std::nullopt;
     return ContextSection {
@@ -276,9 +288,9 @@ QList<ContextSection> memorySections(const QList<ContextMemory> &memories, const
 }
 
 // Every event, protected ones and the last answers pinned; a `covered` event is left out
-// unless it is pinned or bears on the focus.
-QList<ContextSection> eventSections(const QList<ContextEvent> &events, const QSet<QString> &protectedIDs,
-    const QSet<QString> &covered, const FocusWords &focus)
+// unless it is pinned or bears on the focus. The sizes of the sections' texts go to `sizes`.
+QList<ContextSection> eventSections(const QList<ContextEvent> &events, const QList<ContextEventFacts> &facts,
+    const QSet<QString> &protectedIDs, const QSet<QString> &covered, const FocusWords &focus, QList<Utf8Size> &sizes)
 {
     QSet<QString> recentAnswers;
     for (auto it = events.crbegin(); it != events.crend() && recentAnswers.size() < recentAnswerCount; ++it) {
@@ -287,17 +299,20 @@ QList<ContextSection> eventSections(const QList<ContextEvent> &events, const QSe
     }
 
     QList<ContextSection> sections;
+    sections.reserve(events.size());
     const qint64 eventCount = events.size();
     for (qint64 i = 0; i < eventCount; ++i) {
         const ContextEvent &event = events[i];
+        const ContextEventFacts &known = facts[i];
         const bool pinned = protectedIDs.contains(event.id) || recentAnswers.contains(event.id);
-        const qint64 eventOverlap = pinned ? 0 : focus.overlap(event.text);
+        const qint64 eventOverlap = pinned ? 0 : focus.overlap(known.words);
         if (covered.contains(event.id) && !pinned && eventOverlap <= droppableOverlap)
             continue;
         const qint64 priority = pinned
             ? pinnedEventPriority
             : eventPriority + 3 * std::min(eventOverlap, overlapCap) + (positionBonusRange * i) / eventCount;
-        sections.append(ContextSection {event.id, event.rendered(), priority, pinned, std::nullopt});
+        sections.append(ContextSection {event.id, known.rendered, priority, pinned, std::nullopt});
+        sizes.append(known.renderedSize);
     }
     return sections;
 }
@@ -398,33 +413,41 @@ ContextEnvelope build(const SessionContextStore &store, const Settings &settings
     const FocusWords focus(focusText(events));
     const QSet<QString> protectedIDs = store.protectedIDs();
 
-    QList<ContextSection> sections {briefSection(settings, trigger)};
-    if (auto task = activeTaskSection(events, protectedIDs))
-        sections.append(std::move(*task));
+    // The events' sizes are known from the store; every other section is measured here.
+    QList<ContextSection> sections;
+    QList<Utf8Size> sizes;
+    const auto add = [&](QList<ContextSection> more) {
+        for (const ContextSection &section : std::as_const(more))
+            sizes.append(utf8Size(section.text));
+        sections.append(std::move(more));
+    };
+    add({briefSection(settings, trigger)});
+    if (auto task = activeTaskSection(events, store.facts(), protectedIDs))
+        add({std::move(*task)});
 
     const bool useMemories = compacted || store.estimatedRawTokens() >= softLimit(workload);
     QSet<QString> covered;
     if (useMemories) {
-        sections.append(memorySections(store.memories(), focus));
+        add(memorySections(store.memories(), focus));
         covered = store.coveredEventIDs();
     }
-    sections.append(eventSections(events, protectedIDs, covered, focus));
+    sections.append(eventSections(events, store.facts(), protectedIDs, covered, focus, sizes));
 
     const bool personalWorkload = workload == ContextWorkload::generate || workload == ContextWorkload::insights;
     if (personalWorkload) {
         if (auto resume = resumeSection(eligible, settings))
-            sections.append(std::move(*resume));
+            add({std::move(*resume)});
     }
 
     if (personal) {
-        sections.append(retrievedSections(*personal, eligible));
+        add(retrievedSections(*personal, eligible));
     } else if (personalWorkload) {
         for (const KnowledgeItem &item : eligible) {
             if (item.selected && !isResume(item))
-                sections.append(knowledgeSections(item, focus));
+                add(knowledgeSections(item, focus));
         }
     }
-    return ContextEnvelope(std::move(sections));
+    return ContextEnvelope(std::move(sections), std::move(sizes));
 }
 
 } // namespace brivane::ContextBuilder

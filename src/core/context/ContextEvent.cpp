@@ -40,9 +40,13 @@ QString ContextEvent::hash() const
 
 QString ContextEvent::rendered() const
 {
+    return label() + (finalized ? QStringLiteral(", final]\n") : QStringLiteral(", PARTIAL]\n")) + text;
+}
+
+QString ContextEvent::label() const
+{
     return QStringLiteral("[source=") + id + QStringLiteral(", ") + rawValue(kind) + QStringLiteral(", ")
-        + timeLabel(time) + QStringLiteral(", ") + (finalized ? QStringLiteral("final") : QStringLiteral("PARTIAL"))
-        + QStringLiteral("]\n") + text;
+        + timeLabel(time);
 }
 
 QJsonObject ContextEvent::toJson() const

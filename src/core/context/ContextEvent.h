@@ -30,6 +30,8 @@ struct ContextEvent {
     [[nodiscard]] QString hash() const;
     // The event as the model reads it, headed by its source, kind, time and finality.
     [[nodiscard]] QString rendered() const;
+    // The start of that head: "[source=" + id + ", " + kind + ", " + mm:ss.
+    [[nodiscard]] QString label() const;
 
     bool operator==(const ContextEvent &) const = default;
 

@@ -20,9 +20,9 @@ bool storeOrder(const ContextEvent &a, const ContextEvent &b)
     return a.id < b.id;
 }
 
-qint64 renderedEstimate(const ContextEvent &event)
+qint64 renderedEstimate(const ContextEventFacts &facts)
 {
-    return ContextTokens::estimate(event.rendered());
+    return ContextTokens::estimate(facts.renderedSize);
 }
 
 const QString quoteSeparator = QStringLiteral("\n[\u2026]\n");
@@ -42,9 +42,25 @@ SessionContextStore::SessionContextStore(
             continue;
         seen.insert(it->id);
         m_events.prepend(*it);
-        m_estimatedRawTokens += renderedEstimate(*it);
     }
     std::stable_sort(m_events.begin(), m_events.end(), storeOrder);
+    m_facts.reserve(m_events.size());
+    for (const ContextEvent &event : std::as_const(m_events)) {
+        m_facts.append(ContextEventFacts::of(event));
+        m_estimatedRawTokens += renderedEstimate(m_facts.constLast());
+    }
+}
+
+SessionContextStore::SessionContextStore(QUuid sessionID, qint64 summaryVersion, QList<ContextEvent> events,
+    QList<ContextEventFacts> facts, QList<ContextMemory> memories)
+    : m_sessionID(sessionID)
+    , m_summaryVersion(summaryVersion)
+    , m_events(std::move(events))
+    , m_facts(std::move(facts))
+    , m_memories(std::move(memories))
+{
+    for (const ContextEventFacts &known : std::as_const(m_facts))
+        m_estimatedRawTokens += renderedEstimate(known);
 }
 
 const ContextEvent *SessionContextStore::find(const QString &id) const
@@ -58,25 +74,28 @@ const ContextEvent *SessionContextStore::find(const QString &id) const
 
 void SessionContextStore::upsert(const ContextEvent &event)
 {
+    // Ids are unique; a revised event is mostly among the newest.
     const auto existing
-        = std::find_if(m_events.begin(), m_events.end(), [&](const ContextEvent &e) { return e.id == event.id; });
-    if (existing == m_events.end()) {
-        m_events.append(event);
-    } else {
+        = std::find_if(m_events.crbegin(), m_events.crend(), [&](const ContextEvent &e) { return e.id == event.id; });
+    if (existing != m_events.crend()) {
         if (*existing == event)
             return;
-        m_estimatedRawTokens -= renderedEstimate(*existing);
-        *existing = event;
+        const qsizetype index = m_events.crend() - existing - 1;
+        m_estimatedRawTokens -= renderedEstimate(m_facts[index]);
+        m_events.removeAt(index);
+        m_facts.removeAt(index);
         const QString newHash = event.hash();
         m_memories.removeIf([&](const ContextMemory &memory) {
             const auto source = memory.sources.constFind(event.id);
             return source != memory.sources.cend() && *source != newHash;
         });
     }
-    // Events mostly arrive in order: sort (and allocate) only when one did not.
-    if (!std::is_sorted(m_events.cbegin(), m_events.cend(), storeOrder))
-        std::stable_sort(m_events.begin(), m_events.end(), storeOrder);
-    m_estimatedRawTokens += renderedEstimate(event);
+    // So the order is total; events mostly arrive last.
+    const qsizetype at = std::upper_bound(m_events.cbegin(), m_events.cend(), event, storeOrder) - m_events.cbegin();
+    ContextEventFacts facts = ContextEventFacts::of(event);
+    m_estimatedRawTokens += renderedEstimate(facts);
+    m_events.insert(at, event);
+    m_facts.insert(at, std::move(facts));
 }
 
 void SessionContextStore::record(const Transcript &segment)
@@ -177,11 +196,12 @@ std::optional<CompactionBatch> SessionContextStore::batch(bool force) const
     };
     QList<Candidate> candidates;
     qint64 total = 0;
-    for (const ContextEvent &event : m_events) {
+    for (qsizetype i = 0; i < m_events.size(); ++i) {
+        const ContextEvent &event = m_events[i];
         if (!event.finalized || event.kind == ContextEvent::Kind::ai || protectedSet.contains(event.id)
             || covered.contains(event.id))
             continue;
-        const qint64 estimate = renderedEstimate(event);
+        const qint64 estimate = renderedEstimate(m_facts[i]);
         candidates.append({&event, estimate});
         total += estimate;
     }
@@ -275,12 +295,16 @@ std::expected<bool, ContextFailure> SessionContextStore::commit(const SummaryDra
 SessionContextStore SessionContextStore::withoutScreenEvidence() const
 {
     QList<ContextEvent> events;
+    QList<ContextEventFacts> facts;
     QSet<QString> removed;
-    for (const ContextEvent &event : m_events) {
-        if (event.kind == ContextEvent::Kind::screen)
+    for (qsizetype i = 0; i < m_events.size(); ++i) {
+        const ContextEvent &event = m_events[i];
+        if (event.kind == ContextEvent::Kind::screen) {
             removed.insert(event.id);
-        else
+        } else {
             events.append(event);
+            facts.append(m_facts[i]);
+        }
     }
     QList<ContextMemory> memories;
     for (const ContextMemory &memory : m_memories) {
@@ -289,7 +313,7 @@ SessionContextStore SessionContextStore::withoutScreenEvidence() const
         if (!coversScreen)
             memories.append(memory);
     }
-    return SessionContextStore(m_sessionID, m_summaryVersion, std::move(events), std::move(memories));
+    return SessionContextStore(m_sessionID, m_summaryVersion, std::move(events), std::move(facts), std::move(memories));
 }
 
 QStringList SessionContextStore::criticalLines(QStringView text, bool preserveShort)

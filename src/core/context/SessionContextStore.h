@@ -2,6 +2,7 @@
 
 #include "core/context/CompactionBatch.h"
 #include "core/context/ContextEvent.h"
+#include "core/context/ContextEventFacts.h"
 #include "core/context/ContextMemory.h"
 #include "core/context/SummaryDraft.h"
 #include "core/foundation/Uuid.h"
@@ -48,6 +49,8 @@ public:
     [[nodiscard]] const QUuid &sessionID() const { return m_sessionID; } // a reset makes a new store
     [[nodiscard]] qint64 summaryVersion() const { return m_summaryVersion; } // successful commits
     [[nodiscard]] const QList<ContextEvent> &events() const { return m_events; } // by time, then id
+    // What the context reads of each event, at the same index as the event.
+    [[nodiscard]] const QList<ContextEventFacts> &facts() const { return m_facts; }
     [[nodiscard]] const QList<ContextMemory> &memories() const { return m_memories; } // in commit order
     // Estimate of every event's rendered form, covered or not.
     [[nodiscard]] qint64 estimatedRawTokens() const { return m_estimatedRawTokens; }
@@ -83,11 +86,16 @@ public:
     bool operator==(const SessionContextStore &) const = default;
 
 private:
+    // Events already in store order, one per id, with their facts.
+    SessionContextStore(QUuid sessionID, qint64 summaryVersion, QList<ContextEvent> events,
+        QList<ContextEventFacts> facts, QList<ContextMemory> memories);
+
     [[nodiscard]] const ContextEvent *find(const QString &id) const;
 
     QUuid m_sessionID = newUuid();
     qint64 m_summaryVersion = 0;
     QList<ContextEvent> m_events;
+    QList<ContextEventFacts> m_facts;
     QList<ContextMemory> m_memories;
     qint64 m_estimatedRawTokens = 0;
 };

@@ -35,6 +35,14 @@ struct Utf8Size {
     qint64 singleBytes = 0;
     qint64 multiBytes = 0;
     [[nodiscard]] qint64 total() const { return singleBytes + multiBytes; }
+    // Texts joined: sizes add up, since no surrogate pair is split at the seam.
+    Utf8Size &operator+=(Utf8Size other)
+    {
+        singleBytes += other.singleBytes;
+        multiBytes += other.multiBytes;
+        return *this;
+    }
+    bool operator==(const Utf8Size &) const = default;
 };
 [[nodiscard]] Utf8Size utf8Size(QStringView text);
 [[nodiscard]] inline qint64 utf8Length(QStringView text)

@@ -12,6 +12,7 @@
 #include "core/network/HttpClient.h"
 #include "core/network/ServiceUrl.h"
 
+#include <QCoroFuture>
 #include <QLocale>
 #include <QPointer>
 #include <QRegularExpression>
@@ -139,6 +140,26 @@ BudgetedResponsesClient::send(QString accessToken, QString path, QByteArray data
 {
     using Result = std::expected<QJsonObject, ModelRequestError>;
     if (cancel.isCancelled())
+        co_return Result(std::unexpect, Cancelled {});
+    if (m_blockedUntil > m_options.clock->nowSeconds())
+        co_return Result(std::unexpect, ModelServiceFailure::rateLimited(retryDelay()));
+    if (const auto payload = parseJson(data); !payload)
+        co_return Result(std::unexpect, payload.error());
+
+    const QByteArray body = RequestBudget::callHead(!path.isEmpty()) + data + RequestBudget::callTail(workload);
+    // The trace texts re-read and re-encode the bodies: only worth it for a listener.
+    const QString requestTrace = onTrace ? ModelTraceEvent::redact(traceBody(data), accessToken) : QString();
+    auto posting = post(std::move(accessToken), std::move(path), body, requestTrace, timeoutSeconds, workload, groupID,
+        std::move(cancel));
+    co_return co_await awaitNamed(posting);
+}
+
+QCoro::Task<std::expected<QJsonObject, ModelRequestError>> BudgetedResponsesClient::post(QString accessToken,
+    QString path, QByteArray callBody, QString requestTrace, double timeoutSeconds, ContextWorkload workload,
+    std::optional<QUuid> groupID, CancelToken cancel)
+{
+    using Result = std::expected<QJsonObject, ModelRequestError>;
+    if (cancel.isCancelled())
         co_return Result(std::unexpect, Cancelled{});
     if (m_blockedUntil > m_options.clock->nowSeconds())
         co_return Result(std::unexpect, ModelServiceFailure::rateLimited(retryDelay()));
@@ -146,23 +167,13 @@ BudgetedResponsesClient::send(QString accessToken, QString path, QByteArray data
     const auto url = ServiceUrl::endpoint(m_options.baseUrl, QString::fromLatin1(endpointPath));
     if (!url)
         co_return Result(std::unexpect, url.error());
-    const auto payload = parseJson(data);
-    if (!payload)
-        co_return Result(std::unexpect, payload.error());
-    const auto envelope = encodeJson(QJsonObject{
-        {QStringLiteral("workload"), rawValue(workload)},
-        {QStringLiteral("countOnly"), !path.isEmpty()},
-        {QStringLiteral("payload"), *payload},
-    });
-    if (!envelope)
-        co_return Result(std::unexpect, envelope.error());
 
     HttpRequest request;
     request.url = *url;
     request.method = "POST";
     request.header("Authorization", "Bearer " + accessToken.toUtf8());
     request.header("Content-Type", "application/json");
-    request.body = *envelope;
+    request.body = std::move(callBody);
     const auto timeout = durationFromSeconds(timeoutSeconds);
     request.transferTimeout = timeout > SteadyClock::Duration::zero()
         ? std::max(std::chrono::duration_cast<std::chrono::milliseconds>(timeout), std::chrono::milliseconds(1))
@@ -173,23 +184,26 @@ BudgetedResponsesClient::send(QString accessToken, QString path, QByteArray data
     const auto clock = m_options.clock;
     const double started = clock->nowSeconds();
     const auto trace = onTrace;
-    const auto traceEvent = [&](ModelTraceEvent::Phase phase, const QString &text, std::optional<qint64> status) {
+    // `safeText` has the secret masked already.
+    const auto traceSafe = [&](ModelTraceEvent::Phase phase, const QString &safeText, std::optional<qint64> status) {
         if (!trace)
             return;
-        trace(ModelTraceEvent{
+        trace(ModelTraceEvent {
             .id = requestID,
             .groupID = groupID,
             .workload = workload,
             .path = path,
             .phase = phase,
-            .body = ModelTraceEvent::redact(text, accessToken),
+            .body = safeText,
             .statusCode = status,
             .elapsed = clock->nowSeconds() - started,
         });
     };
-    // The trace texts re-read and re-encode the bodies: only worth it for a listener.
-    if (trace)
-        traceEvent(ModelTraceEvent::Phase::request, traceBody(data), std::nullopt);
+    const auto traceEvent = [&](ModelTraceEvent::Phase phase, const QString &text, std::optional<qint64> status) {
+        if (trace)
+            traceSafe(phase, ModelTraceEvent::redact(text, accessToken), status);
+    };
+    traceSafe(ModelTraceEvent::Phase::request, requestTrace, std::nullopt);
 
     QPointer<BudgetedResponsesClient> self(this);
     auto reply = co_await HttpClient::send(std::move(request), cancel);
@@ -296,32 +310,34 @@ QCoro::Task<std::expected<BudgetedResult<QJsonArray>, ModelRequestError>> Budget
     if (auto refused = refusal(request, effort))
         co_return Result(std::unexpect, std::move(*refused));
 
-    // The uncut rendering: the first selection reuses it when nothing needs cutting.
-    const ContextRendering uncut = request.envelope.render(std::nullopt);
-    const qint64 imageReserve = request.image ? ScreenImage::tokenReserve : 0;
-    const qint64 firstEstimate
-        = ContextTokens::estimate(uncut.text) + ContextTokens::estimate(request.instructions) + imageReserve;
-    const auto targets = RequestBudget::selectionTargets(request.workload, firstEstimate);
-
-    QString previousDigest;
+    const bool traced = bool(onTrace);
+    BudgetedSelection::Targets targets {};
+    QByteArray previousBody;
     bool reduced = false;
     for (qsizetype attempt = 1; attempt <= RequestBudget::selectionCount; ++attempt) {
         if (cancel.isCancelled())
             co_return Result(std::unexpect, Cancelled {});
 
-        const std::optional<qint64> target = targets[attempt - 1];
-        auto selection = BudgetedSelection::make(request, target ? request.envelope.render(target) : uncut, effort);
+        // The cut and its bytes are made on a worker from copies: the GUI thread only waits.
+        const BudgetedSelection::Options options {.calibration = m_calibration.value(request.model, 1.0),
+            .reduced = reduced,
+            .traced = traced,
+            .secret = request.accessToken};
+        auto making = BudgetedSelection::attempt(request, targets, attempt - 1, effort, options);
+        BudgetedSelection::Attempt made = co_await making;
+        if (!self)
+            co_return Result(std::unexpect, Cancelled {});
+        targets = made.targets;
+        const JsonResult<BudgetedSelection> &selection = made.selection;
         if (!selection)
             co_return Result(std::unexpect, selection.error());
-        if (selection->digest == previousDigest)
+        if (selection->body == previousBody)
             continue;
 
-        const double calibratedEstimate
-            = m_calibration.value(request.model, 1.0) * static_cast<double>(selection->localEstimate);
+        const double calibratedEstimate = options.calibration * static_cast<double>(selection->localEstimate);
         qint64 input = selection->byteAllowance;
         std::optional<qint64> counted;
-        if (reduced || calibratedEstimate >= static_cast<double>(RequestBudget::exactCountThreshold)
-            || selection->byteAllowance > hardLimit(request.workload)) {
+        if (selection->counted) {
             auto counting = exactCount(request, *selection, cancel);
             const auto exact = co_await awaitNamed(counting);
             if (!exact)
@@ -334,12 +350,13 @@ QCoro::Task<std::expected<BudgetedResult<QJsonArray>, ModelRequestError>> Budget
             if (onEvent)
                 onEvent(
                     rawValue(request.workload) + QStringLiteral(": organizing context (selection %1)").arg(attempt));
-            previousDigest = selection->digest;
+            previousBody = selection->body;
             reduced = true;
             continue;
         }
 
-        auto sending = sendSelection(request, selection->payload, cancel);
+        auto sending = post(request.accessToken, QString(), selection->body, selection->trace,
+            RequestBudget::responseTimeoutSeconds(request.workload), request.workload, request.traceGroupID, cancel);
         const auto reply = co_await awaitNamed(sending);
         if (!reply)
             co_return Result(std::unexpect, reply.error());
@@ -374,8 +391,7 @@ QCoro::Task<std::expected<std::optional<qint64>, ModelRequestError>> BudgetedRes
     const QString workloadName = rawValue(request.workload);
     if (onEvent)
         onEvent(workloadName + QStringLiteral(": checking exact input tokens"));
-    auto counting
-        = count(request.accessToken, selection.body, selection.digest, request.workload, request.traceGroupID, cancel);
+    auto counting = count(request.accessToken, selection, request.workload, request.traceGroupID, cancel);
     const auto exact = co_await awaitNamed(counting);
     if (!self)
         co_return Result(std::unexpect, Cancelled {});
@@ -386,19 +402,6 @@ QCoro::Task<std::expected<std::optional<qint64>, ModelRequestError>> BudgetedRes
     if (onEvent)
         onEvent(workloadName + QStringLiteral(": token count unavailable; using conservative byte allowance"));
     co_return std::nullopt;
-}
-
-QCoro::Task<std::expected<QJsonObject, ModelRequestError>> BudgetedResponsesClient::sendSelection(
-    const BudgetedRequest &request, QJsonObject payload, CancelToken cancel)
-{
-    payload.insert(QStringLiteral("store"), false);
-    payload.insert(QStringLiteral("max_output_tokens"), request.maxTokens);
-    const auto data = encodeJson(payload);
-    if (!data)
-        co_return std::unexpected(ModelRequestError(data.error()));
-    auto sending = send(request.accessToken, QString(), *data, RequestBudget::responseTimeoutSeconds(request.workload),
-        request.workload, request.traceGroupID, std::move(cancel));
-    co_return co_await awaitNamed(sending);
 }
 
 void BudgetedResponsesClient::learn(const BudgetedRequest &request, const QJsonObject &reply,
@@ -432,17 +435,19 @@ void BudgetedResponsesClient::learn(const BudgetedRequest &request, const QJsonO
 }
 
 QCoro::Task<std::expected<qint64, ModelRequestError>> BudgetedResponsesClient::count(QString accessToken,
-    QByteArray data, QString hash, ContextWorkload workload, std::optional<QUuid> groupID, CancelToken cancel)
+    BudgetedSelection selection, ContextWorkload workload, std::optional<QUuid> groupID, CancelToken cancel)
 {
     using Result = std::expected<qint64, ModelRequestError>;
+    const QString hash = selection.countDigest;
     if (const auto cached = m_countCache.constFind(hash); cached != m_countCache.cend())
         co_return *cached;
 
     QPointer<BudgetedResponsesClient> self(this);
-    auto operation = [self, accessToken, data, workload, groupID](CancelToken token) {
-        return self
-            ? self->send(accessToken, countPath, data, RequestBudget::countTimeoutSeconds, workload, groupID, token)
-            : cancelledReply();
+    auto operation = [self, accessToken, body = selection.countBody, trace = selection.countTrace, workload, groupID](
+                         CancelToken token) {
+        return self ? self->post(
+                   accessToken, countPath, body, trace, RequestBudget::countTimeoutSeconds, workload, groupID, token)
+                    : cancelledReply();
     };
     auto limited = AsyncDeadline::run(RequestBudget::countTimeoutSeconds, RequestBudget::countLabel.toString(), cancel,
         std::move(operation), m_options.deadlineClock);

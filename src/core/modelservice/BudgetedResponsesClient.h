@@ -115,18 +115,20 @@ private:
     // allowance must stand. Cancellation and a rate limit end the request.
     [[nodiscard]] QCoro::Task<std::expected<std::optional<qint64>, ModelRequestError>> exactCount(
         const BudgetedRequest &request, const BudgetedSelection &selection, CancelToken cancel);
-    // Sends the selection's payload as the response call.
-    [[nodiscard]] QCoro::Task<std::expected<QJsonObject, ModelRequestError>> sendSelection(
-        const BudgetedRequest &request, QJsonObject payload, CancelToken cancel);
+    // One POST of a call's body as written, traced with `requestTrace` (already safe);
+    // what send() does once it has the body.
+    [[nodiscard]] QCoro::Task<std::expected<QJsonObject, ModelRequestError>> post(QString accessToken, QString path,
+        QByteArray callBody, QString requestTrace, double timeoutSeconds, ContextWorkload workload,
+        std::optional<QUuid> groupID, CancelToken cancel);
     // Learns from a completed reply's usage (image-free replies correct the estimate) and
     // reports it.
     void learn(const BudgetedRequest &request, const QJsonObject &reply, const BudgetedSelection &selection,
         double calibratedEstimate, std::optional<qint64> counted);
 
-    // The service's exact input-token count of the payload `data` whose digest is `hash`,
-    // from the cache when known.
-    [[nodiscard]] QCoro::Task<std::expected<qint64, ModelRequestError>> count(QString accessToken, QByteArray data,
-        QString hash, ContextWorkload workload, std::optional<QUuid> groupID, CancelToken cancel);
+    // The service's exact input-token count of the selection's count payload, from the
+    // cache when its digest is known.
+    [[nodiscard]] QCoro::Task<std::expected<qint64, ModelRequestError>> count(QString accessToken,
+        BudgetedSelection selection, ContextWorkload workload, std::optional<QUuid> groupID, CancelToken cancel);
 
     Options m_options;
     // Exact input-token counts by payload digest and estimate corrections by model name,

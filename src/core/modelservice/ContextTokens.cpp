@@ -8,7 +8,11 @@ namespace brivane::ContextTokens {
 qint64 estimate(QStringView text)
 {
     // The UTF-8 bytes counted straight from UTF-16, as the digest of the same text sees them.
-    const Utf8Size size = utf8Size(text);
+    return estimate(utf8Size(text));
+}
+
+qint64 estimate(Utf8Size size)
+{
     return (size.singleBytes + 2) / 3 + (size.multiBytes + 1) / 2;
 }
 

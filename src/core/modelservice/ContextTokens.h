@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/foundation/TextUnits.h"
+
 #include <QByteArrayView>
 #include <QString>
 #include <QStringView>
@@ -11,6 +13,8 @@ namespace brivane::ContextTokens {
 // every other character's UTF-8 form, each total rounded up once. Every budget decision
 // is taken on it; the service's exact count is asked for only near a limit.
 [[nodiscard]] qint64 estimate(QStringView text);
+// The same estimate of a text of that UTF-8 size.
+[[nodiscard]] qint64 estimate(Utf8Size size);
 // The same estimate of text already encoded as UTF-8 (a serialised payload).
 [[nodiscard]] qint64 estimateUtf8(QByteArrayView utf8);
 

@@ -75,4 +75,15 @@ QJsonObject payload(const QString &model, const QString &instructions, const QJs
     };
 }
 
+QByteArray callHead(bool countOnly)
+{
+    return countOnly ? QByteArrayLiteral("{\"countOnly\":true,\"payload\":")
+                     : QByteArrayLiteral("{\"countOnly\":false,\"payload\":");
+}
+
+QByteArray callTail(ContextWorkload workload)
+{
+    return ",\"workload\":\"" + rawValue(workload).toLatin1() + "\"}";
+}
+
 } // namespace brivane::RequestBudget

@@ -2,6 +2,7 @@
 
 #include "core/modelservice/ContextWorkload.h"
 
+#include <QByteArray>
 #include <QJsonObject>
 #include <QJsonValue>
 #include <QString>
@@ -49,5 +50,10 @@ inline constexpr qsizetype selectionCount = 4;
 // and the reasoning effort. A response call adds "store" and "max_output_tokens".
 [[nodiscard]] QJsonObject payload(const QString &model, const QString &instructions, const QJsonValue &input,
     const QString &schemaName, const QJsonObject &schema, const QString &effort);
+
+// The body of one call to the endpoint is {"countOnly", "payload", "workload"}, written
+// around the payload's JSON text in QJsonDocument's key order: this head, the payload, the tail.
+[[nodiscard]] QByteArray callHead(bool countOnly);
+[[nodiscard]] QByteArray callTail(ContextWorkload workload);
 
 } // namespace brivane::RequestBudget

@@ -133,21 +133,21 @@ TEST(HintSnapshotTest, BuildKeepsScreenEvidenceOnlyWhileTheScreenIsInUse)
         = {ContextWorkload::interpret, ContextWorkload::generate, ContextWorkload::insights};
 
     for (const ContextWorkload workload : workloads) {
-        EXPECT_FALSE(find(ModelClient::build(snapshotOf(events, "Coding interview", false), workload), "s1"))
+        EXPECT_FALSE(find(ModelClient::compose(snapshotOf(events, "Coding interview", false), workload), "s1"))
             << rawValue(workload).toStdString();
-        EXPECT_TRUE(find(ModelClient::build(snapshotOf(events, "Coding interview", true), workload), "s1"))
+        EXPECT_TRUE(find(ModelClient::compose(snapshotOf(events, "Coding interview", true), workload), "s1"))
             << rawValue(workload).toStdString();
         auto manual = snapshotOf(events, "Coding interview", false);
         manual.includesManualScreen = true;
-        EXPECT_TRUE(find(ModelClient::build(manual, workload), "s1")) << rawValue(workload).toStdString();
+        EXPECT_TRUE(find(ModelClient::compose(manual, workload), "s1")) << rawValue(workload).toStdString();
     }
 
     // A personal answer drops the screen for generation only.
     HintSnapshot personal = personalAnswerSnapshot(failureQuestion, failureQuestion);
     personal.context.upsert(screen("s1", "Inbox (3)", 1));
     ASSERT_TRUE(personal.omitsScreenForPersonalAnswer());
-    EXPECT_FALSE(find(ModelClient::build(personal, ContextWorkload::generate), "s1"));
-    EXPECT_TRUE(find(ModelClient::build(personal, ContextWorkload::interpret), "s1"));
+    EXPECT_FALSE(find(ModelClient::compose(personal, ContextWorkload::generate), "s1"));
+    EXPECT_TRUE(find(ModelClient::compose(personal, ContextWorkload::interpret), "s1"));
 }
 
 TEST(HintSnapshotTest, BuildAppendsTheTrackedQuestionAndMovesTheLatestInterviewerTurnLast)
@@ -161,7 +161,7 @@ TEST(HintSnapshotTest, BuildAppendsTheTrackedQuestionAndMovesTheLatestInterviewe
     snapshot.currentQuestionAnswered = true;
 
     for (const ContextWorkload workload : {ContextWorkload::interpret, ContextWorkload::generate}) {
-        const ContextEnvelope envelope = ModelClient::build(snapshot, workload);
+        const ContextEnvelope envelope = ModelClient::compose(snapshot, workload);
         const QStringList order = ids(envelope);
         ASSERT_GE(order.size(), 3);
         EXPECT_EQ(order.last(), "i2");
@@ -187,7 +187,7 @@ TEST(HintSnapshotTest, BuildAppendsTheTrackedQuestionAndMovesTheLatestInterviewe
     }
 
     // Insights keep the building order.
-    const QStringList insights = ids(ModelClient::build(snapshot, ContextWorkload::insights));
+    const QStringList insights = ids(ModelClient::compose(snapshot, ContextWorkload::insights));
     EXPECT_EQ(insights.last(), "tracked-question");
     EXPECT_LT(insights.indexOf("i1"), insights.indexOf("i2"));
     EXPECT_LT(insights.indexOf("i2"), insights.indexOf("tracked-question"));
@@ -195,7 +195,7 @@ TEST(HintSnapshotTest, BuildAppendsTheTrackedQuestionAndMovesTheLatestInterviewe
     // The newest speech is the candidate's: nothing moves; an empty question adds no section.
     snapshot.context.upsert(candidate("c2", "I would split the service earlier.", 4));
     snapshot.currentQuestion = QString();
-    const ContextEnvelope unchanged = ModelClient::build(snapshot, ContextWorkload::interpret);
+    const ContextEnvelope unchanged = ModelClient::compose(snapshot, ContextWorkload::interpret);
     EXPECT_FALSE(find(unchanged, "tracked-question"));
     const QStringList order = ids(unchanged);
     EXPECT_LT(order.indexOf("i2"), order.indexOf("c2"));
@@ -219,11 +219,11 @@ TEST(HintSnapshotTest, BuildAddsPersonalMaterialOnlyForAnswers)
         }
         return false;
     };
-    EXPECT_TRUE(quotesStory(ModelClient::build(snapshot, ContextWorkload::generate)));
-    EXPECT_TRUE(quotesStory(ModelClient::build(snapshot, ContextWorkload::insights)));
-    EXPECT_FALSE(quotesStory(ModelClient::build(snapshot, ContextWorkload::interpret)));
+    EXPECT_TRUE(quotesStory(ModelClient::compose(snapshot, ContextWorkload::generate)));
+    EXPECT_TRUE(quotesStory(ModelClient::compose(snapshot, ContextWorkload::insights)));
+    EXPECT_FALSE(quotesStory(ModelClient::compose(snapshot, ContextWorkload::interpret)));
 
     // A retrieval already made for the run is used as it is.
     snapshot.personal = PersonalRetrieval {{}, {}, "none"};
-    EXPECT_FALSE(quotesStory(ModelClient::build(snapshot, ContextWorkload::generate)));
+    EXPECT_FALSE(quotesStory(ModelClient::compose(snapshot, ContextWorkload::generate)));
 }

@@ -160,13 +160,13 @@ protected:
     {
         std::optional<ContextEnvelope> envelope;
         if (prepared)
-            envelope = ModelClient::build(snapshot, ContextWorkload::generate);
+            envelope = ModelClient::compose(snapshot, ContextWorkload::generate);
         run(client->generate(snapshot, decision, token, fixedId(91), shared, envelope, {}));
     }
     // The insight context is the insights envelope cut to its target.
     void insights(const HintSnapshot &snapshot)
     {
-        extra.append(ModelClient::build(snapshot, ContextWorkload::insights).render(24000).text.toUtf8());
+        extra.append(ModelClient::compose(snapshot, ContextWorkload::insights).render(24000).text.toUtf8());
     }
 
     // Everything sent (and traced) since the last call, as one digest.

@@ -85,3 +85,32 @@ TEST(ContextEnvelope, CutsByPriorityAndRendersInEnvelopeOrder)
     const ContextEnvelope oversized({section("a", 50, 100), section("huge", 1000, 900, true), section("b", 40, 500)});
     EXPECT_EQ(oversized.render(500).text, headerWith(2) + oversized.sections()[1].text);
 }
+
+TEST(ContextEnvelope, EditsKeepEachBlockAndTheEstimateFollowsTheText)
+{
+    const QString lone(QChar(0xD800));
+    ContextEnvelope edited({section("a", 80, 500), section("b", 60, 100)});
+    edited.prepend(ContextSection {"first", lone + QStringLiteral("caf\u00e9 \u4e2d\u6587"), 900, true, "K1"});
+    edited.append(ContextSection {"emoji", QStringLiteral("\U0001F600 ok") + lone, 200, false, std::nullopt});
+    edited.append({section("c", 45, 300), section("d", 90, 300, false, QStringLiteral("K2"))});
+    const std::optional<ContextSection> taken = edited.take(QStringLiteral("a"));
+    ASSERT_TRUE(taken);
+    EXPECT_EQ(taken->id, QStringLiteral("a"));
+    EXPECT_FALSE(edited.take(QStringLiteral("a")));
+    edited.append(*taken);
+
+    // The same blocks given at once.
+    const ContextEnvelope whole(edited.sections());
+    QStringList order;
+    for (const ContextSection &s : edited.sections())
+        order.append(s.id);
+    EXPECT_EQ(order, (QStringList {"first", "b", "emoji", "c", "d", "a"}));
+    for (const std::optional<qint64> target : {std::optional<qint64>(), std::optional<qint64>(0),
+             std::optional<qint64>(150), std::optional<qint64>(260), std::optional<qint64>(1000)}) {
+        const ContextRendering rendering = edited.render(target);
+        EXPECT_EQ(rendering, whole.render(target));
+        EXPECT_EQ(edited.estimate(target), ContextTokens::estimate(rendering.text));
+        const ContextCut cut = edited.cut(target);
+        EXPECT_EQ(cut.size.total(), utf8Length(rendering.text));
+    }
+}

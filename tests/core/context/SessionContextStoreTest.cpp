@@ -113,6 +113,16 @@ TEST(SessionContextStore, UpsertKeepsOrderTokensAndRetiresStaleSummaries)
         sum - ContextTokens::estimate(oldB.rendered()) + ContextTokens::estimate(newB.rendered()));
     ASSERT_EQ(store.memories().size(), 1);
     EXPECT_EQ(store.memories()[0], coversOther);
+
+    // What the context reads of each event stays beside it through every change.
+    store.upsert(event(QStringLiteral("d"), Kind::interviewer, 0.1, QStringLiteral("If n <= 3, no loops.\nok")));
+    for (const SessionContextStore &copy : {store, store.withoutScreenEvidence()}) {
+        ASSERT_EQ(copy.facts().size(), copy.events().size());
+        for (qsizetype i = 0; i < copy.events().size(); ++i)
+            EXPECT_EQ(copy.facts()[i], ContextEventFacts::of(copy.events()[i])) << i;
+    }
+    EXPECT_EQ(store.facts()[0].constraintLines, QStringLiteral("If n <= 3, no loops."));
+    EXPECT_EQ(store.facts()[0].rendered, store.events()[0].rendered());
 }
 
 TEST(SessionContextStore, RecordsSegmentsAndAnswers)
