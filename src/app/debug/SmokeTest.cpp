@@ -140,10 +140,17 @@ Step renderWindow(QWidget *window, Run &run, const QString &name)
     return {};
 }
 
-std::expected<void, AppError> writeReport(const Run &run, QJsonObject report)
+std::expected<void, AppError> writeLayout(const Run &run)
 {
-    report.insert(SmokeTest::layoutKey, run.layout);
-    return writeFile(run.path(SmokeTest::reportFile), QJsonDocument(report).toJson(QJsonDocument::Indented));
+    return writeFile(run.path(SmokeTest::layoutFile), QJsonDocument(run.layout).toJson(QJsonDocument::Indented));
+}
+
+std::expected<void, AppError> writeReport(const Run &run, const QJsonObject &report)
+{
+    if (const Step step = writeFile(run.path(SmokeTest::reportFile), QJsonDocument(report).toJson(QJsonDocument::Indented));
+        !step)
+        return step;
+    return writeLayout(run);
 }
 
 // The system-audio probe: two 3-second captures of system audio through a capture of its
@@ -415,8 +422,8 @@ QCoro::Task<Step> perform(std::shared_ptr<Run> run)
     }
     if (const Step step = renderWindow(targets.workspace, *run, u"local-report.png"_qs); !step)
         co_return step;
-    // The report again, now with the layout of the last two screens.
-    co_return writeReport(*run, report);
+    // The layout check again, now with the last two screens.
+    co_return writeLayout(*run);
 }
 
 } // namespace

@@ -22,8 +22,8 @@ class SessionModel;
 
 // The command-line self-test: drives the application's own windows with synthetic
 // content, renders the screens to PNG files in the output directory, checks a fixed set of
-// window and answer behaviours, writes "smoke-report.json" (or "smoke-error.txt" when a
-// step fails) and asks the application to quit. The run sets no exit status: its files are
+// window and answer behaviours, writes "smoke-report.json" and "smoke-layout.json" (or
+// "smoke-error.txt" when a step fails) and asks the application to quit. The run sets no exit status: its files are
 // the result.
 class SmokeTest
 {
@@ -39,9 +39,9 @@ public:
     };
 
     static inline const QString reportFile = QStringLiteral("smoke-report.json");
-    // The report's entry with what the layout check found on each screen: file name to a
-    // list of faults, empty when every text shows whole.
-    static inline const QString layoutKey = QStringLiteral("layoutProblems");
+    // Beside the report: what the layout check found on each screen, file name to a list of
+    // faults, empty when every text shows whole. Its own file, so the report keeps its keys.
+    static inline const QString layoutFile = QStringLiteral("smoke-layout.json");
     static inline const QString errorFile = QStringLiteral("smoke-error.txt");
     static inline const QString errorPrefix = QStringLiteral("Smoke test failed: ");
     static inline const QString renderFailure = QStringLiteral("Cannot render the application view.");

@@ -61,7 +61,7 @@ TEST_F(SmokeTestAudio, CountsSystemAudioInBothCapturesAndAddsFourEntries)
     ASSERT_TRUE(reportFile.open(QIODevice::ReadOnly)) << run.log.toStdString();
     const QByteArray bytes = reportFile.readAll();
     const QJsonObject report = QJsonDocument::fromJson(bytes).object();
-    EXPECT_EQ(report.size(), 28) << bytes.toStdString();
+    EXPECT_EQ(report.size(), 27) << bytes.toStdString();
     EXPECT_GT(report.value(u"audioOnlyPackets"_qs).toInteger(), 0) << bytes.toStdString();
     EXPECT_GT(report.value(u"audioRestartPackets"_qs).toInteger(), 0) << bytes.toStdString();
     EXPECT_TRUE(report.value(u"audioOnlyCapturePassed"_qs).toBool());

@@ -45,7 +45,7 @@ TEST(SmokeTestRun, PassesAndRendersEveryScreenAtItsWindowsSize)
     ASSERT_TRUE(reportFile.open(QIODevice::ReadOnly)) << run.log.toStdString();
     const QByteArray reportBytes = reportFile.readAll();
     const QJsonObject report = QJsonDocument::fromJson(reportBytes).object();
-    EXPECT_EQ(report.size(), 24) << reportBytes.toStdString();
+    EXPECT_EQ(report.size(), 23) << reportBytes.toStdString();
     EXPECT_TRUE(report.value(u"passed"_qs).isBool());
     EXPECT_TRUE(report.value(u"passed"_qs).toBool()) << reportBytes.toStdString() << "\n" << run.log.toStdString();
     EXPECT_FALSE(report.value(u"screenCaptureUsed"_qs).toBool(true));
@@ -68,8 +68,11 @@ TEST(SmokeTestRun, PassesAndRendersEveryScreenAtItsWindowsSize)
         {u"history.png"_qs, workspace},
         {u"local-report.png"_qs, workspace},
     };
-    const QJsonObject layout = report.value(u"layoutProblems"_qs).toObject();
-    EXPECT_EQ(layout.size(), screens.size()) << reportBytes.toStdString();
+    QFile layoutFile(out.filePath(u"smoke-layout.json"_qs));
+    ASSERT_TRUE(layoutFile.open(QIODevice::ReadOnly));
+    const QByteArray layoutBytes = layoutFile.readAll();
+    const QJsonObject layout = QJsonDocument::fromJson(layoutBytes).object();
+    EXPECT_EQ(layout.size(), screens.size()) << layoutBytes.toStdString();
     for (const Screen &screen : screens) {
         const QJsonValue problems = layout.value(screen.file);
         EXPECT_TRUE(problems.isArray()) << screen.file.toStdString();
