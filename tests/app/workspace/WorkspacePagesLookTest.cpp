@@ -8,10 +8,9 @@
 #include "app/settings/SettingsSections.h"
 #include "app/workspace/WorkspaceCard.h"
 #include "app/workspace/WorkspaceView.h"
-#include "platform/files/FakeFileChooser.h"
 #include "platform/system/FakeUrlOpener.h"
 
-#include "app/session/SessionHarness.h"
+#include "app/workspace/WorkspaceHarness.h"
 #include "support/FakePreparationService.h"
 #include "support/QtPrinters.h"
 
@@ -74,39 +73,9 @@ QJsonObject entryRow(int pack, int n)
     };
 }
 
-class WorkspacePagesLookTest : public SessionHarness
+class WorkspacePagesLookTest : public WorkspaceHarness
 {
 protected:
-    void TearDown() override
-    {
-        view.reset();
-        SessionHarness::TearDown();
-    }
-
-    WorkspaceServices services()
-    {
-        WorkspaceServices s;
-        s.urlOpener = std::make_shared<FakeUrlOpener>();
-        s.fileChooser = std::make_shared<FakeFileChooser>();
-        s.serviceBaseUrl = server.baseUrl();
-        s.explore.backend = backendConfig();
-        s.explore.search = {server.baseUrl(), 20s, clock};
-        s.explore.clock = clock;
-        const QString file = TemporaryHome::home() + QStringLiteral("/explore.ini");
-        s.explore.openDefaults = [file] { return std::make_unique<QSettings>(file, QSettings::IniFormat); };
-        s.preparation.serviceBaseUrl = server.baseUrl();
-        return s;
-    }
-
-    SessionModel &signedInModel()
-    {
-        storeCredential(credentialFor(alice));
-        SessionModel &m = makeModel();
-        settleAccount();
-        EXPECT_TRUE(m.account().canAccessWorkspace());
-        return m;
-    }
-
     WorkspaceView &open(SessionModel &m, const QString &initialPage, QSize size)
     {
         view.reset();
@@ -168,7 +137,6 @@ protected:
     static QString sizeName(QSize size) { return QStringLiteral("%1x%2").arg(size.width()).arg(size.height()); }
 
     FakePreparationService preparationService {server};
-    std::unique_ptr<WorkspaceView> view;
 };
 
 } // namespace

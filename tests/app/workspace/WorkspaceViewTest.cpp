@@ -6,10 +6,9 @@
 #include "app/preparation/PreparationView.h"
 #include "app/workspace/WorkspaceArticle.h"
 #include "app/workspace/WorkspaceState.h"
-#include "platform/files/FakeFileChooser.h"
 #include "platform/system/FakeUrlOpener.h"
 
-#include "app/session/SessionHarness.h"
+#include "app/workspace/WorkspaceHarness.h"
 #include "support/FakePreparationService.h"
 
 #include <QLabel>
@@ -26,39 +25,9 @@ using namespace std::chrono_literals;
 
 namespace {
 
-class WorkspaceViewTest : public SessionHarness
+class WorkspaceViewTest : public WorkspaceHarness
 {
 protected:
-    void TearDown() override
-    {
-        view.reset();
-        SessionHarness::TearDown();
-    }
-
-    WorkspaceServices services()
-    {
-        WorkspaceServices s;
-        s.urlOpener = std::make_shared<FakeUrlOpener>();
-        s.fileChooser = std::make_shared<FakeFileChooser>();
-        s.serviceBaseUrl = server.baseUrl();
-        s.explore.backend = backendConfig();
-        s.explore.search = {server.baseUrl(), 20s, clock};
-        s.explore.clock = clock;
-        const QString file = TemporaryHome::home() + QStringLiteral("/explore.ini");
-        s.explore.openDefaults = [file] { return std::make_unique<QSettings>(file, QSettings::IniFormat); };
-        s.preparation.serviceBaseUrl = server.baseUrl();
-        return s;
-    }
-
-    SessionModel &signedInModel()
-    {
-        storeCredential(credentialFor(alice));
-        SessionModel &m = makeModel();
-        settleAccount();
-        EXPECT_TRUE(m.account().canAccessWorkspace());
-        return m;
-    }
-
     WorkspaceView &open(SessionModel &m, const QString &initialPage)
     {
         view = std::make_unique<WorkspaceView>(m, initialPage, services());
@@ -82,7 +51,6 @@ protected:
     }
 
     FakePreparationService preparationService {server};
-    std::unique_ptr<WorkspaceView> view;
 };
 
 } // namespace
