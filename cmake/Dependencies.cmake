@@ -10,6 +10,10 @@ find_package(OpenSSL 3 REQUIRED COMPONENTS Crypto)
 # Only the test and benchmark programs use these; see the BRIVANE_BUILD_* options.
 if(BRIVANE_BUILD_TESTS)
   find_package(Qt6 6.4 REQUIRED COMPONENTS Test)
+  # Qt's test library puts the absolute build and source folders on every compile line for
+  # QTEST_MAIN and QFINDTESTDATA, which the tests do not use; a clone in another folder would
+  # then miss the compiler cache on every test source.
+  set_property(TARGET Qt6::Test PROPERTY INTERFACE_COMPILE_DEFINITIONS QT_TESTLIB_LIB)
   find_package(GTest REQUIRED)
   # Synthetic key presses for the global shortcut tests.
   pkg_check_modules(XCB_XTEST REQUIRED IMPORTED_TARGET xcb xcb-xtest)
