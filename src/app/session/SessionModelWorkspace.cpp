@@ -13,7 +13,7 @@
 #include <QFutureWatcher>
 #include <QStringDecoder>
 #include <QThreadPool>
-#include <QtConcurrent>
+#include <QtConcurrentRun>
 
 #include <fcntl.h>
 #include <sys/stat.h>

@@ -9,7 +9,7 @@
 #include <QSignalSpy>
 #include <QSysInfo>
 #include <QTest>
-#include <QtConcurrent>
+#include <QtConcurrentRun>
 
 #include <sys/socket.h>
 #include <sys/un.h>
