@@ -164,19 +164,14 @@ KnowledgeView::KnowledgeView(SessionModel &model, PreparationStore &preparation,
         mirror();
         render();
     });
-    connect(&m_account, &CloudAccount::replicaChanged, this, [this] {
-        mirror();
-        render();
-    });
-    // Whether the workspace is accessible also follows these two.
-    connect(&m_account, &CloudAccount::requiresLoginChanged, this, [this] {
-        mirror();
-        render();
-    });
-    connect(&m_account, &CloudAccount::restoringSessionChanged, this, [this] {
-        mirror();
-        render();
-    });
+    // Whether the workspace is accessible follows the sign-in state as well as the replica.
+    for (auto signal : {&CloudAccount::replicaChanged, &CloudAccount::requiresLoginChanged,
+             &CloudAccount::restoringSessionChanged}) {
+        connect(&m_account, signal, this, [this] {
+            mirror();
+            render();
+        });
+    }
     connect(&m_account, &CloudAccount::userChanged, this, [this] {
         mirror();
         syncSheets();
