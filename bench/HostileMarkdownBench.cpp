@@ -3,7 +3,7 @@
 // table row). Each case runs at 16, 32 and 64 KB; the time should grow with the size, not
 // with its square.
 
-#include "app/workspace/StudyBlock.h"
+#include "app/kit/StudyBlock.h"
 #include "core/panel/InlineMarkdown.h"
 
 #include <benchmark/benchmark.h>

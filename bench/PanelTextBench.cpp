@@ -3,10 +3,10 @@
 // document update), and the highlighting of a 500-line code block (plus, for scale, laying
 // that block into a document).
 
-#include "app/panel/CodePresentation.h"
+#include "app/look/CodePresentation.h"
+#include "app/look/StyledTextRenderer.h"
 #include "app/panel/NativeStreamView.h"
 #include "app/panel/StreamFormatting.h"
-#include "app/panel/StyledTextRenderer.h"
 
 #include <QApplication>
 #include <QTextDocument>

@@ -1,12 +1,12 @@
 #pragma once
 
 #include "app/account/CloudCredential.h"
-#include "app/account/CloudError.h"
 #include "core/async/CancelToken.h"
 #include "core/async/Cancelled.h"
 #include "core/foundation/AnyError.h"
 #include "core/foundation/Json.h"
 #include "core/library/LibraryStructure.h"
+#include "core/network/CloudError.h"
 #include "core/network/NetworkError.h"
 #include "core/network/QueryString.h"
 #include "core/sync/CloudInterview.h"

@@ -3,9 +3,9 @@
 #include "app/account/CloudAccount.h"
 #include "app/accountview/LoginStyle.h"
 #include "app/accountview/SignInFormRules.h"
-#include "app/panel/SymbolIcon.h"
-#include "app/workspace/PlainLabel.h"
-#include "app/workspace/WorkspaceStyle.h"
+#include "app/kit/PlainLabel.h"
+#include "app/kit/WorkspaceStyle.h"
+#include "app/look/SymbolIcon.h"
 #include "platform/system/UrlOpener.h"
 
 #include <QCheckBox>

@@ -3,9 +3,9 @@
 #include "app/account/CloudAccount.h"
 #include "app/accountview/AccountSignInForm.h"
 #include "app/accountview/SyncStatus.h"
-#include "app/workspace/WorkspaceHeading.h"
-#include "app/workspace/WorkspacePageParts.h"
-#include "app/workspace/WorkspaceStyle.h"
+#include "app/kit/WorkspaceHeading.h"
+#include "app/kit/WorkspacePageParts.h"
+#include "app/kit/WorkspaceStyle.h"
 #include "platform/system/UrlOpener.h"
 
 #include <QGroupBox>

@@ -3,11 +3,11 @@
 #include "app/account/CloudAccount.h"
 #include "app/accountview/AccountSignInForm.h"
 #include "app/accountview/LoginStyle.h"
-#include "app/panel/Brand.h"
+#include "app/kit/PlainLabel.h"
+#include "app/kit/WorkspacePageParts.h"
+#include "app/kit/WorkspaceStyle.h"
+#include "app/look/Brand.h"
 #include "app/session/SessionModel.h"
-#include "app/workspace/PlainLabel.h"
-#include "app/workspace/WorkspacePageParts.h"
-#include "app/workspace/WorkspaceStyle.h"
 #include "platform/system/UrlOpener.h"
 
 #include <QFrame>

@@ -1,9 +1,9 @@
 #include "app/accountview/SyncStatus.h"
 
 #include "app/account/CloudAccount.h"
-#include "app/panel/Brand.h"
-#include "app/workspace/PlainLabel.h"
-#include "app/workspace/WorkspaceStyle.h"
+#include "app/kit/PlainLabel.h"
+#include "app/kit/WorkspaceStyle.h"
+#include "app/look/Brand.h"
 
 #include <QFile>
 #include <QHBoxLayout>

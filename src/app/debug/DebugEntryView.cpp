@@ -2,7 +2,7 @@
 
 #include "app/debug/DebugPayloadView.h"
 #include "app/debug/DebugTraceText.h"
-#include "app/panel/InterviewGlass.h"
+#include "app/look/InterviewGlass.h"
 
 #include <QFontDatabase>
 #include <QHBoxLayout>

@@ -2,8 +2,8 @@
 
 #include "app/debug/DebugDockLayout.h"
 #include "app/debug/DebugPanelView.h"
+#include "app/look/InterviewGlass.h"
 #include "app/panel/FloatingPanel.h"
-#include "app/panel/InterviewGlass.h"
 #include "app/panel/WindowResizeFeedbackView.h"
 #include "app/session/SessionModel.h"
 #include "platform/system/AllDesktops.h"

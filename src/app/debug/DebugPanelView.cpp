@@ -3,8 +3,8 @@
 #include "app/account/CloudAccount.h"
 #include "app/debug/DebugEntryView.h"
 #include "app/debug/DebugTraceText.h"
-#include "app/panel/InterviewGlass.h"
-#include "app/panel/SymbolIcon.h"
+#include "app/look/InterviewGlass.h"
+#include "app/look/SymbolIcon.h"
 #include "app/session/SessionModel.h"
 
 #include <QButtonGroup>

@@ -1,6 +1,6 @@
 #include "app/debug/DebugTextView.h"
 
-#include "app/panel/InterviewGlass.h"
+#include "app/look/InterviewGlass.h"
 #include "app/panel/StreamFormatting.h"
 
 #include <QScrollBar>

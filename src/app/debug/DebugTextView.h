@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/panel/StyledTextRenderer.h"
+#include "app/look/StyledTextRenderer.h"
 
 #include <QWidget>
 

@@ -1,6 +1,6 @@
 #include "app/debug/LayoutCheck.h"
 
-#include "app/workspace/WorkspaceText.h"
+#include "app/kit/WorkspaceText.h"
 
 #include <QAbstractButton>
 #include <QCheckBox>

@@ -1,11 +1,11 @@
 #include "app/debug/SmokeTestScreens.h"
 
+#include "app/kit/WorkspaceStyle.h"
 #include "app/preparation/ConversationSetupView.h"
 #include "app/review/AccountReviewSource.h"
 #include "app/review/SessionReviewView.h"
 #include "app/session/SessionModel.h"
 #include "app/workspace/WorkspaceView.h"
-#include "app/workspace/WorkspaceStyle.h"
 
 #include <QLabel>
 #include <QScrollArea>

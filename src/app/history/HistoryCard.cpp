@@ -1,9 +1,9 @@
 #include "app/history/HistoryCard.h"
 
 #include "app/history/HistoryText.h"
-#include "app/panel/SymbolIcon.h"
-#include "app/workspace/PlainLabel.h"
-#include "app/workspace/WorkspaceStyle.h"
+#include "app/kit/PlainLabel.h"
+#include "app/kit/WorkspaceStyle.h"
+#include "app/look/SymbolIcon.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

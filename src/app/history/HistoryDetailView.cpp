@@ -6,12 +6,12 @@
 #include "app/insights/InsightCard.h"
 #include "app/insights/InsightReportView.h"
 #include "app/journal/ReviewAPI.h"
+#include "app/kit/PlainLabel.h"
+#include "app/kit/WorkspaceButtonStyle.h"
+#include "app/kit/WorkspaceStyle.h"
 #include "app/review/AccountReviewSource.h"
 #include "app/review/SessionEvidenceView.h"
 #include "app/review/SessionReviewView.h"
-#include "app/workspace/PlainLabel.h"
-#include "app/workspace/WorkspaceButtonStyle.h"
-#include "app/workspace/WorkspaceStyle.h"
 #include "platform/files/FileChooser.h"
 
 #include <QHBoxLayout>

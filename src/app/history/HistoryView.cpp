@@ -4,12 +4,12 @@
 #include "app/history/HistoryCard.h"
 #include "app/history/HistoryDetailView.h"
 #include "app/history/HistoryText.h"
-#include "app/workspace/PlainLabel.h"
-#include "app/workspace/WorkspaceButtonStyle.h"
-#include "app/workspace/WorkspaceEmpty.h"
-#include "app/workspace/WorkspaceFieldStyle.h"
-#include "app/workspace/WorkspaceHeading.h"
-#include "app/workspace/WorkspaceStyle.h"
+#include "app/kit/PlainLabel.h"
+#include "app/kit/WorkspaceButtonStyle.h"
+#include "app/kit/WorkspaceEmpty.h"
+#include "app/kit/WorkspaceFieldStyle.h"
+#include "app/kit/WorkspaceHeading.h"
+#include "app/kit/WorkspaceStyle.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

@@ -3,9 +3,9 @@
 #include "app/insights/InsightCardText.h"
 #include "app/insights/InsightTextView.h"
 #include "app/insights/PythonEvidenceView.h"
-#include "app/panel/CodePresentation.h"
-#include "app/panel/PromptFormatting.h"
-#include "app/panel/StyledTextRenderer.h"
+#include "app/look/CodePresentation.h"
+#include "app/look/PromptFormatting.h"
+#include "app/look/StyledTextRenderer.h"
 
 #include <QLabel>
 #include <QVBoxLayout>

@@ -3,7 +3,7 @@
 #include "app/insights/InsightCard.h"
 #include "app/insights/InsightViewModel.h"
 #include "app/insights/PythonTestSheet.h"
-#include "app/panel/InterviewGlass.h"
+#include "app/look/InterviewGlass.h"
 
 #include <QFrame>
 #include <QHBoxLayout>

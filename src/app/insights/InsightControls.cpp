@@ -1,8 +1,8 @@
 #include "app/insights/InsightControls.h"
 
 #include "app/insights/InsightViewModel.h"
-#include "app/panel/InterviewGlass.h"
-#include "app/workspace/ResizedFont.h"
+#include "app/look/InterviewGlass.h"
+#include "app/look/ResizedFont.h"
 #include "core/insights/InsightMode.h"
 
 #include <QCheckBox>

@@ -2,9 +2,9 @@
 
 #include "app/insights/InsightCard.h"
 #include "app/insights/InsightReportText.h"
-#include "app/panel/DisclosureGroup.h"
-#include "app/panel/InterviewGlass.h"
-#include "app/workspace/ResizedFont.h"
+#include "app/look/DisclosureGroup.h"
+#include "app/look/InterviewGlass.h"
+#include "app/look/ResizedFont.h"
 
 #include <QLabel>
 #include <QVBoxLayout>

@@ -1,9 +1,9 @@
 #include "app/insights/PythonEvidenceView.h"
 
 #include "app/insights/PythonTestText.h"
-#include "app/panel/DisclosureGroup.h"
-#include "app/panel/InterviewGlass.h"
-#include "app/workspace/ResizedFont.h"
+#include "app/look/DisclosureGroup.h"
+#include "app/look/InterviewGlass.h"
+#include "app/look/ResizedFont.h"
 
 #include <QFontDatabase>
 #include <QFrame>

@@ -2,8 +2,8 @@
 
 #include "app/insights/InsightViewModel.h"
 #include "app/insights/PythonTestText.h"
-#include "app/panel/InterviewGlass.h"
-#include "app/workspace/ResizedFont.h"
+#include "app/look/InterviewGlass.h"
+#include "app/look/ResizedFont.h"
 
 #include <QFontDatabase>
 #include <QHBoxLayout>

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "app/account/CloudError.h"
 #include "app/journal/SessionJournal.h"
 #include "core/async/CancelToken.h"
 #include "core/async/Cancelled.h"
@@ -10,6 +9,7 @@
 #include "core/journal/ReviewManifest.h"
 #include "core/journal/ReviewRequestError.h"
 #include "core/journal/ReviewState.h"
+#include "core/network/CloudError.h"
 #include "core/network/HttpResponse.h"
 #include "core/network/NetworkError.h"
 

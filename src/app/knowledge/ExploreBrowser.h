@@ -1,9 +1,9 @@
 #pragma once
 
 #include "app/account/CloudAPI.h"
+#include "app/account/SharedKnowledgeClient.h"
 #include "app/knowledge/ExploreShelf.h"
 #include "app/knowledge/SharedArticle.h"
-#include "app/knowledge/SharedKnowledgeClient.h"
 #include "app/knowledge/SharedPack.h"
 #include "core/async/CancelToken.h"
 #include "core/async/SteadyClock.h"

@@ -1,6 +1,6 @@
 #include "app/library/KnowledgeEntryDisclosure.h"
 
-#include "app/workspace/WorkspaceStyle.h"
+#include "app/kit/WorkspaceStyle.h"
 
 #include <QPainter>
 #include <QPainterPath>

@@ -1,8 +1,8 @@
 #include "app/library/KnowledgeEntryRow.h"
 
+#include "app/kit/WorkspaceStyle.h"
 #include "app/library/KnowledgeEntryDisclosure.h"
 #include "app/library/LibraryWidgets.h"
-#include "app/workspace/WorkspaceStyle.h"
 #include "core/library/KnowledgeEntryFields.h"
 #include "core/library/KnowledgePreview.h"
 

@@ -1,11 +1,11 @@
 #include "app/library/LibraryFolderSheet.h"
 
 #include "app/account/CloudAccount.h"
+#include "app/kit/PlainLabel.h"
+#include "app/kit/WorkspaceFieldStyle.h"
+#include "app/kit/WorkspaceStyle.h"
+#include "app/kit/WorkspaceText.h"
 #include "app/library/LibraryWidgets.h"
-#include "app/workspace/PlainLabel.h"
-#include "app/workspace/WorkspaceFieldStyle.h"
-#include "app/workspace/WorkspaceStyle.h"
-#include "app/workspace/WorkspaceText.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

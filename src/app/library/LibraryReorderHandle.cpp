@@ -1,6 +1,6 @@
 #include "app/library/LibraryReorderHandle.h"
 
-#include "app/workspace/WorkspaceStyle.h"
+#include "app/kit/WorkspaceStyle.h"
 #include "core/library/LibraryReordering.h"
 
 #include <QAction>

@@ -1,10 +1,10 @@
 #include "app/library/LibraryWidgets.h"
 
-#include "app/workspace/PlainLabel.h"
-#include "app/workspace/WorkspaceButtonStyle.h"
-#include "app/workspace/WorkspaceLinkStyle.h"
-#include "app/workspace/WorkspaceStyle.h"
-#include "app/workspace/WorkspaceText.h"
+#include "app/kit/PlainLabel.h"
+#include "app/kit/WorkspaceButtonStyle.h"
+#include "app/kit/WorkspaceLinkStyle.h"
+#include "app/kit/WorkspaceStyle.h"
+#include "app/kit/WorkspaceText.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

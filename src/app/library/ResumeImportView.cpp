@@ -1,9 +1,9 @@
 #include "app/library/ResumeImportView.h"
 
-#include "app/panel/Brand.h"
-#include "app/workspace/WorkspaceButtonStyle.h"
-#include "app/workspace/WorkspaceFieldStyle.h"
-#include "app/workspace/WorkspaceStyle.h"
+#include "app/kit/WorkspaceButtonStyle.h"
+#include "app/kit/WorkspaceFieldStyle.h"
+#include "app/kit/WorkspaceStyle.h"
+#include "app/look/Brand.h"
 #include "platform/files/FileChooser.h"
 
 #include <QFutureWatcher>

@@ -1,12 +1,12 @@
 #include "app/library/WorkspaceArchiveView.h"
 
 #include "app/account/CloudAccount.h"
-#include "app/workspace/WorkspaceGallery.h"
+#include "app/kit/WorkspaceCard.h"
+#include "app/kit/WorkspaceEmpty.h"
+#include "app/kit/WorkspaceGallery.h"
+#include "app/kit/WorkspaceHeading.h"
+#include "app/kit/WorkspaceStyle.h"
 #include "app/library/LibraryWidgets.h"
-#include "app/workspace/WorkspaceCard.h"
-#include "app/workspace/WorkspaceEmpty.h"
-#include "app/workspace/WorkspaceHeading.h"
-#include "app/workspace/WorkspaceStyle.h"
 #include "core/library/KnowledgeEntryFields.h"
 
 #include <QPushButton>

@@ -1,7 +1,7 @@
 #include "app/panel/FloatingPanel.h"
 
-#include "app/panel/GlassContainer.h"
-#include "app/panel/InterviewGlass.h"
+#include "app/look/GlassContainer.h"
+#include "app/look/InterviewGlass.h"
 #include "app/panel/WindowResizeFeedbackView.h"
 #include "platform/system/AllDesktops.h"
 

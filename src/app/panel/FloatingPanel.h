@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/panel/GlassContainer.h"
+#include "app/look/GlassContainer.h"
 
 #include <QPointer>
 #include <QWidget>

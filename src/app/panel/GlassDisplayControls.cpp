@@ -1,6 +1,6 @@
 #include "app/panel/GlassDisplayControls.h"
 
-#include "app/panel/InterviewGlass.h"
+#include "app/look/InterviewGlass.h"
 #include "app/panel/OverlaySwatch.h"
 #include "app/panel/PercentageControl.h"
 

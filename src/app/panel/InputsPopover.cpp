@@ -1,7 +1,7 @@
 #include "app/panel/InputsPopover.h"
 
-#include "app/panel/GlassContainer.h"
-#include "app/panel/InterviewGlass.h"
+#include "app/look/GlassContainer.h"
+#include "app/look/InterviewGlass.h"
 #include "app/panel/InterviewPanelPresentation.h"
 #include "app/panel/SessionCommands.h"
 #include "app/session/SessionModel.h"

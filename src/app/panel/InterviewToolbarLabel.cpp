@@ -1,7 +1,7 @@
 #include "app/panel/InterviewToolbarLabel.h"
 
-#include "app/panel/Brand.h"
-#include "app/panel/InterviewGlass.h"
+#include "app/look/Brand.h"
+#include "app/look/InterviewGlass.h"
 
 #include <QFile>
 #include <QFocusEvent>

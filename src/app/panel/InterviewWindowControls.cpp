@@ -1,6 +1,6 @@
 #include "app/panel/InterviewWindowControls.h"
 
-#include "app/panel/Brand.h"
+#include "app/look/Brand.h"
 
 #include <QFile>
 #include <QHBoxLayout>

@@ -1,6 +1,6 @@
 #include "app/panel/LevelView.h"
 
-#include "app/panel/InterviewGlass.h"
+#include "app/look/InterviewGlass.h"
 #include "app/panel/InterviewPanelPresentation.h"
 
 #include <QHBoxLayout>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/panel/StyledText.h"
-#include "app/panel/StyledTextRenderer.h"
+#include "app/look/StyledText.h"
+#include "app/look/StyledTextRenderer.h"
 #include "core/model/ScrollFollowPolicy.h"
 
 #include <QWidget>

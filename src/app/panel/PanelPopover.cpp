@@ -1,6 +1,6 @@
 #include "app/panel/PanelPopover.h"
 
-#include "app/panel/GlassContainer.h"
+#include "app/look/GlassContainer.h"
 
 #include <QMouseEvent>
 

@@ -1,9 +1,9 @@
 #include "app/panel/PanelSettingsPopover.h"
 
 #include "app/insights/InsightControls.h"
-#include "app/panel/GlassContainer.h"
+#include "app/look/GlassContainer.h"
+#include "app/look/InterviewGlass.h"
 #include "app/panel/GlassDisplayControls.h"
-#include "app/panel/InterviewGlass.h"
 #include "app/panel/InterviewPanelPresentation.h"
 #include "app/session/SessionModel.h"
 

@@ -1,6 +1,6 @@
 #include "app/panel/PercentageControl.h"
 
-#include "app/panel/Brand.h"
+#include "app/look/Brand.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

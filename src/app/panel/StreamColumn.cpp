@@ -1,9 +1,9 @@
 #include "app/panel/StreamColumn.h"
 
-#include "app/panel/Brand.h"
-#include "app/panel/InterviewGlass.h"
+#include "app/look/Brand.h"
+#include "app/look/InterviewGlass.h"
+#include "app/look/SymbolIcon.h"
 #include "app/panel/NativeStreamView.h"
-#include "app/panel/SymbolIcon.h"
 
 #include <QEvent>
 #include <QFrame>

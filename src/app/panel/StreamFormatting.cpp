@@ -1,9 +1,9 @@
 #include "app/panel/StreamFormatting.h"
 
-#include "app/panel/CodePresentation.h"
-#include "app/panel/InterviewGlass.h"
+#include "app/look/CodePresentation.h"
+#include "app/look/InterviewGlass.h"
+#include "app/look/PromptFormatting.h"
 #include "app/panel/InterviewPanelPresentation.h"
-#include "app/panel/PromptFormatting.h"
 #include "core/model/TimeLabel.h"
 
 #include <algorithm>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/panel/StyledText.h"
+#include "app/look/StyledText.h"
 #include "core/model/PromptEntry.h"
 #include "core/model/Transcript.h"
 

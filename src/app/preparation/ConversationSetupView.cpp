@@ -1,17 +1,17 @@
 #include "app/preparation/ConversationSetupView.h"
 
 #include "app/account/CloudAccount.h"
-#include "app/panel/DisclosureGroup.h"
-#include "app/panel/SymbolIcon.h"
+#include "app/kit/PlainLabel.h"
+#include "app/kit/WorkspaceButtonStyle.h"
+#include "app/kit/WorkspaceFlow.h"
+#include "app/kit/WorkspaceGroupBoxStyle.h"
+#include "app/kit/WorkspaceLinkStyle.h"
+#include "app/kit/WorkspaceStyle.h"
+#include "app/look/DisclosureGroup.h"
+#include "app/look/SymbolIcon.h"
 #include "app/preparation/PickerCombo.h"
 #include "app/preparation/PreparationStore.h"
 #include "app/session/SessionModel.h"
-#include "app/workspace/PlainLabel.h"
-#include "app/workspace/WorkspaceButtonStyle.h"
-#include "app/workspace/WorkspaceFlow.h"
-#include "app/workspace/WorkspaceGroupBoxStyle.h"
-#include "app/workspace/WorkspaceLinkStyle.h"
-#include "app/workspace/WorkspaceStyle.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -1,13 +1,13 @@
 #pragma once
 
 #include "app/account/CloudCredential.h"
-#include "app/account/CloudError.h"
 #include "core/async/CancelToken.h"
 #include "core/async/Cancelled.h"
 #include "core/foundation/AnyError.h"
 #include "core/foundation/BuildConfig.h"
 #include "core/foundation/Json.h"
 #include "core/foundation/Uuid.h"
+#include "core/network/CloudError.h"
 #include "core/network/NetworkError.h"
 #include "core/preparation/PreparationAction.h"
 #include "core/preparation/PreparationError.h"

@@ -1,10 +1,10 @@
 #include "app/preparation/PreparationTargetForm.h"
 
+#include "app/kit/PlainLabel.h"
+#include "app/kit/WorkspaceButtonStyle.h"
+#include "app/kit/WorkspaceFieldStyle.h"
+#include "app/kit/WorkspaceStyle.h"
 #include "app/preparation/PreparationViewState.h"
-#include "app/workspace/PlainLabel.h"
-#include "app/workspace/WorkspaceButtonStyle.h"
-#include "app/workspace/WorkspaceFieldStyle.h"
-#include "app/workspace/WorkspaceStyle.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

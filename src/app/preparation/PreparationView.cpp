@@ -1,16 +1,16 @@
 #include "app/preparation/PreparationView.h"
 
 #include "app/account/CloudAccount.h"
+#include "app/kit/PlainLabel.h"
+#include "app/kit/WorkspaceButtonStyle.h"
+#include "app/kit/WorkspaceLinkStyle.h"
+#include "app/kit/WorkspaceStyle.h"
+#include "app/kit/WorkspaceText.h"
+#include "app/look/LiteralMnemonic.h"
 #include "app/preparation/PickerCombo.h"
 #include "app/preparation/PreparationChecklist.h"
 #include "app/preparation/PreparationStore.h"
 #include "app/preparation/PreparationTargetForm.h"
-#include "app/workspace/LiteralMnemonic.h"
-#include "app/workspace/PlainLabel.h"
-#include "app/workspace/WorkspaceButtonStyle.h"
-#include "app/workspace/WorkspaceLinkStyle.h"
-#include "app/workspace/WorkspaceStyle.h"
-#include "app/workspace/WorkspaceText.h"
 
 #include <QComboBox>
 #include <QFrame>

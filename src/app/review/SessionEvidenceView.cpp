@@ -3,9 +3,9 @@
 #include "app/account/CloudAccount.h"
 #include "app/journal/ReviewAPI.h"
 #include "app/journal/SessionJournal.h"
-#include "app/panel/DisclosureGroup.h"
-#include "app/panel/InterviewGlass.h"
-#include "app/workspace/ResizedFont.h"
+#include "app/look/DisclosureGroup.h"
+#include "app/look/InterviewGlass.h"
+#include "app/look/ResizedFont.h"
 #include "core/foundation/Uuid.h"
 #include "core/model/TimeLabel.h"
 

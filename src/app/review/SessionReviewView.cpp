@@ -1,7 +1,7 @@
 #include "app/review/SessionReviewView.h"
 
-#include "app/panel/DisclosureGroup.h"
-#include "app/panel/InterviewGlass.h"
+#include "app/look/DisclosureGroup.h"
+#include "app/look/InterviewGlass.h"
 #include "app/review/ReviewSource.h"
 #include "app/review/SessionReviewText.h"
 

@@ -2,10 +2,10 @@
 
 #include "app/account/CloudAccount.h"
 #include "app/account/LocalStorage.h"
+#include "app/account/SharedKnowledgeClient.h"
 #include "app/capture/AudioCapture.h"
 #include "app/capture/SpeechChannel.h"
 #include "app/journal/SessionJournal.h"
-#include "app/knowledge/SharedKnowledgeClient.h"
 #include "app/prompting/ModelClient.h"
 #include "app/session/SessionRecords.h"
 #include "core/context/CompactionCoordinator.h"

@@ -7,8 +7,8 @@
 #include "core/modelservice/BudgetedResponsesClient.h"
 
 #include "app/account/CloudAccount.h"
+#include "app/account/SharedKnowledgeClient.h"
 #include "app/insights/InsightCoordinator.h"
-#include "app/knowledge/SharedKnowledgeClient.h"
 #include "app/prompting/ModelClient.h"
 #include "app/session/PipelineRun.h"
 #include "core/knowledge/SharedLookup.h"

@@ -5,8 +5,8 @@
 #include "app/session/SessionModel.h"
 
 #include "app/account/CloudAccount.h"
+#include "app/account/SharedKnowledgeClient.h"
 #include "app/insights/InsightCoordinator.h"
-#include "app/knowledge/SharedKnowledgeClient.h"
 #include "app/prompting/HintSnapshot.h"
 #include "app/prompting/ModelClient.h"
 #include "core/context/ContextEnvelope.h"

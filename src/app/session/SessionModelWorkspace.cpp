@@ -5,7 +5,7 @@
 
 #include "app/account/CloudAccount.h"
 #include "app/account/LocalStorage.h"
-#include "app/knowledge/SharedKnowledgeClient.h"
+#include "app/account/SharedKnowledgeClient.h"
 #include "core/async/Sleep.h"
 
 #include <QFile>

@@ -1,10 +1,10 @@
 #include "app/settings/AISettings.h"
 
 #include "app/account/CloudAccount.h"
+#include "app/kit/WorkspacePageParts.h"
 #include "app/session/SessionModel.h"
 #include "app/settings/ModelSettingsView.h"
 #include "app/settings/SettingsRules.h"
-#include "app/workspace/WorkspacePageParts.h"
 
 #include <QGroupBox>
 #include <QHBoxLayout>

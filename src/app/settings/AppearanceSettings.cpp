@@ -1,8 +1,8 @@
 #include "app/settings/AppearanceSettings.h"
 
+#include "app/kit/WorkspacePageParts.h"
 #include "app/panel/GlassDisplayControls.h"
 #include "app/session/SessionModel.h"
-#include "app/workspace/WorkspacePageParts.h"
 
 #include <QGroupBox>
 #include <QSignalBlocker>

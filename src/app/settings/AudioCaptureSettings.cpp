@@ -1,11 +1,11 @@
 #include "app/settings/AudioCaptureSettings.h"
 
+#include "app/kit/ScreenAccessButton.h"
+#include "app/kit/ScreenAccessFeedback.h"
+#include "app/kit/WorkspaceFlow.h"
+#include "app/kit/WorkspacePageParts.h"
+#include "app/kit/WorkspaceStyle.h"
 #include "app/session/SessionModel.h"
-#include "app/workspace/ScreenAccessButton.h"
-#include "app/workspace/ScreenAccessFeedback.h"
-#include "app/workspace/WorkspaceFlow.h"
-#include "app/workspace/WorkspacePageParts.h"
-#include "app/workspace/WorkspaceStyle.h"
 
 #include <QCheckBox>
 #include <QGroupBox>

@@ -1,9 +1,9 @@
 #include "app/settings/DiagnosticsSettings.h"
 
+#include "app/kit/WorkspacePageParts.h"
+#include "app/kit/WorkspaceStyle.h"
 #include "app/session/SessionModel.h"
 #include "app/settings/SettingsRules.h"
-#include "app/workspace/WorkspacePageParts.h"
-#include "app/workspace/WorkspaceStyle.h"
 #include "platform/files/FileChooser.h"
 
 #include <QGroupBox>

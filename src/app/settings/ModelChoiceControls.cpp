@@ -1,6 +1,6 @@
 #include "app/settings/ModelChoiceControls.h"
 
-#include "app/workspace/PlainLabel.h"
+#include "app/kit/PlainLabel.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>

@@ -1,9 +1,9 @@
 #include "app/settings/ModelSettingsView.h"
 
 #include "app/account/CloudAccount.h"
+#include "app/kit/PlainLabel.h"
+#include "app/kit/WorkspaceButtonStyle.h"
 #include "app/settings/ModelChoiceControls.h"
-#include "app/workspace/PlainLabel.h"
-#include "app/workspace/WorkspaceButtonStyle.h"
 
 #include <QCheckBox>
 #include <QGroupBox>

@@ -2,16 +2,16 @@
 
 #include "app/account/CloudAccount.h"
 #include "app/accountview/AccountView.h"
+#include "app/kit/WorkspaceFilterStyle.h"
+#include "app/kit/WorkspaceFlow.h"
+#include "app/kit/WorkspaceHeading.h"
+#include "app/look/LiteralMnemonic.h"
 #include "app/session/SessionModel.h"
 #include "app/settings/AISettings.h"
 #include "app/settings/AppearanceSettings.h"
 #include "app/settings/AudioCaptureSettings.h"
 #include "app/settings/DiagnosticsSettings.h"
 #include "app/settings/SettingsRules.h"
-#include "app/workspace/LiteralMnemonic.h"
-#include "app/workspace/WorkspaceFilterStyle.h"
-#include "app/workspace/WorkspaceFlow.h"
-#include "app/workspace/WorkspaceHeading.h"
 
 #include <QPushButton>
 #include <QVBoxLayout>

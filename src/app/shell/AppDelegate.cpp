@@ -3,7 +3,7 @@
 #include "app/account/CloudAccount.h"
 #include "app/debug/DebugPanelController.h"
 #include "app/debug/SmokeTest.h"
-#include "app/panel/Brand.h"
+#include "app/look/Brand.h"
 #include "app/panel/FloatingPanel.h"
 #include "app/panel/InterviewPanelView.h"
 #include "app/panel/InterviewWindowControls.h"

@@ -1,18 +1,18 @@
 #include "app/workspace/PreparePage.h"
 
 #include "app/insights/InsightControls.h"
-#include "app/panel/SymbolIcon.h"
+#include "app/kit/PlainLabel.h"
+#include "app/kit/PreparePageState.h"
+#include "app/kit/ScreenAccessButton.h"
+#include "app/kit/ScreenAccessFeedback.h"
+#include "app/kit/WorkspaceButtonStyle.h"
+#include "app/kit/WorkspaceGroupBoxStyle.h"
+#include "app/kit/WorkspaceHeading.h"
+#include "app/kit/WorkspaceStyle.h"
+#include "app/look/SymbolIcon.h"
 #include "app/preparation/ConversationSetupView.h"
 #include "app/preparation/PreparationStore.h"
 #include "app/session/SessionModel.h"
-#include "app/workspace/PlainLabel.h"
-#include "app/workspace/PreparePageState.h"
-#include "app/workspace/ScreenAccessButton.h"
-#include "app/workspace/ScreenAccessFeedback.h"
-#include "app/workspace/WorkspaceButtonStyle.h"
-#include "app/workspace/WorkspaceGroupBoxStyle.h"
-#include "app/workspace/WorkspaceHeading.h"
-#include "app/workspace/WorkspaceStyle.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>

@@ -1,5 +1,5 @@
-#include "app/account/CloudError.h"
 #include "app/account/CloudCredential.h"
+#include "core/network/CloudError.h"
 
 #include "support/QtPrinters.h"
 

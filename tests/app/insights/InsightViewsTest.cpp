@@ -1,3 +1,4 @@
+#include "FakeInsightViewModel.h"
 #include "app/insights/InsightCard.h"
 #include "app/insights/InsightColumn.h"
 #include "app/insights/InsightControls.h"
@@ -5,10 +6,9 @@
 #include "app/insights/InsightTextView.h"
 #include "app/insights/PythonEvidenceView.h"
 #include "app/insights/PythonTestSheet.h"
-#include "app/panel/DisclosureGroup.h"
-#include "app/workspace/WorkspaceStyle.h"
+#include "app/kit/WorkspaceStyle.h"
+#include "app/look/DisclosureGroup.h"
 #include "platform/system/FakeUrlOpener.h"
-#include "FakeInsightViewModel.h"
 #include "support/QtPrinters.h"
 
 #include <QCheckBox>

@@ -1,5 +1,7 @@
 #include "app/library/KnowledgeView.h"
 
+#include "app/kit/WorkspaceCard.h"
+#include "app/kit/WorkspaceText.h"
 #include "app/library/KnowledgeEntryDisclosure.h"
 #include "app/library/KnowledgeEntryRow.h"
 #include "app/library/LibraryFolderSheet.h"
@@ -8,8 +10,6 @@
 #include "app/library/ResumeImportView.h"
 #include "app/preparation/PreparationStore.h"
 #include "app/session/SessionModel.h"
-#include "app/workspace/WorkspaceCard.h"
-#include "app/workspace/WorkspaceText.h"
 #include "core/foundation/Uuid.h"
 #include "platform/documents/FakePdfEngine.h"
 #include "platform/files/FakeFileChooser.h"

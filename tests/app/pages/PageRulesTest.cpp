@@ -138,8 +138,8 @@ TEST(SettingsRules, EnablingAndTexts)
 
 } // namespace
 
-#include "app/workspace/WorkspaceButtonStyle.h"
-#include "app/workspace/WorkspaceFilterStyle.h"
+#include "app/kit/WorkspaceButtonStyle.h"
+#include "app/kit/WorkspaceFilterStyle.h"
 
 #include <QGraphicsOpacityEffect>
 #include <QPushButton>

@@ -1,14 +1,14 @@
-#include "app/settings/SettingsPage.h"
 #include "app/accountview/AccountSignInForm.h"
 #include "app/accountview/AccountView.h"
+#include "app/kit/ScreenAccessButton.h"
+#include "app/kit/ScreenAccessFeedback.h"
 #include "app/panel/GlassDisplayControls.h"
 #include "app/settings/AISettings.h"
 #include "app/settings/AppearanceSettings.h"
 #include "app/settings/AudioCaptureSettings.h"
 #include "app/settings/DiagnosticsSettings.h"
 #include "app/settings/ModelSettingsView.h"
-#include "app/workspace/ScreenAccessButton.h"
-#include "app/workspace/ScreenAccessFeedback.h"
+#include "app/settings/SettingsPage.h"
 
 #include "PagesHarness.h"
 

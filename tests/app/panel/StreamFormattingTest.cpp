@@ -1,8 +1,8 @@
+#include "app/look/CodePresentation.h"
+#include "app/look/InterviewGlass.h"
+#include "app/look/PanelTextHelpers.h"
+#include "app/look/PromptFormatting.h"
 #include "app/panel/StreamFormatting.h"
-#include "PanelTextHelpers.h"
-#include "app/panel/CodePresentation.h"
-#include "app/panel/InterviewGlass.h"
-#include "app/panel/PromptFormatting.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
+#include "app/look/DisclosureGroup.h"
 #include "app/preparation/ConversationSetupView.h"
-#include "app/panel/DisclosureGroup.h"
 #include "app/preparation/PreparationStore.h"
 
 #include "app/session/SessionHarness.h"

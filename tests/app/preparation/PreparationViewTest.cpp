@@ -1,7 +1,7 @@
-#include "app/preparation/PreparationView.h"
+#include "app/kit/WorkspaceText.h"
 #include "app/preparation/PreparationStore.h"
 #include "app/preparation/PreparationTargetForm.h"
-#include "app/workspace/WorkspaceText.h"
+#include "app/preparation/PreparationView.h"
 
 #include "support/AccountHarness.h"
 #include "support/FakePreparationService.h"

@@ -1,5 +1,5 @@
+#include "app/look/DisclosureGroup.h"
 #include "app/review/SessionEvidenceView.h"
-#include "app/panel/DisclosureGroup.h"
 #include "support/AsyncTest.h"
 #include "support/QtPrinters.h"
 

@@ -1,5 +1,5 @@
+#include "app/kit/WorkspaceStyle.h"
 #include "app/shell/InterfaceFont.h"
-#include "app/workspace/WorkspaceStyle.h"
 
 #include <QFontInfo>
 #include <QGuiApplication>

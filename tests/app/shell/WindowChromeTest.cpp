@@ -1,6 +1,6 @@
 // The frameless panel's chrome offscreen: corner zones, moving, resizing and the controls.
+#include "app/look/GlassContainer.h"
 #include "app/panel/FloatingPanel.h"
-#include "app/panel/GlassContainer.h"
 #include "app/panel/InterviewWindowControls.h"
 #include "app/panel/WindowDragHandle.h"
 #include "app/panel/WindowResizeFeedbackView.h"

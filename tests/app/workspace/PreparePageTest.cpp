@@ -1,9 +1,9 @@
-#include "app/workspace/PreparePage.h"
+#include "app/kit/PreparePageState.h"
+#include "app/kit/ScreenAccessButton.h"
+#include "app/kit/ScreenAccessFeedback.h"
 #include "app/preparation/ConversationSetupView.h"
 #include "app/preparation/PreparationStore.h"
-#include "app/workspace/PreparePageState.h"
-#include "app/workspace/ScreenAccessButton.h"
-#include "app/workspace/ScreenAccessFeedback.h"
+#include "app/workspace/PreparePage.h"
 
 #include "app/session/SessionHarness.h"
 #include "support/FakePreparationService.h"

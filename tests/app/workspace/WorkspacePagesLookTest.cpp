@@ -2,11 +2,11 @@
 // the page fills the page area, scrolls with it alone, and shows every text whole, outside
 // text with an "&" ("R&D") included. Set BRIVANE_SNAPSHOTS to a folder to look at the renders.
 #include "app/debug/LayoutCheck.h"
+#include "app/kit/WorkspaceCard.h"
 #include "app/knowledge/ExploreBrowser.h"
 #include "app/library/KnowledgeView.h"
 #include "app/preparation/ConversationSetupView.h"
 #include "app/settings/SettingsSections.h"
-#include "app/workspace/WorkspaceCard.h"
 #include "app/workspace/WorkspaceView.h"
 #include "platform/system/FakeUrlOpener.h"
 

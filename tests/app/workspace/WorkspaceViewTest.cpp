@@ -1,11 +1,11 @@
-#include "app/workspace/WorkspaceView.h"
 #include "app/history/HistoryView.h"
+#include "app/kit/WorkspaceArticle.h"
 #include "app/knowledge/ExploreView.h"
 #include "app/library/KnowledgeView.h"
 #include "app/preparation/PreparationStore.h"
 #include "app/preparation/PreparationView.h"
-#include "app/workspace/WorkspaceArticle.h"
 #include "app/workspace/WorkspaceState.h"
+#include "app/workspace/WorkspaceView.h"
 #include "platform/system/FakeUrlOpener.h"
 
 #include "app/workspace/WorkspaceHarness.h"

@@ -1,0 +1,39 @@
+#include "app/look/SymbolIcon.h"
+
+#include "app/look/Brand.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QPainter>
+
+namespace brivane {
+
+QIcon bundledSymbol(const QString &name)
+{
+    Brand::loadResources();
+    const QString path = QStringLiteral(":/brivane/icons/") + name + QStringLiteral(".svg");
+    return QFile::exists(path) ? QIcon(path) : QIcon();
+}
+
+QIcon symbolIcon(const QString &name, QStyle::StandardPixmap fallback)
+{
+    const QIcon bundled = bundledSymbol(name);
+    return bundled.isNull() ? QApplication::style()->standardIcon(fallback) : bundled;
+}
+
+QPixmap tintedSymbol(const QString &name, int size, const QColor &colour, qreal ratio)
+{
+    const QIcon icon = bundledSymbol(name);
+    if (icon.isNull())
+        return {};
+    QImage image = icon.pixmap(QSize(size, size), ratio).toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    QPainter tint(&image);
+    tint.setCompositionMode(QPainter::CompositionMode_SourceIn);
+    tint.fillRect(image.rect(), colour);
+    tint.end();
+    QPixmap pixmap = QPixmap::fromImage(image);
+    pixmap.setDevicePixelRatio(ratio);
+    return pixmap;
+}
+
+} // namespace brivane
