@@ -235,6 +235,29 @@ QWidget *picker(const QString &label, const QList<ExploreShelf::Choice> &choices
     return box;
 }
 
+// The editor's notes behind a disclosure link, closed at first.
+QWidget *editorNotes(const QString &editorNote, bool translated)
+{
+    auto *notes = new QWidget;
+    QVBoxLayout *notesLayout = column(notes, 8);
+    const QString title = literalMnemonic(ExplorePages::editorNotesTitle(translated));
+    auto *toggle = new QPushButton(QStringLiteral("▸ ") + title);
+    WorkspaceLinkStyle::apply(toggle);
+    toggle->setCheckable(true);
+    toggle->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    toggle->setAccessibleDescription(QStringLiteral("Collapsed"));
+    WorkspaceText *note = muted(editorNote);
+    note->hide();
+    QObject::connect(toggle, &QPushButton::toggled, note, [toggle, note, title](bool open) {
+        note->setVisible(open);
+        toggle->setText((open ? QStringLiteral("▾ ") : QStringLiteral("▸ ")) + title);
+        toggle->setAccessibleDescription(open ? QStringLiteral("Expanded") : QStringLiteral("Collapsed"));
+    });
+    notesLayout->addWidget(toggle);
+    notesLayout->addWidget(note);
+    return notes;
+}
+
 } // namespace
 
 ExploreView::ExploreView(ExploreBrowser *browser, UrlOpener *opener, QWidget *parent)
@@ -344,6 +367,18 @@ QWidget *ExploreView::bookshelf()
     auto *page = new QWidget;
     QVBoxLayout *layout = column(page, pageSpacing);
 
+    addShelfHeader(layout);
+    layout->addWidget(languagePicker());
+    addSectionButtons(layout);
+    addShelfFilters(layout);
+    addSearch(page, layout);
+    addPackGallery(layout);
+    return page;
+}
+
+// The heading with the refresh button.
+void ExploreView::addShelfHeader(QVBoxLayout *layout)
+{
     auto *top = new QHBoxLayout;
     top->addWidget(new WorkspaceHeading(QStringLiteral("KNOWLEDGE FOR YOUR NEXT STEP"), QStringLiteral("Explore"),
                        QStringLiteral("Build your foundations. Get to know a role. Bring your own experience.")),
@@ -357,9 +392,10 @@ QWidget *ExploreView::bookshelf()
     connect(refresh, &QPushButton::clicked, m_browser, [this] { m_browser->refresh(); });
     top->addWidget(refresh, 0, Qt::AlignTop);
     layout->addLayout(top);
+}
 
-    layout->addWidget(languagePicker());
-
+void ExploreView::addSectionButtons(QVBoxLayout *layout)
+{
     auto *sections = new QHBoxLayout;
     sections->setSpacing(12);
     for (const auto &[value, label] : {std::pair {ExploreShelf::core, QStringLiteral("Core skills")},
@@ -371,7 +407,11 @@ QWidget *ExploreView::bookshelf()
     }
     sections->addStretch();
     layout->addLayout(sections);
+}
 
+// The role and domain pickers.
+void ExploreView::addShelfFilters(QVBoxLayout *layout)
+{
     auto *filters = new QWidget;
     filters->setMaximumWidth(620);
     auto *filtersLayout = new QHBoxLayout(filters);
@@ -386,7 +426,11 @@ QWidget *ExploreView::bookshelf()
                                  [this](const QString &domain) { m_browser->setDomain(domain); }),
         1, Qt::AlignBottom);
     layout->addWidget(filters);
+}
 
+// The kept search field and what the search found.
+void ExploreView::addSearch(QWidget *page, QVBoxLayout *layout)
+{
     if (m_search->text() != m_browser->query())
         m_search->setText(m_browser->query());
     m_search->setParent(page);
@@ -412,7 +456,11 @@ QWidget *ExploreView::bookshelf()
     }
     layout->addWidget(muted(QStringLiteral("Search covers all published topics. Collection filters help you browse; "
                                            "live conversations still search the full library.")));
+}
 
+// The section's packs as cards, or the empty shelf.
+void ExploreView::addPackGallery(QVBoxLayout *layout)
+{
     layout->addWidget(
         text(ExplorePages::sectionTitle(m_browser->section()), 24, WorkspaceStyle::ink(), QFont::DemiBold));
     QList<QWidget *> cards;
@@ -433,7 +481,6 @@ QWidget *ExploreView::bookshelf()
         connect(clear, &QPushButton::clicked, m_browser, [this] { m_browser->clearFilters(); });
         layout->addWidget(clear);
     }
-    return page;
 }
 
 QWidget *ExploreView::contents(const SharedPack &pack)
@@ -532,6 +579,20 @@ QWidget *ExploreView::reader(const SharedArticle &raw, const SharedPack &pack)
     page->setMaximumWidth(readerWidth);
     QVBoxLayout *layout = column(page, pageSpacing);
 
+    addTrail(layout, topic, pack);
+    layout->addWidget(languagePicker());
+    if (ExplorePages::showsEnglishOnlyNotice(raw, language))
+        layout->addWidget(muted(ExplorePages::englishOnlyNotice));
+    addTopicHeading(layout, topic, translated);
+    addArticle(page, layout, raw, topic, language);
+    addRelated(layout, topic);
+    addReaderFooter(layout, topic, pack);
+    return page;
+}
+
+// Explore / pack / chapter.
+void ExploreView::addTrail(QVBoxLayout *layout, const SharedArticle &topic, const SharedPack &pack)
+{
     QPushButton *explore = linkButton(QStringLiteral("Explore"));
     connect(explore, &QPushButton::clicked, m_browser, [this] { m_browser->closeReader(); });
     QPushButton *packButton = linkButton(pack.title);
@@ -540,10 +601,11 @@ QWidget *ExploreView::reader(const SharedArticle &raw, const SharedPack &pack)
     if (const auto chapter = ExplorePages::trailChapter(topic))
         trail.append(trailText(*chapter));
     layout->addWidget(flowOf(trail, 8));
+}
 
-    layout->addWidget(languagePicker());
-    if (ExplorePages::showsEnglishOnlyNotice(raw, language))
-        layout->addWidget(muted(ExplorePages::englishOnlyNotice));
+// The heading, the facts, the tags, the provenance and the editor's notes.
+void ExploreView::addTopicHeading(QVBoxLayout *layout, const SharedArticle &topic, bool translated)
+{
     const std::optional<SharedTopicMetadata> &metadata = topic.metadata;
     layout->addWidget(new WorkspaceHeading(
         ExplorePages::eyebrow(topic), topic.title, metadata && metadata->summary ? *metadata->summary : QString()));
@@ -551,28 +613,14 @@ QWidget *ExploreView::reader(const SharedArticle &raw, const SharedPack &pack)
     layout->addWidget(tags(topic));
     if (const auto provenance = ExplorePages::provenanceLine(topic))
         layout->addWidget(muted(*provenance));
-    if (metadata && metadata->editor_note) {
-        auto *notes = new QWidget;
-        QVBoxLayout *notesLayout = column(notes, 8);
-        const QString title = literalMnemonic(ExplorePages::editorNotesTitle(translated));
-        auto *toggle = new QPushButton(QStringLiteral("▸ ") + title);
-        WorkspaceLinkStyle::apply(toggle);
-        toggle->setCheckable(true);
-        toggle->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-        toggle->setAccessibleDescription(QStringLiteral("Collapsed"));
-        WorkspaceText *note = muted(*metadata->editor_note);
-        note->hide();
-        connect(toggle, &QPushButton::toggled, note, [toggle, note, title](bool open) {
-            note->setVisible(open);
-            toggle->setText((open ? QStringLiteral("▾ ") : QStringLiteral("▸ ")) + title);
-            toggle->setAccessibleDescription(open ? QStringLiteral("Expanded") : QStringLiteral("Collapsed"));
-        });
-        notesLayout->addWidget(toggle);
-        notesLayout->addWidget(note);
-        layout->addWidget(notes);
-    }
+    if (metadata && metadata->editor_note)
+        layout->addWidget(editorNotes(*metadata->editor_note, translated));
+}
 
-    // The body starts afresh (analysis hidden) for another topic or reading language.
+// The body starts afresh (analysis hidden) for another topic or reading language.
+void ExploreView::addArticle(
+    QWidget *page, QVBoxLayout *layout, const SharedArticle &raw, const SharedArticle &topic, const QString &language)
+{
     const QString identity = ExplorePages::articleIdentity(raw, language);
     if (!m_article || identity != m_articleIdentity) {
         delete m_article;
@@ -582,7 +630,11 @@ QWidget *ExploreView::reader(const SharedArticle &raw, const SharedPack &pack)
     m_article->setParent(page);
     m_article->show();
     layout->addWidget(m_article);
+}
 
+void ExploreView::addRelated(QVBoxLayout *layout, const SharedArticle &topic)
+{
+    const std::optional<SharedTopicMetadata> &metadata = topic.metadata;
     if (metadata && metadata->related && !metadata->related->isEmpty()) {
         auto *panel = new Panel(WorkspaceStyle::tint(), 12, false);
         QVBoxLayout *panelLayout = column(panel, 12, 20);
@@ -594,6 +646,11 @@ QWidget *ExploreView::reader(const SharedArticle &raw, const SharedPack &pack)
         }
         layout->addWidget(panel);
     }
+}
+
+// Prepare, the source and attribution, and the way back.
+void ExploreView::addReaderFooter(QVBoxLayout *layout, const SharedArticle &topic, const SharedPack &pack)
+{
     if (ExplorePages::offersPrepare(pack)) {
         QPushButton *prepare = primaryButton(QStringLiteral("Prepare my materials →"));
         connect(prepare, &QPushButton::clicked, this, &ExploreView::prepareRequested);
@@ -613,7 +670,6 @@ QWidget *ExploreView::reader(const SharedArticle &raw, const SharedPack &pack)
     QPushButton *back = linkButton(QStringLiteral("← Back to contents"));
     connect(back, &QPushButton::clicked, m_browser, [this] { m_browser->closeTopic(); });
     layout->addWidget(back);
-    return page;
 }
 
 void ExploreView::openLink(const QString &text)

@@ -42,8 +42,21 @@ Q_SIGNALS:
 private:
     void schedule();
     [[nodiscard]] QWidget *bookshelf();
+    // The bookshelf's parts, top to bottom.
+    void addShelfHeader(QVBoxLayout *layout);
+    void addSectionButtons(QVBoxLayout *layout);
+    void addShelfFilters(QVBoxLayout *layout);
+    void addSearch(QWidget *page, QVBoxLayout *layout);
+    void addPackGallery(QVBoxLayout *layout);
     [[nodiscard]] QWidget *contents(const SharedPack &pack);
     [[nodiscard]] QWidget *reader(const SharedArticle &raw, const SharedPack &pack);
+    // The reader's parts, top to bottom; `topic` is the article in the reading language.
+    void addTrail(QVBoxLayout *layout, const SharedArticle &topic, const SharedPack &pack);
+    void addTopicHeading(QVBoxLayout *layout, const SharedArticle &topic, bool translated);
+    void addArticle(QWidget *page, QVBoxLayout *layout, const SharedArticle &raw, const SharedArticle &topic,
+        const QString &language);
+    void addRelated(QVBoxLayout *layout, const SharedArticle &topic);
+    void addReaderFooter(QVBoxLayout *layout, const SharedArticle &topic, const SharedPack &pack);
     [[nodiscard]] QWidget *tags(const SharedArticle &topic);
     [[nodiscard]] QWidget *languagePicker();
     void openLink(const QString &text);

@@ -890,6 +890,19 @@ QWidget *KnowledgeView::editorPage(const KnowledgeItem &item)
     layout->addWidget(new WorkspaceHeading(QStringLiteral("KNOWLEDGE"), QStringLiteral("Edit knowledge"),
         QStringLiteral("Keep the details that make this experience yours.")));
 
+    addEditorTitle(layout, item);
+    addEditorLocation(layout);
+    addEditorPickers(layout, item);
+    addEditorTags(layout, item);
+    addEditorQuestions(layout, item);
+    addEditorNotes(layout, item);
+    addEditorLiveChoice(layout, item);
+    addEditorActions(layout);
+    return widget;
+}
+
+void KnowledgeView::addEditorTitle(QVBoxLayout *layout, const KnowledgeItem &item)
+{
     auto *titleBlock = new QVBoxLayout;
     titleBlock->setSpacing(7);
     titleBlock->addWidget(fieldLabel(QStringLiteral("Title")));
@@ -901,8 +914,11 @@ QWidget *KnowledgeView::editorPage(const KnowledgeItem &item)
         [this](const QString &text) { writeEditing([&](KnowledgeItem &entry) { entry.title = text; }); });
     titleBlock->addWidget(title);
     layout->addLayout(titleBlock);
+}
 
-    // Location: the "Move to" picker and the folder buttons.
+// Location: the "Move to" picker and the folder buttons.
+void KnowledgeView::addEditorLocation(QVBoxLayout *layout)
+{
     auto *location = new QVBoxLayout;
     location->setSpacing(12);
     location->addWidget(fieldLabel(QStringLiteral("Location · Collection → Section → Entry")));
@@ -931,7 +947,11 @@ QWidget *KnowledgeView::editorPage(const KnowledgeItem &item)
     m_editorStructure = m_state.structure();
     fillMoveTo(m_editorStructure);
     fillSectionMenu(m_editorStructure);
+}
 
+// The material type and wording pickers.
+void KnowledgeView::addEditorPickers(QVBoxLayout *layout, const KnowledgeItem &item)
+{
     QComboBox *material = picker(QStringLiteral("Material type"), KnowledgeEntryFields::materialTypes(),
         KnowledgeEntryFields::materialType(item));
     connect(material, &QComboBox::activated, this, [this, material](int index) {
@@ -952,7 +972,10 @@ QWidget *KnowledgeView::editorPage(const KnowledgeItem &item)
         writeEditing([&](KnowledgeItem &entry) { entry.voicePreference = value; });
     });
     layout->addLayout(labelled(QStringLiteral("Wording"), wording));
+}
 
+void KnowledgeView::addEditorTags(QVBoxLayout *layout, const KnowledgeItem &item)
+{
     auto *tags = new QLineEdit(KnowledgeEntryFields::tagsText(item));
     tags->setPlaceholderText(QStringLiteral("Tags, separated by commas"));
     tags->setAccessibleName(QStringLiteral("Tags, separated by commas"));
@@ -964,7 +987,10 @@ QWidget *KnowledgeView::editorPage(const KnowledgeItem &item)
     connect(tags, &QLineEdit::editingFinished, this,
         [this, tags] { tags->setText(KnowledgeEntryFields::tagsText(editing())); });
     layout->addWidget(tags);
+}
 
+void KnowledgeView::addEditorQuestions(QVBoxLayout *layout, const KnowledgeItem &item)
+{
     auto *questionsBlock = new QVBoxLayout;
     questionsBlock->setSpacing(7);
     questionsBlock->addWidget(fieldLabel(QStringLiteral("Related questions · One per line")));
@@ -978,7 +1004,10 @@ QWidget *KnowledgeView::editorPage(const KnowledgeItem &item)
     });
     questionsBlock->addWidget(questions);
     layout->addLayout(questionsBlock);
+}
 
+void KnowledgeView::addEditorNotes(QVBoxLayout *layout, const KnowledgeItem &item)
+{
     auto *notesBlock = new QVBoxLayout;
     notesBlock->setSpacing(7);
     notesBlock->addWidget(fieldLabel(QStringLiteral("Your notes")));
@@ -994,7 +1023,11 @@ QWidget *KnowledgeView::editorPage(const KnowledgeItem &item)
                                                "computer and sync with your account."),
         12));
     layout->addLayout(notesBlock);
+}
 
+// A resume shows its note instead of the live-conversation switch.
+void KnowledgeView::addEditorLiveChoice(QVBoxLayout *layout, const KnowledgeItem &item)
+{
     const bool resume = KnowledgeEntryFields::isResume(item);
     m_resumeNote = muted(resumeNote, 13);
     m_resumeNote->setVisible(resume);
@@ -1006,7 +1039,11 @@ QWidget *KnowledgeView::editorPage(const KnowledgeItem &item)
         [this](bool checked) { writeEditing([&](KnowledgeItem &entry) { entry.selected = checked; }); });
     m_liveBox = live;
     layout->addWidget(live);
+}
 
+// Save with the sync status, then the archive link.
+void KnowledgeView::addEditorActions(QVBoxLayout *layout)
+{
     auto *saveRow = new QHBoxLayout;
     QPushButton *save = button(QStringLiteral("Save knowledge"), true);
     connect(save, &QPushButton::clicked, this, [this] {
@@ -1027,7 +1064,6 @@ QWidget *KnowledgeView::editorPage(const KnowledgeItem &item)
     });
     layout->addWidget(archive, 0, Qt::AlignLeft);
     layout->addWidget(muted(restoreNote, 12));
-    return widget;
 }
 
 } // namespace brivane

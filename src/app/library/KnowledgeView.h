@@ -15,6 +15,7 @@ class QLineEdit;
 class QMenu;
 class QPushButton;
 class QToolButton;
+class QVBoxLayout;
 
 namespace brivane {
 
@@ -94,6 +95,15 @@ private:
     QWidget *waitingPage();
     QWidget *readerPage(const KnowledgeItem &item);
     QWidget *editorPage(const KnowledgeItem &item);
+    // The editor's parts, top to bottom.
+    void addEditorTitle(QVBoxLayout *layout, const KnowledgeItem &item);
+    void addEditorLocation(QVBoxLayout *layout);
+    void addEditorPickers(QVBoxLayout *layout, const KnowledgeItem &item);
+    void addEditorTags(QVBoxLayout *layout, const KnowledgeItem &item);
+    void addEditorQuestions(QVBoxLayout *layout, const KnowledgeItem &item);
+    void addEditorNotes(QVBoxLayout *layout, const KnowledgeItem &item);
+    void addEditorLiveChoice(QVBoxLayout *layout, const KnowledgeItem &item);
+    void addEditorActions(QVBoxLayout *layout);
     // Brings the open editor up to date with the browser's state without rebuilding it,
     // so the field being typed in keeps its text and focus.
     void refreshEditor();

@@ -70,6 +70,20 @@ ResumeImportView::ResumeImportView(
                                            "version in Knowledge."),
         calloutPixels, WorkspaceStyle::muted()));
 
+    layout->addWidget(buildScroll(), 1);
+
+    layout->addWidget(label(QStringLiteral("Extraction stays on your computer. Saving syncs only this reviewed text to "
+                                           "your private account. The original file is not uploaded. Scanned PDFs "
+                                           "need a text-based export."),
+        captionPixels, WorkspaceStyle::muted()));
+
+    buildButtons(layout);
+    refresh();
+}
+
+// The scrolling middle of the sheet: the file row, the error and the review.
+QScrollArea *ResumeImportView::buildScroll()
+{
     auto *scroll = m_scroll = new QScrollArea;
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
@@ -83,6 +97,19 @@ ResumeImportView::ResumeImportView(
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(contentSpacing);
 
+    buildChooseRow(column);
+    m_error = label(QString(), calloutPixels, QColor(Qt::red));
+    column->addWidget(m_error);
+    buildReview(column);
+    column->addStretch();
+
+    scroll->setWidget(content);
+    return scroll;
+}
+
+// The choose button with the reading indicator beside it.
+void ResumeImportView::buildChooseRow(QVBoxLayout *column)
+{
     auto *chooseRow = new QHBoxLayout;
     m_choose = new QPushButton;
     WorkspaceButtonStyle {}.apply(m_choose);
@@ -101,10 +128,11 @@ ResumeImportView::ResumeImportView(
     chooseRow->addWidget(m_reading);
     chooseRow->addStretch();
     column->addLayout(chooseRow);
+}
 
-    m_error = label(QString(), calloutPixels, QColor(Qt::red));
-    column->addWidget(m_error);
-
+// The name, the warning and the editable text with its counter.
+void ResumeImportView::buildReview(QVBoxLayout *column)
+{
     m_review = new QWidget;
     auto *review = new QVBoxLayout(m_review);
     review->setContentsMargins(0, 0, 0, 0);
@@ -137,16 +165,10 @@ ResumeImportView::ResumeImportView(
     m_counter = label(QString(), captionPixels, WorkspaceStyle::muted());
     review->addWidget(m_counter);
     column->addWidget(m_review);
-    column->addStretch();
+}
 
-    scroll->setWidget(content);
-    layout->addWidget(scroll, 1);
-
-    layout->addWidget(label(QStringLiteral("Extraction stays on your computer. Saving syncs only this reviewed text to "
-                                           "your private account. The original file is not uploaded. Scanned PDFs "
-                                           "need a text-based export."),
-        captionPixels, WorkspaceStyle::muted()));
-
+void ResumeImportView::buildButtons(QVBoxLayout *layout)
+{
     auto *buttons = new QHBoxLayout;
     auto *cancel = new QPushButton(QStringLiteral("Cancel"));
     cancel->setAutoDefault(false);
@@ -159,8 +181,6 @@ ResumeImportView::ResumeImportView(
     buttons->addStretch();
     buttons->addWidget(m_save);
     layout->addLayout(buttons);
-
-    refresh();
 }
 
 ResumeImportView::~ResumeImportView()

@@ -17,6 +17,7 @@ class QPlainTextEdit;
 class QProgressBar;
 class QPushButton;
 class QScrollArea;
+class QVBoxLayout;
 class QWidget;
 
 namespace brivane {
@@ -53,6 +54,12 @@ public Q_SLOTS:
     void done(int result) override;
 
 private:
+    // The parts of the sheet, top to bottom.
+    QScrollArea *buildScroll();
+    void buildChooseRow(QVBoxLayout *column);
+    void buildReview(QVBoxLayout *column);
+    void buildButtons(QVBoxLayout *layout);
+
     void apply(const QUuid &request, const std::expected<ImportedResume, ResumeReadError> &outcome, bool cancelled);
     void stopReading();
     void save();

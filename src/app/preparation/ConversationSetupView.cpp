@@ -80,7 +80,24 @@ ConversationSetupView::ConversationSetupView(
     rows->setSpacing(16);
     boxLayout->addWidget(content);
 
-    // 1. Saved targets.
+    // The sections top to bottom; their order is the tab order.
+    buildSavedTargets(content, rows);
+    buildBrief(content, rows);
+    buildScreenCard(content, rows);
+    QPushButton *manage = buildResume(content, rows);
+    rows->addWidget(mutedText(ConversationSetupState::briefHint, content));
+    buildDetails(content, rows);
+    buildButtons(content, rows);
+    buildNotice(content, rows);
+
+    connectControls(manage);
+    connectSources();
+    // Both reactions run once at the start.
+    storeChanged();
+}
+
+void ConversationSetupView::buildSavedTargets(QWidget *content, QVBoxLayout *rows)
+{
     auto *targets = new QHBoxLayout;
     QLabel *targetLabel = plainLabel(QStringLiteral("Saved target"), content);
     m_savedTarget = new QComboBox(content);
@@ -92,8 +109,10 @@ ConversationSetupView::ConversationSetupView(
     targets->addWidget(m_savedTarget, 1);
     targets->addWidget(m_reload);
     rows->addLayout(targets);
+}
 
-    // 2. The brief.
+void ConversationSetupView::buildBrief(QWidget *content, QVBoxLayout *rows)
+{
     auto *grid = new QGridLayout;
     grid->setHorizontalSpacing(18);
     grid->setVerticalSpacing(13);
@@ -126,8 +145,10 @@ ConversationSetupView::ConversationSetupView(
     }
     grid->setColumnStretch(1, 1);
     rows->addLayout(grid);
+}
 
-    // 3. Screen capture card.
+void ConversationSetupView::buildScreenCard(QWidget *content, QVBoxLayout *rows)
+{
     auto *screenCard = new QFrame(content);
     screenCard->setObjectName(QStringLiteral("screenCard"));
     screenCard->setStyleSheet(QStringLiteral("QFrame#screenCard { background: %1; border-radius: 8px; }")
@@ -152,8 +173,10 @@ ConversationSetupView::ConversationSetupView(
     m_screen->setToolTip(QStringLiteral("Screen capture"));
     screenRow->addWidget(m_screen, 0, Qt::AlignTop);
     rows->addWidget(screenCard);
+}
 
-    // 4. Resume.
+QPushButton *ConversationSetupView::buildResume(QWidget *content, QVBoxLayout *rows)
+{
     auto *resumeRow = new QHBoxLayout;
     resumeRow->setSpacing(18);
     auto *resumeColumn = new QVBoxLayout;
@@ -173,19 +196,22 @@ ConversationSetupView::ConversationSetupView(
     WorkspaceLinkStyle::apply(manage);
     resumeRow->addWidget(manage, 0, Qt::AlignTop);
     rows->addLayout(resumeRow);
+    return manage;
+}
 
-    // 5. The hint.
-    rows->addWidget(mutedText(ConversationSetupState::briefHint, content));
-
-    // 6. Preparation details, drawn when opened.
+// Preparation details, drawn when opened.
+void ConversationSetupView::buildDetails(QWidget *content, QVBoxLayout *rows)
+{
     m_details = new DisclosureGroup(QStringLiteral("Preparation details"), content);
     m_detailsContent = new QWidget(m_details->content());
     m_details->contentLayout()->setContentsMargins(0, 8, 0, 0);
     m_details->contentLayout()->addWidget(m_detailsContent);
     new QVBoxLayout(m_detailsContent);
     rows->addWidget(m_details);
+}
 
-    // 7. Buttons.
+void ConversationSetupView::buildButtons(QWidget *content, QVBoxLayout *rows)
+{
     auto *buttonRow = new QWidget(content);
     auto *flow = new WorkspaceFlow(16, buttonRow);
     m_save = new QPushButton(QStringLiteral("Save as new target"), buttonRow);
@@ -199,8 +225,11 @@ ConversationSetupView::ConversationSetupView(
     flow->addWidget(m_review);
     flow->addWidget(m_refresh);
     rows->addWidget(buttonRow);
+}
 
-    // 8. The notice line keeps its height when empty.
+// The notice line keeps its height when empty.
+void ConversationSetupView::buildNotice(QWidget *content, QVBoxLayout *rows)
+{
     m_notice = plainLabel(QString(), content, true);
     m_notice->setFont(WorkspaceStyle::font(12));
     m_notice->setStyleSheet(colour(WorkspaceStyle::muted()));
@@ -208,7 +237,10 @@ ConversationSetupView::ConversationSetupView(
     m_notice->setAlignment(Qt::AlignTop | Qt::AlignLeft);
     m_notice->setTextInteractionFlags(Qt::TextSelectableByMouse);
     rows->addWidget(m_notice);
+}
 
+void ConversationSetupView::connectControls(QPushButton *manage)
+{
     // The brief's controls write the settings at every edit.
     connect(m_company, &QLineEdit::textEdited, this,
         [this](const QString &text) { editSettings([&](Settings &s) { s.company = text; }); });
@@ -252,7 +284,10 @@ ConversationSetupView::ConversationSetupView(
             runLoad(m_store, &m_model->account());
     });
     connect(m_details, &DisclosureGroup::expandedChanged, this, &ConversationSetupView::refreshDetails);
+}
 
+void ConversationSetupView::connectSources()
+{
     if (m_model) {
         for (auto signal : {&SessionModel::settingsChanged, &SessionModel::knowledgeChanged,
                  &SessionModel::activeChanged, &SessionModel::busyChanged, &SessionModel::endingSessionChanged})
@@ -263,8 +298,6 @@ ConversationSetupView::ConversationSetupView(
         connect(m_store, &PreparationStore::busyChanged, this, &ConversationSetupView::refresh);
         connect(m_store, &PreparationStore::messageChanged, this, &ConversationSetupView::refresh);
     }
-    // Both reactions run once at the start.
-    storeChanged();
 }
 
 void ConversationSetupView::use(const PreparationTarget &target)

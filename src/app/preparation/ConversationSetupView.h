@@ -68,6 +68,19 @@ public:
     [[nodiscard]] QLabel *noticeLabel() const { return m_notice; }
 
 private:
+    // The sections of the form, top to bottom.
+    void buildSavedTargets(QWidget *content, QVBoxLayout *rows);
+    void buildBrief(QWidget *content, QVBoxLayout *rows);
+    void buildScreenCard(QWidget *content, QVBoxLayout *rows);
+    // Gives the "Manage resumes" link.
+    QPushButton *buildResume(QWidget *content, QVBoxLayout *rows);
+    void buildDetails(QWidget *content, QVBoxLayout *rows);
+    void buildButtons(QWidget *content, QVBoxLayout *rows);
+    void buildNotice(QWidget *content, QVBoxLayout *rows);
+    void connectControls(QPushButton *manage);
+    // Redraws on the session's and the store's changes.
+    void connectSources();
+
     void editSettings(const std::function<void(Settings &)> &change);
     void refresh();
     void refreshDetails();

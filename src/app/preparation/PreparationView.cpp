@@ -70,7 +70,21 @@ PreparationView::PreparationView(
     m_layout->setContentsMargins(cardPadding, cardPadding, cardPadding, cardPadding);
     m_layout->setSpacing(partSpacing);
 
-    // Header.
+    buildHeader();
+    buildTargetBar();
+    m_form = new PreparationTargetForm(&m_view, this);
+    m_layout->addWidget(m_form);
+    buildProgress();
+    buildChecklist();
+    m_layout->addStretch(1);
+
+    connectControls();
+    rebuildChecklist();
+    refresh();
+}
+
+void PreparationView::buildHeader()
+{
     auto *header = new QHBoxLayout;
     header->setSpacing(16);
     auto *titles = new QVBoxLayout;
@@ -86,8 +100,10 @@ PreparationView::PreparationView(
     WorkspaceButtonStyle {.primary = false, .labelWidth = std::nullopt}.apply(m_newTarget);
     header->addWidget(m_newTarget, 0, Qt::AlignVCenter);
     m_layout->addLayout(header);
+}
 
-    // Target bar.
+void PreparationView::buildTargetBar()
+{
     m_targetBar = new QWidget(this);
     auto *bar = new QHBoxLayout(m_targetBar);
     bar->setContentsMargins(0, 0, 0, 0);
@@ -107,12 +123,11 @@ PreparationView::PreparationView(
     WorkspaceButtonStyle {.primary = false, .labelWidth = std::nullopt}.apply(m_editTarget);
     bar->addWidget(m_editTarget, 0, Qt::AlignBottom);
     m_layout->addWidget(m_targetBar);
+}
 
-    // Target form.
-    m_form = new PreparationTargetForm(&m_view, this);
-    m_layout->addWidget(m_form);
-
-    // Progress line and message.
+// The progress line and the store's message.
+void PreparationView::buildProgress()
+{
     m_progress = new QWidget(this);
     auto *progress = new QHBoxLayout(m_progress);
     progress->setContentsMargins(0, 0, 0, 0);
@@ -127,9 +142,12 @@ PreparationView::PreparationView(
     m_message = mutedLabel(QString(), this);
     m_message->setTextInteractionFlags(Qt::TextSelectableByMouse);
     m_layout->addWidget(m_message);
+}
 
-    // Checklist: its headline, coverage row and model notice stay; the requirement rows are
-    // rebuilt for every new state.
+// The checklist's headline, coverage row and model notice stay; the requirement rows are
+// rebuilt for every new state.
+void PreparationView::buildChecklist()
+{
     m_checklist = new QWidget(this);
     auto *checklist = new QVBoxLayout(m_checklist);
     checklist->setContentsMargins(0, 0, 0, 0);
@@ -145,8 +163,10 @@ PreparationView::PreparationView(
     m_modelNotice = mutedLabel(PreparationChecklist::modelMissing, m_checklist);
     checklist->addWidget(m_modelNotice);
     m_layout->addWidget(m_checklist);
-    m_layout->addStretch(1);
+}
 
+void PreparationView::connectControls()
+{
     connect(m_newTarget, &QPushButton::clicked, this, [this] { edit(std::nullopt); });
     connect(m_editTarget, &QPushButton::clicked, this, [this] {
         if (m_store && PreparationChecklist::hasCurrentTarget(m_store->state()))
@@ -169,8 +189,6 @@ PreparationView::PreparationView(
         connect(m_store, &PreparationStore::busyChanged, this, &PreparationView::refresh);
         connect(m_store, &PreparationStore::messageChanged, this, &PreparationView::refresh);
     }
-    rebuildChecklist();
-    refresh();
 }
 
 QWidget *PreparationView::requirementRow(const QString &requirementId) const
@@ -322,7 +340,29 @@ QWidget *PreparationView::requirement(
     layout->setContentsMargins(0, 18, 0, 18);
     layout->setSpacing(0);
 
-    // Label: the disclosure control with the title, and the status at the trailing edge.
+    QToolButton *toggle = addRequirementLabel(item, state, row, layout);
+
+    auto *content = new QWidget(row);
+    content->setObjectName(QStringLiteral("content"));
+    auto *body = new QVBoxLayout(content);
+    body->setContentsMargins(0, 12, 0, 12);
+    body->setSpacing(12);
+    body->addWidget(plainLabel(item.prompt, content, true));
+    for (const PreparationMatch &match : PreparationChecklist::matchesOf(item.id, state))
+        body->addWidget(evidenceCard(match, state, target, content));
+    addLinkLines(item, state, target, content, body);
+    addManualLink(item, state, target, content, body);
+    addStoryButton(item, target, content, body);
+
+    layout->addWidget(content);
+    bindDisclosure(item.id, toggle, content);
+    return row;
+}
+
+// The label: the disclosure control with the title, and the status at the trailing edge.
+QToolButton *PreparationView::addRequirementLabel(
+    const PreparationRequirement &item, const PreparationState &state, QWidget *row, QVBoxLayout *layout)
+{
     auto *label = new QHBoxLayout;
     auto *toggle = new QToolButton(row);
     toggle->setObjectName(QStringLiteral("disclosure"));
@@ -338,16 +378,12 @@ QWidget *PreparationView::requirement(
     status->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     label->addWidget(status);
     layout->addLayout(label);
+    return toggle;
+}
 
-    auto *content = new QWidget(row);
-    content->setObjectName(QStringLiteral("content"));
-    auto *body = new QVBoxLayout(content);
-    body->setContentsMargins(0, 12, 0, 12);
-    body->setSpacing(12);
-    body->addWidget(plainLabel(item.prompt, content, true));
-    for (const PreparationMatch &match : PreparationChecklist::matchesOf(item.id, state))
-        body->addWidget(evidenceCard(match, state, target, content));
-
+void PreparationView::addLinkLines(const PreparationRequirement &item, const PreparationState &state,
+    const PreparationTarget &target, QWidget *content, QVBoxLayout *body)
+{
     for (const PreparationLink &link : PreparationChecklist::linksOf(item.id, state)) {
         auto *line = new QHBoxLayout;
         auto *open = new QPushButton(PreparationChecklist::linkLabel(link), content);
@@ -364,8 +400,12 @@ QWidget *PreparationView::requirement(
         connect(unlink, &QPushButton::clicked, this,
             [this, body = PreparationChecklist::unlink(link, target)] { send(body); });
     }
+}
 
-    // The manual link line.
+// The manual link line.
+void PreparationView::addManualLink(const PreparationRequirement &item, const PreparationState &state,
+    const PreparationTarget &target, QWidget *content, QVBoxLayout *body)
+{
     auto *manual = new QHBoxLayout;
     auto *picker = new QComboBox(content);
     picker->setObjectName(QStringLiteral("linkMaterial"));
@@ -388,7 +428,11 @@ QWidget *PreparationView::requirement(
         if (const auto body = m_view.manualConfirmation(requirementId, state, target))
             send(*body);
     });
+}
 
+void PreparationView::addStoryButton(
+    const PreparationRequirement &item, const PreparationTarget &target, QWidget *content, QVBoxLayout *body)
+{
     auto *story = new QPushButton(QStringLiteral("Start a story"), content);
     story->setObjectName(QStringLiteral("startStory"));
     auto *storyRow = new QHBoxLayout;
@@ -398,9 +442,12 @@ QWidget *PreparationView::requirement(
     connect(story, &QPushButton::clicked, this, [this, body = PreparationChecklist::startStory(item.id, target)] {
         runAction(m_store, m_account, body, m_onMaterial);
     });
+}
 
-    layout->addWidget(content);
-    const bool open = m_expanded.contains(item.id);
+// Opens the row as the user left it, and remembers it across redraws.
+void PreparationView::bindDisclosure(const QString &requirementId, QToolButton *toggle, QWidget *content)
+{
+    const bool open = m_expanded.contains(requirementId);
     toggle->setChecked(open);
     toggle->setArrowType(open ? Qt::DownArrow : Qt::RightArrow);
     content->setVisible(open);
@@ -412,7 +459,6 @@ QWidget *PreparationView::requirement(
         else
             m_expanded.remove(requirementId);
     });
-    return row;
 }
 
 QWidget *PreparationView::evidenceCard(

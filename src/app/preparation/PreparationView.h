@@ -13,6 +13,7 @@
 class QComboBox;
 class QLabel;
 class QPushButton;
+class QToolButton;
 class QVBoxLayout;
 
 namespace brivane {
@@ -60,6 +61,13 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
+    // The parts of the page, top to bottom.
+    void buildHeader();
+    void buildTargetBar();
+    void buildProgress();
+    void buildChecklist();
+    void connectControls();
+
     void edit(const std::optional<PreparationTarget> &target);
     void saveTarget();
     void cancelForm();
@@ -67,6 +75,16 @@ private:
     void rebuildChecklist();
     [[nodiscard]] QWidget *requirement(
         const PreparationRequirement &requirement, const PreparationState &state, const PreparationTarget &target);
+    // The parts of a requirement row; the label gives its disclosure control.
+    QToolButton *addRequirementLabel(
+        const PreparationRequirement &item, const PreparationState &state, QWidget *row, QVBoxLayout *layout);
+    void addLinkLines(const PreparationRequirement &item, const PreparationState &state,
+        const PreparationTarget &target, QWidget *content, QVBoxLayout *body);
+    void addManualLink(const PreparationRequirement &item, const PreparationState &state,
+        const PreparationTarget &target, QWidget *content, QVBoxLayout *body);
+    void addStoryButton(
+        const PreparationRequirement &item, const PreparationTarget &target, QWidget *content, QVBoxLayout *body);
+    void bindDisclosure(const QString &requirementId, QToolButton *toggle, QWidget *content);
     [[nodiscard]] QWidget *evidenceCard(
         const PreparationMatch &match, const PreparationState &state, const PreparationTarget &target, QWidget *parent);
     void send(PreparationAction body);
