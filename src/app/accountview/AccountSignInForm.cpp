@@ -73,6 +73,22 @@ AccountSignInForm::AccountSignInForm(
     column->addWidget(m_heading);
     column->addSpacing(6);
 
+    buildFields(column);
+    buildLogin(column);
+    buildSignUp(column);
+    connectControls();
+
+    if (m_account) {
+        for (auto signal : {&CloudAccount::authenticatingChanged, &CloudAccount::syncingChanged,
+                 &CloudAccount::requiresLoginChanged, &CloudAccount::userChanged})
+            connect(m_account, signal, this, &AccountSignInForm::render);
+    }
+    prefill();
+    render();
+}
+
+void AccountSignInForm::buildFields(QVBoxLayout *column)
+{
     m_email = new QLineEdit(this);
     m_email->setPlaceholderText(QStringLiteral("you@example.com"));
     m_email->setAccessibleName(QStringLiteral("Email address"));
@@ -91,7 +107,10 @@ AccountSignInForm::AccountSignInForm(
     m_showPassword->setFont(WorkspaceStyle::font(14));
     m_showPassword->setStyleSheet(QStringLiteral("color: %1;").arg(WorkspaceStyle::css(LoginStyle::muted())));
     column->addWidget(m_showPassword);
+}
 
+void AccountSignInForm::buildLogin(QVBoxLayout *column)
+{
     m_login = new QPushButton(this);
     m_login->setFixedHeight(buttonHeight);
     m_login->setFont(WorkspaceStyle::font(14, QFont::DemiBold));
@@ -103,7 +122,10 @@ AccountSignInForm::AccountSignInForm(
     hint->setFont(WorkspaceStyle::font(14));
     hint->setStyleSheet(QStringLiteral("color: %1;").arg(WorkspaceStyle::css(LoginStyle::muted())));
     column->addWidget(hint);
+}
 
+void AccountSignInForm::buildSignUp(QVBoxLayout *column)
+{
     m_signUp = new QPushButton(QStringLiteral("New to brivane? Create an account"), this);
     m_signUp->setFlat(true);
     m_signUp->setCursor(Qt::PointingHandCursor);
@@ -115,7 +137,10 @@ AccountSignInForm::AccountSignInForm(
     m_signUp->setToolTip(QStringLiteral("Opens account registration on ") + m_web.host().toHtmlEscaped());
     column->addSpacing(6);
     column->addWidget(m_signUp, 0, Qt::AlignHCenter);
+}
 
+void AccountSignInForm::connectControls()
+{
     connect(m_email, &QLineEdit::textChanged, this, &AccountSignInForm::render);
     connect(m_password, &QLineEdit::textChanged, this, &AccountSignInForm::render);
     connect(m_email, &QLineEdit::returnPressed, this, &AccountSignInForm::submit);
@@ -134,14 +159,6 @@ AccountSignInForm::AccountSignInForm(
         if (m_opener)
             m_opener->open(m_web.signUp());
     });
-
-    if (m_account) {
-        for (auto signal : {&CloudAccount::authenticatingChanged, &CloudAccount::syncingChanged,
-                 &CloudAccount::requiresLoginChanged, &CloudAccount::userChanged})
-            connect(m_account, signal, this, &AccountSignInForm::render);
-    }
-    prefill();
-    render();
 }
 
 void AccountSignInForm::setBlocked(bool blocked)

@@ -9,6 +9,7 @@ class QCheckBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
+class QVBoxLayout;
 
 namespace brivane {
 
@@ -44,6 +45,10 @@ protected:
     void showEvent(QShowEvent *event) override;
 
 private:
+    void buildFields(QVBoxLayout *column);
+    void buildLogin(QVBoxLayout *column);
+    void buildSignUp(QVBoxLayout *column);
+    void connectControls();
     void submit();
     void prefill();
     void render();

@@ -37,6 +37,32 @@ AccountView::AccountView(
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(20);
 
+    buildIntro(column, showsHeading);
+    column->addWidget(buildSignedInBox());
+    column->addWidget(buildLocalContentBox());
+
+    m_form = new AccountSignInForm(m_account, m_blocked, m_opener, this, m_web);
+    column->addWidget(m_form);
+
+    m_blockedNote = Parts::text(QStringLiteral("End the current interview before signing in or switching accounts."),
+        14, this, Parts::orange());
+    column->addWidget(m_blockedNote);
+
+    column->addWidget(buildMessageRow());
+    column->addWidget(buildHowSyncWorks());
+
+    connectActions();
+    if (m_account) {
+        for (auto signal :
+            {&CloudAccount::userChanged, &CloudAccount::syncingChanged, &CloudAccount::authenticatingChanged,
+                &CloudAccount::requiresLoginChanged, &CloudAccount::lastSyncChanged, &CloudAccount::messageChanged})
+            connect(m_account, signal, this, &AccountView::render);
+    }
+    render();
+}
+
+void AccountView::buildIntro(QVBoxLayout *column, bool showsHeading)
+{
     if (showsHeading) {
         m_heading = new WorkspaceHeading(QStringLiteral("YOUR WORKSPACE"), QStringLiteral("Account"),
             QStringLiteral("Your profile, connected across this computer and web."), this);
@@ -44,8 +70,10 @@ AccountView::AccountView(
     }
     column->addWidget(Parts::secondary(
         QStringLiteral("Use the same account on ") + m_web.host() + QStringLiteral(" and this computer."), 14, this));
+}
 
-    // Signed in.
+QGroupBox *AccountView::buildSignedInBox()
+{
     auto signedIn = Parts::groupBox(QStringLiteral("Signed in"), 12, 12, this);
     m_signedIn = signedIn.box;
     m_user = Parts::text(QString(), 15, m_signedIn);
@@ -64,9 +92,11 @@ AccountView::AccountView(
     signedIn.layout->addWidget(m_syncStatus);
     signedIn.layout->addWidget(m_lastSync);
     signedIn.layout->addLayout(actions);
-    column->addWidget(m_signedIn);
+    return m_signedIn;
+}
 
-    // Bring your local content.
+QGroupBox *AccountView::buildLocalContentBox()
+{
     auto local = Parts::groupBox(QStringLiteral("Bring your local content"), 12, 12, this);
     m_localContent = local.box;
     local.layout->addWidget(
@@ -76,15 +106,11 @@ AccountView::AccountView(
             calloutSize, m_localContent));
     m_copy = Parts::button(QStringLiteral("Copy local workspace to this account…"), m_localContent);
     local.layout->addWidget(m_copy, 0, Qt::AlignLeft);
-    column->addWidget(m_localContent);
+    return m_localContent;
+}
 
-    m_form = new AccountSignInForm(m_account, m_blocked, m_opener, this, m_web);
-    column->addWidget(m_form);
-
-    m_blockedNote = Parts::text(QStringLiteral("End the current interview before signing in or switching accounts."),
-        14, this, Parts::orange());
-    column->addWidget(m_blockedNote);
-
+QWidget *AccountView::buildMessageRow()
+{
     m_messageRow = new QWidget(this);
     m_messageRow->setObjectName(QStringLiteral("accountMessage"));
     m_messageRow->setAttribute(Qt::WA_StyledBackground);
@@ -97,8 +123,11 @@ AccountView::AccountView(
     m_dismiss = Parts::button(QStringLiteral("Dismiss"), m_messageRow);
     messageLayout->addWidget(m_message, 1, Qt::AlignTop);
     messageLayout->addWidget(m_dismiss, 0, Qt::AlignTop);
-    column->addWidget(m_messageRow);
+    return m_messageRow;
+}
 
+QGroupBox *AccountView::buildHowSyncWorks()
+{
     auto how = Parts::groupBox(QStringLiteral("How sync works"), 12, 8, this);
     for (const QString &paragraph : {
              QStringLiteral("Knowledge edits sync automatically while brivane is open. Archived items stay "
@@ -113,8 +142,11 @@ AccountView::AccountView(
                             "With screen images enabled, relevant crops may be sent to AI during a conversation."),
          })
         how.layout->addWidget(Parts::secondary(paragraph, calloutSize, how.box));
-    column->addWidget(how.box);
+    return how.box;
+}
 
+void AccountView::connectActions()
+{
     connect(m_sync, &QPushButton::clicked, this, [this] {
         if (m_account)
             m_account->requestSync();
@@ -133,14 +165,6 @@ AccountView::AccountView(
         if (m_account)
             m_account->clearMessage();
     });
-
-    if (m_account) {
-        for (auto signal :
-            {&CloudAccount::userChanged, &CloudAccount::syncingChanged, &CloudAccount::authenticatingChanged,
-                &CloudAccount::requiresLoginChanged, &CloudAccount::lastSyncChanged, &CloudAccount::messageChanged})
-            connect(m_account, signal, this, &AccountView::render);
-    }
-    render();
 }
 
 void AccountView::setBlocked(bool blocked)

@@ -11,6 +11,7 @@ class QGroupBox;
 class QLabel;
 
 class QPushButton;
+class QVBoxLayout;
 
 namespace brivane {
 
@@ -58,6 +59,12 @@ public:
     [[nodiscard]] QPushButton *cancelCopyButton() const { return m_cancelCopy; }
 
 private:
+    void buildIntro(QVBoxLayout *column, bool showsHeading);
+    [[nodiscard]] QGroupBox *buildSignedInBox();
+    [[nodiscard]] QGroupBox *buildLocalContentBox();
+    [[nodiscard]] QWidget *buildMessageRow();
+    [[nodiscard]] QGroupBox *buildHowSyncWorks();
+    void connectActions();
     [[nodiscard]] AccountPageRules::Input state() const;
     void render();
     void openCopyDialog();

@@ -55,6 +55,39 @@ SignInView::SignInView(SessionModel &model, UrlOpener &opener, QWidget *parent, 
     , m_opener(opener)
     , m_web(std::move(web))
 {
+    applyLightPalette();
+
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(0);
+
+    buildBar(outer);
+    QWidget *content = buildScrollPage(outer);
+    auto *column = new QVBoxLayout(content);
+    column->setContentsMargins(30, 20, 30, 20);
+    column->setSpacing(0);
+
+    buildIntro(content, column);
+    buildRestoring(content, column);
+    m_form = new AccountSignInForm(m_account, blocked(), &m_opener, content, m_web);
+    column->addWidget(m_form);
+    buildFinishingAndMessage(content, column);
+    buildLinks(content, column);
+    column->addStretch(1);
+
+    connect(m_openWeb, &QPushButton::clicked, this, [this] { m_opener.open(m_web.home()); });
+    connect(m_privacy, &QPushButton::clicked, this, [this] { m_opener.open(m_web.privacy()); });
+
+    for (auto signal : {&SessionModel::activeChanged, &SessionModel::busyChanged, &SessionModel::endingSessionChanged})
+        connect(&m_model, signal, this, &SignInView::render);
+    for (auto signal :
+        {&CloudAccount::restoringSessionChanged, &CloudAccount::syncingChanged, &CloudAccount::messageChanged})
+        connect(m_account, signal, this, &SignInView::render);
+    render();
+}
+
+void SignInView::applyLightPalette()
+{
     // The screen keeps its light look whatever the system's appearance.
     setAutoFillBackground(true);
     QPalette light = palette();
@@ -63,11 +96,10 @@ SignInView::SignInView(SessionModel &model, UrlOpener &opener, QWidget *parent, 
     light.setColor(QPalette::WindowText, LoginStyle::ink());
     light.setColor(QPalette::Text, LoginStyle::ink());
     setPalette(light);
+}
 
-    auto *outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    outer->setSpacing(0);
-
+void SignInView::buildBar(QVBoxLayout *outer)
+{
     auto *bar = new QHBoxLayout;
     bar->setSpacing(9);
     bar->setContentsMargins(36, 14, 36, 14);
@@ -83,7 +115,10 @@ SignInView::SignInView(SessionModel &model, UrlOpener &opener, QWidget *parent, 
     divider->setStyleSheet(
         QStringLiteral("background: %1; border: none;").arg(WorkspaceStyle::css(LoginStyle::line(), 0.6)));
     outer->addWidget(divider);
+}
 
+QWidget *SignInView::buildScrollPage(QVBoxLayout *outer)
+{
     auto *scroll = new QScrollArea(this);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
@@ -101,11 +136,11 @@ SignInView::SignInView(SessionModel &model, UrlOpener &opener, QWidget *parent, 
     centre->addStretch(1);
     centre->addWidget(content, 100);
     centre->addStretch(1);
+    return content;
+}
 
-    auto *column = new QVBoxLayout(content);
-    column->setContentsMargins(30, 20, 30, 20);
-    column->setSpacing(0);
-
+void SignInView::buildIntro(QWidget *content, QVBoxLayout *column)
+{
     column->addWidget(text(QStringLiteral("A PLACE FOR YOUR PERSPECTIVE"), WorkspaceStyle::font(11, QFont::Bold, 1.7),
         LoginStyle::ink(), content));
     column->addSpacing(18);
@@ -116,7 +151,10 @@ SignInView::SignInView(SessionModel &model, UrlOpener &opener, QWidget *parent, 
         text(QStringLiteral("Sign in or create an account to keep your stories, projects, and ideas together."),
             WorkspaceStyle::font(16), LoginStyle::muted(), content));
     column->addSpacing(20);
+}
 
+void SignInView::buildRestoring(QWidget *content, QVBoxLayout *column)
+{
     m_restoring = new QWidget(content);
     auto *restoring = new QVBoxLayout(m_restoring);
     restoring->setContentsMargins(0, 0, 0, 18);
@@ -128,10 +166,10 @@ SignInView::SignInView(SessionModel &model, UrlOpener &opener, QWidget *parent, 
     restoring->addWidget(
         text(QStringLiteral("Restoring your session…"), WorkspaceStyle::font(14), LoginStyle::ink(), m_restoring));
     column->addWidget(m_restoring);
+}
 
-    m_form = new AccountSignInForm(m_account, blocked(), &m_opener, content, m_web);
-    column->addWidget(m_form);
-
+void SignInView::buildFinishingAndMessage(QWidget *content, QVBoxLayout *column)
+{
     m_finishing
         = text(QStringLiteral("Finishing your session…"), WorkspaceStyle::font(14), LoginStyle::muted(), content);
     m_finishing->setContentsMargins(0, 18, 0, 0);
@@ -149,7 +187,10 @@ SignInView::SignInView(SessionModel &model, UrlOpener &opener, QWidget *parent, 
     m_message->setParent(m_messageBox);
     messageBox->addWidget(m_message);
     column->addWidget(m_messageBox);
+}
 
+void SignInView::buildLinks(QWidget *content, QVBoxLayout *column)
+{
     auto *links = new QHBoxLayout;
     links->setContentsMargins(0, 20, 0, 0);
     m_openWeb = link(QStringLiteral("Open ") + m_web.host(), content);
@@ -158,17 +199,6 @@ SignInView::SignInView(SessionModel &model, UrlOpener &opener, QWidget *parent, 
     links->addStretch(1);
     links->addWidget(m_privacy);
     column->addLayout(links);
-    column->addStretch(1);
-
-    connect(m_openWeb, &QPushButton::clicked, this, [this] { m_opener.open(m_web.home()); });
-    connect(m_privacy, &QPushButton::clicked, this, [this] { m_opener.open(m_web.privacy()); });
-
-    for (auto signal : {&SessionModel::activeChanged, &SessionModel::busyChanged, &SessionModel::endingSessionChanged})
-        connect(&m_model, signal, this, &SignInView::render);
-    for (auto signal :
-        {&CloudAccount::restoringSessionChanged, &CloudAccount::syncingChanged, &CloudAccount::messageChanged})
-        connect(m_account, signal, this, &SignInView::render);
-    render();
 }
 
 bool SignInView::blocked() const

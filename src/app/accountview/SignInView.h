@@ -7,6 +7,7 @@
 
 class QLabel;
 class QPushButton;
+class QVBoxLayout;
 
 namespace brivane {
 
@@ -38,6 +39,14 @@ public:
     [[nodiscard]] QPushButton *privacyLink() const { return m_privacy; }
 
 private:
+    void applyLightPalette();
+    void buildBar(QVBoxLayout *outer);
+    // The scrolled, centred page; returns the column's widget.
+    [[nodiscard]] QWidget *buildScrollPage(QVBoxLayout *outer);
+    void buildIntro(QWidget *content, QVBoxLayout *column);
+    void buildRestoring(QWidget *content, QVBoxLayout *column);
+    void buildFinishingAndMessage(QWidget *content, QVBoxLayout *column);
+    void buildLinks(QWidget *content, QVBoxLayout *column);
     void render();
 
     SessionModel &m_model;

@@ -53,6 +53,43 @@ DebugPanelView::DebugPanelView(SessionModel &model, QWidget *parent)
     layout->setContentsMargins(14, 14, 14, 14);
     layout->setSpacing(10);
 
+    layout->addLayout(buildHeader());
+
+    m_modelLine = captionLabel(this);
+    layout->addWidget(m_modelLine);
+
+    layout->addWidget(buildDetailPicker());
+
+    m_history = captionLabel(this);
+    m_count = captionLabel(this);
+    m_summary = captionLabel(this);
+    layout->addWidget(m_history);
+    layout->addWidget(m_count);
+    layout->addWidget(m_summary);
+
+    layout->addWidget(InterviewGlass::divider(this));
+
+    m_empty = captionLabel(this, 12);
+    m_empty->setContentsMargins(0, 6, 0, 6);
+    layout->addWidget(m_empty);
+
+    buildRowList();
+    layout->addWidget(m_scroll, 1);
+
+    connect(m_clear, &QPushButton::clicked, this, [this] { m_model.clearDebugView(); });
+    connect(m_close, &QPushButton::clicked, this, [this] { m_model.setDebugEnabled(false); });
+    connect(m_detailedButton, &QPushButton::toggled, this, &DebugPanelView::setDetailed);
+
+    connect(&m_model, &SessionModel::debugTraceChanged, this, &DebugPanelView::refresh);
+    connect(&m_model, &SessionModel::debugHistoryLoadingChanged, this, &DebugPanelView::refresh);
+    connect(&m_model, &SessionModel::debugHistoryStatusChanged, this, &DebugPanelView::refresh);
+    connect(&m_model, &SessionModel::settingsChanged, this, &DebugPanelView::refresh);
+    connect(&m_model.account(), &CloudAccount::replicaChanged, this, &DebugPanelView::refresh);
+    refresh();
+}
+
+QHBoxLayout *DebugPanelView::buildHeader()
+{
     auto *header = new QHBoxLayout;
     auto *heading = new QLabel(QStringLiteral("Debug mode"), this);
     heading->setTextFormat(Qt::PlainText);
@@ -70,11 +107,11 @@ DebugPanelView::DebugPanelView(SessionModel &model, QWidget *parent)
     header->addStretch(1);
     header->addWidget(m_clear);
     header->addWidget(m_close);
-    layout->addLayout(header);
+    return header;
+}
 
-    m_modelLine = captionLabel(this);
-    layout->addWidget(m_modelLine);
-
+QWidget *DebugPanelView::buildDetailPicker()
+{
     // The two-segment "Debug detail" picker.
     auto *picker = new QWidget(this);
     picker->setAccessibleName(QStringLiteral("Debug detail"));
@@ -91,21 +128,11 @@ DebugPanelView::DebugPanelView(SessionModel &model, QWidget *parent)
     }
     group->setExclusive(true);
     m_minimal->setChecked(true);
-    layout->addWidget(picker);
+    return picker;
+}
 
-    m_history = captionLabel(this);
-    m_count = captionLabel(this);
-    m_summary = captionLabel(this);
-    layout->addWidget(m_history);
-    layout->addWidget(m_count);
-    layout->addWidget(m_summary);
-
-    layout->addWidget(InterviewGlass::divider(this));
-
-    m_empty = captionLabel(this, 12);
-    m_empty->setContentsMargins(0, 6, 0, 6);
-    layout->addWidget(m_empty);
-
+void DebugPanelView::buildRowList()
+{
     m_scroll = new QScrollArea(this);
     m_scroll->setWidgetResizable(true);
     m_scroll->setFrameShape(QFrame::NoFrame);
@@ -121,18 +148,6 @@ DebugPanelView::DebugPanelView(SessionModel &model, QWidget *parent)
     m_scroll->setWidget(rows);
     // The scroll area fills its widget by default; the rows sit on the glass.
     rows->setAutoFillBackground(false);
-    layout->addWidget(m_scroll, 1);
-
-    connect(m_clear, &QPushButton::clicked, this, [this] { m_model.clearDebugView(); });
-    connect(m_close, &QPushButton::clicked, this, [this] { m_model.setDebugEnabled(false); });
-    connect(m_detailedButton, &QPushButton::toggled, this, &DebugPanelView::setDetailed);
-
-    connect(&m_model, &SessionModel::debugTraceChanged, this, &DebugPanelView::refresh);
-    connect(&m_model, &SessionModel::debugHistoryLoadingChanged, this, &DebugPanelView::refresh);
-    connect(&m_model, &SessionModel::debugHistoryStatusChanged, this, &DebugPanelView::refresh);
-    connect(&m_model, &SessionModel::settingsChanged, this, &DebugPanelView::refresh);
-    connect(&m_model.account(), &CloudAccount::replicaChanged, this, &DebugPanelView::refresh);
-    refresh();
 }
 
 QAbstractButton *DebugPanelView::minimalButton() const

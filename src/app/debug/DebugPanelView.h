@@ -8,6 +8,7 @@
 #include <QWidget>
 
 class QAbstractButton;
+class QHBoxLayout;
 class QLabel;
 class QPushButton;
 class QScrollArea;
@@ -49,6 +50,11 @@ protected:
     void mousePressEvent(QMouseEvent *event) override;
 
 private:
+    // The heading with Clear view and Close.
+    [[nodiscard]] QHBoxLayout *buildHeader();
+    [[nodiscard]] QWidget *buildDetailPicker();
+    // The scrolled list the trace rows go into.
+    void buildRowList();
     void refresh();
     void refreshRows(const QList<DebugTraceEntry> &visible);
 

@@ -37,80 +37,12 @@ InsightColumn::InsightColumn(InsightViewModel *model, std::shared_ptr<UrlOpener>
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
 
-    auto *header = new QWidget(this);
-    header->setFont(sized(font(), 12));
-    auto *headerRow = new QHBoxLayout(header);
-    headerRow->setContentsMargins(12, 12, 12, 12);
-    auto *title = new QLabel(QStringLiteral("Insights & search"), header);
-    title->setTextFormat(Qt::PlainText);
-    headerRow->addWidget(title);
-    headerRow->addStretch(1);
-    m_request = new QToolButton(header);
-    m_request->setIcon(style()->standardIcon(QStyle::SP_MediaPlay));
-    m_request->setToolTip(QStringLiteral("Request insight"));
-    m_request->setAutoRaise(true);
-    headerRow->addWidget(m_request);
-    layout->addWidget(header);
-
-    auto *pythonRow = new QWidget(this);
-    pythonRow->setFont(sized(font(), 12));
-    auto *pythonLayout = new QHBoxLayout(pythonRow);
-    pythonLayout->setContentsMargins(12, 0, 12, 10);
-    m_python = new QPushButton(QStringLiteral("Run Python tests"), pythonRow);
-    m_python->setFlat(true);
-    m_python->setIcon(style()->standardIcon(QStyle::SP_ComputerIcon));
-    pythonLayout->addWidget(m_python);
-    pythonLayout->addStretch(1);
-    layout->addWidget(pythonRow);
-
+    layout->addWidget(buildHeader());
+    layout->addWidget(buildPythonRow());
     layout->addWidget(InterviewGlass::divider(this));
-
-    m_scroll = new QScrollArea(this);
-    m_scroll->setWidgetResizable(true);
-    m_scroll->setFrameShape(QFrame::NoFrame);
-    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    // The panel's tint shows through, as behind the other columns.
-    m_scroll->viewport()->setAutoFillBackground(false);
-    auto *content = new QWidget(m_scroll);
-    m_list = new QVBoxLayout(content);
-    m_list->setContentsMargins(12, 12, 12, 12);
-    m_list->setSpacing(22);
-    m_draft = new QWidget(content);
-    auto *draftLayout = new QVBoxLayout(m_draft);
-    draftLayout->setContentsMargins(8, 8, 8, 8);
-    draftLayout->setSpacing(8);
-    auto *draftTitle = new QLabel(QStringLiteral("Draft"), m_draft);
-    draftTitle->setTextFormat(Qt::PlainText);
-    draftTitle->setObjectName(QStringLiteral("draftTitle"));
-    QPalette secondary = draftTitle->palette();
-    secondary.setColor(QPalette::WindowText, InterviewGlass::secondaryInk());
-    draftTitle->setPalette(secondary);
-    draftLayout->addWidget(draftTitle);
-    m_draftText = new QLabel(m_draft);
-    m_draftText->setTextFormat(Qt::PlainText);
-    m_draftText->setWordWrap(true);
-    m_draftText->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    draftLayout->addWidget(m_draftText);
-    m_list->addWidget(m_draft);
-    m_list->addStretch(1);
-    m_scroll->setWidget(content);
-    content->setAutoFillBackground(false);
+    buildCardList();
     layout->addWidget(m_scroll, 1);
-
-    auto *footer = new QWidget(this);
-    footer->setFont(sized(font(), 11));
-    auto *footerRow = new QHBoxLayout(footer);
-    footerRow->setContentsMargins(12, 12, 12, 12);
-    m_status = new QLabel(footer);
-    m_status->setTextFormat(Qt::PlainText);
-    m_status->setWordWrap(true);
-    // At most two lines show; the rest is cut off.
-    m_status->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    m_status->setMaximumHeight(2 * QFontMetrics(footer->font()).lineSpacing());
-    footerRow->addWidget(m_status, 1);
-    m_cancel = new QPushButton(QStringLiteral("Cancel"), footer);
-    footerRow->addWidget(m_cancel);
-    layout->addWidget(footer);
+    layout->addWidget(buildFooter());
 
     connect(m_request, &QToolButton::clicked, this, [this] {
         if (m_model)
@@ -137,6 +69,95 @@ InsightColumn::InsightColumn(InsightViewModel *model, std::shared_ptr<UrlOpener>
     refreshCards();
     refreshDraft();
     refreshStatus();
+}
+
+QWidget *InsightColumn::buildHeader()
+{
+    auto *header = new QWidget(this);
+    header->setFont(sized(font(), 12));
+    auto *headerRow = new QHBoxLayout(header);
+    headerRow->setContentsMargins(12, 12, 12, 12);
+    auto *title = new QLabel(QStringLiteral("Insights & search"), header);
+    title->setTextFormat(Qt::PlainText);
+    headerRow->addWidget(title);
+    headerRow->addStretch(1);
+    m_request = new QToolButton(header);
+    m_request->setIcon(style()->standardIcon(QStyle::SP_MediaPlay));
+    m_request->setToolTip(QStringLiteral("Request insight"));
+    m_request->setAutoRaise(true);
+    headerRow->addWidget(m_request);
+    return header;
+}
+
+QWidget *InsightColumn::buildPythonRow()
+{
+    auto *pythonRow = new QWidget(this);
+    pythonRow->setFont(sized(font(), 12));
+    auto *pythonLayout = new QHBoxLayout(pythonRow);
+    pythonLayout->setContentsMargins(12, 0, 12, 10);
+    m_python = new QPushButton(QStringLiteral("Run Python tests"), pythonRow);
+    m_python->setFlat(true);
+    m_python->setIcon(style()->standardIcon(QStyle::SP_ComputerIcon));
+    pythonLayout->addWidget(m_python);
+    pythonLayout->addStretch(1);
+    return pythonRow;
+}
+
+void InsightColumn::buildCardList()
+{
+    m_scroll = new QScrollArea(this);
+    m_scroll->setWidgetResizable(true);
+    m_scroll->setFrameShape(QFrame::NoFrame);
+    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // The panel's tint shows through, as behind the other columns.
+    m_scroll->viewport()->setAutoFillBackground(false);
+    auto *content = new QWidget(m_scroll);
+    m_list = new QVBoxLayout(content);
+    m_list->setContentsMargins(12, 12, 12, 12);
+    m_list->setSpacing(22);
+    buildDraft(content);
+    m_list->addWidget(m_draft);
+    m_list->addStretch(1);
+    m_scroll->setWidget(content);
+    content->setAutoFillBackground(false);
+}
+
+void InsightColumn::buildDraft(QWidget *content)
+{
+    m_draft = new QWidget(content);
+    auto *draftLayout = new QVBoxLayout(m_draft);
+    draftLayout->setContentsMargins(8, 8, 8, 8);
+    draftLayout->setSpacing(8);
+    auto *draftTitle = new QLabel(QStringLiteral("Draft"), m_draft);
+    draftTitle->setTextFormat(Qt::PlainText);
+    draftTitle->setObjectName(QStringLiteral("draftTitle"));
+    QPalette secondary = draftTitle->palette();
+    secondary.setColor(QPalette::WindowText, InterviewGlass::secondaryInk());
+    draftTitle->setPalette(secondary);
+    draftLayout->addWidget(draftTitle);
+    m_draftText = new QLabel(m_draft);
+    m_draftText->setTextFormat(Qt::PlainText);
+    m_draftText->setWordWrap(true);
+    m_draftText->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    draftLayout->addWidget(m_draftText);
+}
+
+QWidget *InsightColumn::buildFooter()
+{
+    auto *footer = new QWidget(this);
+    footer->setFont(sized(font(), 11));
+    auto *footerRow = new QHBoxLayout(footer);
+    footerRow->setContentsMargins(12, 12, 12, 12);
+    m_status = new QLabel(footer);
+    m_status->setTextFormat(Qt::PlainText);
+    m_status->setWordWrap(true);
+    // At most two lines show; the rest is cut off.
+    m_status->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    m_status->setMaximumHeight(2 * QFontMetrics(footer->font()).lineSpacing());
+    footerRow->addWidget(m_status, 1);
+    m_cancel = new QPushButton(QStringLiteral("Cancel"), footer);
+    footerRow->addWidget(m_cancel);
+    return footer;
 }
 
 QList<InsightCard *> InsightColumn::cards() const

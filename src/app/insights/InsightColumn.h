@@ -43,6 +43,14 @@ public:
     void openPythonSheet();
 
 private:
+    // The title and the request button.
+    [[nodiscard]] QWidget *buildHeader();
+    [[nodiscard]] QWidget *buildPythonRow();
+    // The scrolled list the cards go into, ending with the live draft.
+    void buildCardList();
+    void buildDraft(QWidget *content);
+    // The status and Cancel.
+    [[nodiscard]] QWidget *buildFooter();
     void refreshButtons();
     void refreshCards();
     void refreshDraft();

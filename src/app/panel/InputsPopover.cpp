@@ -57,6 +57,22 @@ InputsPopover::InputsPopover(SessionModel &model, std::shared_ptr<SettingsOpener
     layout->setContentsMargins(20, 20, 20, 20);
     layout->setSpacing(12);
 
+    buildAudioInputs(layout);
+    buildScreenInput(layout);
+    buildButtonRows(layout);
+
+    // Pages this desktop has no counterpart for leave their buttons disabled.
+    m_dictation->setEnabled(m_opener && m_opener->canOpen(SettingsPane::dictation));
+    m_sound->setEnabled(m_opener && m_opener->canOpen(SettingsPane::sound));
+    m_screenAccess->setEnabled(m_opener && m_opener->canOpen(SettingsPane::screenRecording));
+
+    connectControls();
+    connectModel(model);
+    refresh();
+}
+
+void InputsPopover::buildAudioInputs(QVBoxLayout *layout)
+{
     QLabel *title = plainLabel(QStringLiteral("Interview inputs"), this);
     QFont headline = title->font();
     headline.setWeight(QFont::DemiBold);
@@ -76,6 +92,10 @@ InputsPopover::InputsPopover(SessionModel &model, std::shared_ptr<SettingsOpener
     m_systemAudio = plainLabel(QString(), this);
     layout->addWidget(m_systemAudio);
     layout->addWidget(note(QStringLiteral("All apps except brivane, including other tabs and notifications."), this));
+}
+
+void InputsPopover::buildScreenInput(QVBoxLayout *layout)
+{
     m_screen = plainLabel(QString(), this);
     layout->addWidget(m_screen);
     layout->addWidget(note(QStringLiteral("Reads the full display under your mouse. Switch tabs or apps freely; "
@@ -99,7 +119,10 @@ InputsPopover::InputsPopover(SessionModel &model, std::shared_ptr<SettingsOpener
     layout->addWidget(note(QStringLiteral("Connected but quiet is normal before the conversation starts. Sound "
                                           "activity does not guarantee that captions are available."),
         this));
+}
 
+void InputsPopover::buildButtonRows(QVBoxLayout *layout)
+{
     auto *repairs = new QHBoxLayout;
     m_dictation = new QPushButton(QStringLiteral("Dictation settings"), this);
     repairs->addWidget(m_dictation);
@@ -117,12 +140,10 @@ InputsPopover::InputsPopover(SessionModel &model, std::shared_ptr<SettingsOpener
     m_done = new QPushButton(QStringLiteral("Done"), this);
     closing->addWidget(m_done);
     layout->addLayout(closing);
+}
 
-    // Pages this desktop has no counterpart for leave their buttons disabled.
-    m_dictation->setEnabled(m_opener && m_opener->canOpen(SettingsPane::dictation));
-    m_sound->setEnabled(m_opener && m_opener->canOpen(SettingsPane::sound));
-    m_screenAccess->setEnabled(m_opener && m_opener->canOpen(SettingsPane::screenRecording));
-
+void InputsPopover::connectControls()
+{
     connect(m_screenshot, &QPushButton::clicked, this, [this] {
         if (m_model)
             SessionCommands::refreshScreen(*m_model);
@@ -144,7 +165,10 @@ InputsPopover::InputsPopover(SessionModel &model, std::shared_ptr<SettingsOpener
             m_model->openScreenPermissionSettings();
     });
     connect(m_done, &QPushButton::clicked, this, &QWidget::hide);
+}
 
+void InputsPopover::connectModel(SessionModel &model)
+{
     const auto refreshing = [this] { refresh(); };
     connect(&model, &SessionModel::microphoneStatusChanged, this, refreshing);
     connect(&model, &SessionModel::microphoneSpeechStatusChanged, this, refreshing);
@@ -155,7 +179,6 @@ InputsPopover::InputsPopover(SessionModel &model, std::shared_ptr<SettingsOpener
     connect(&model, &SessionModel::pausedChanged, this, refreshing);
     connect(&model, &SessionModel::takingScreenshotChanged, this, refreshing);
     connect(&model, &SessionModel::settingsChanged, this, refreshing);
-    refresh();
 }
 
 void InputsPopover::setScreenshotShortcutAvailable(bool available)

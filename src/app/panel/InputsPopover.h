@@ -12,6 +12,7 @@
 class QCheckBox;
 class QLabel;
 class QPushButton;
+class QVBoxLayout;
 
 namespace brivane {
 
@@ -50,6 +51,13 @@ public:
     static constexpr int popoverWidth = 490;
 
 private:
+    // The title and the microphone, captions and system audio lines.
+    void buildAudioInputs(QVBoxLayout *layout);
+    // The screen line, the one-off screenshot and the screen switches.
+    void buildScreenInput(QVBoxLayout *layout);
+    void buildButtonRows(QVBoxLayout *layout);
+    void connectControls();
+    void connectModel(SessionModel &model);
     void refresh();
     void changeSettings(const std::function<void(Settings &)> &change);
 

@@ -117,12 +117,7 @@ InterviewPanelView::InterviewPanelView(SessionModel &model, std::function<void()
     , m_onMinimize(std::move(onMinimize))
     , m_services(std::move(services))
 {
-    if (!m_services.settingsOpener)
-        m_services.settingsOpener = std::make_shared<DesktopSettingsOpener>();
-    if (!m_services.fileChooser)
-        m_services.fileChooser = std::make_shared<QtFileChooser>();
-    if (!m_services.urlOpener)
-        m_services.urlOpener = std::make_shared<DesktopUrlOpener>();
+    fillDefaultServices();
     m_insightModel = new SessionInsightViewModel(model, this);
 
     setAccessibleName(QStringLiteral("Interview panel"));
@@ -147,6 +142,39 @@ InterviewPanelView::InterviewPanelView(SessionModel &model, std::function<void()
     buildBanner();
     layout->addWidget(m_banner);
 
+    buildColumns();
+    layout->addWidget(m_split, 1);
+    layout->addWidget(InterviewGlass::divider(this));
+
+    buildErrorRow();
+    layout->addWidget(m_errorRow);
+    buildFooter();
+
+    buildPopovers(model);
+    connectPresentation();
+
+    connectModel();
+    refreshToolbar();
+    refreshStatus();
+    refreshConversation();
+    refreshPrompts();
+    refreshErrorRow();
+    refreshFooter();
+    applyState();
+}
+
+void InterviewPanelView::fillDefaultServices()
+{
+    if (!m_services.settingsOpener)
+        m_services.settingsOpener = std::make_shared<DesktopSettingsOpener>();
+    if (!m_services.fileChooser)
+        m_services.fileChooser = std::make_shared<QtFileChooser>();
+    if (!m_services.urlOpener)
+        m_services.urlOpener = std::make_shared<DesktopUrlOpener>();
+}
+
+void InterviewPanelView::buildColumns()
+{
     m_split = new InsightSplitView(this);
     m_conversation = new StreamColumn(QStringLiteral("Live conversation"), QStringLiteral("captions.bubble"), m_split);
     m_prompts = new StreamColumn(QStringLiteral("Quick prompts"), QStringLiteral("sparkles"), m_split);
@@ -156,18 +184,18 @@ InterviewPanelView::InterviewPanelView(SessionModel &model, std::function<void()
     for (QWidget *column : {static_cast<QWidget *>(m_conversation), static_cast<QWidget *>(m_prompts),
              static_cast<QWidget *>(m_insightColumn)})
         column->hide();
-    layout->addWidget(m_split, 1);
-    layout->addWidget(InterviewGlass::divider(this));
+}
 
-    buildErrorRow();
-    layout->addWidget(m_errorRow);
-    buildFooter();
-
+void InterviewPanelView::buildPopovers(SessionModel &model)
+{
     m_inputsPopover = new InputsPopover(model, m_services.settingsOpener, this);
     m_settingsPopover = new PanelSettingsPopover(model, m_insightModel, this);
     m_inputsPopover->setAnchor(m_inputs);
     m_settingsPopover->setAnchor(m_settings);
+}
 
+void InterviewPanelView::connectPresentation()
+{
     // Presentation state reported by the columns and popovers.
     connect(m_conversation->stream(), &NativeStreamView::followChanged, this, [this](bool follows) {
         m_state.reportFollow(InterviewPanelState::Column::conversation, follows);
@@ -191,6 +219,11 @@ InterviewPanelView::InterviewPanelView(SessionModel &model, std::function<void()
         m_state.closeInputs();
         applyState();
     });
+    connectSettingsPopover();
+}
+
+void InterviewPanelView::connectSettingsPopover()
+{
     connect(m_settingsPopover, &PanelSettingsPopover::closed, this, [this] {
         if (!m_state.showSettings)
             return;
@@ -217,15 +250,6 @@ InterviewPanelView::InterviewPanelView(SessionModel &model, std::function<void()
         m_state.closeSettings();
         applyState();
     });
-
-    connectModel();
-    refreshToolbar();
-    refreshStatus();
-    refreshConversation();
-    refreshPrompts();
-    refreshErrorRow();
-    refreshFooter();
-    applyState();
 }
 
 InterviewPanelView::~InterviewPanelView() = default;

@@ -101,12 +101,19 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    // The desktop's services where none were given.
+    void fillDefaultServices();
     void buildToolbar(QWidget *toolbar);
     void buildDragArea();
     void buildStatusRow();
     void buildBanner();
+    // The conversation, quick-prompt and insight columns in the split view, hidden until listed.
+    void buildColumns();
     void buildErrorRow();
     void buildFooter();
+    void buildPopovers(SessionModel &model);
+    void connectPresentation();
+    void connectSettingsPopover();
     void connectModel();
 
     // Applies the presentation state: popovers, their faces, columns, follow buttons.

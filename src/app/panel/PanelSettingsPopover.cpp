@@ -26,7 +26,30 @@ PanelSettingsPopover::PanelSettingsPopover(SessionModel &model, InsightViewModel
     m_faces = new QStackedWidget(this);
     layout->addWidget(m_faces);
 
-    // The settings menu.
+    buildMenuFace(insights);
+    buildDisplayFace();
+
+    connect(m_showConversation, &QCheckBox::toggled, this, &PanelSettingsPopover::showConversationChanged);
+    connect(m_showInsights, &QCheckBox::toggled, this, &PanelSettingsPopover::showInsightsChanged);
+    connect(m_deeperLook, &QPushButton::clicked, this, &PanelSettingsPopover::deeperLookRequested);
+    connect(m_answerNow, &QPushButton::clicked, this, &PanelSettingsPopover::answerNowRequested);
+    connect(m_screenshot, &QPushButton::clicked, this, &PanelSettingsPopover::screenshotRequested);
+    connect(m_export, &QPushButton::clicked, this, &PanelSettingsPopover::exportRequested);
+    connect(m_displaySettings, &QPushButton::clicked, this, &PanelSettingsPopover::displaySettingsRequested);
+    connect(m_done, &QPushButton::clicked, this, &PanelSettingsPopover::doneRequested);
+    connectDisplayControls();
+
+    connect(&model, &SessionModel::demoChanged, this, [this] { refreshCommands(); });
+    connect(&model, &SessionModel::pausedChanged, this, [this] { refreshCommands(); });
+    connect(&model, &SessionModel::takingScreenshotChanged, this, [this] { refreshCommands(); });
+    connect(&model, &SessionModel::settingsChanged, this, [this] { refreshDisplay(); });
+    refreshCommands();
+    refreshDisplay();
+    showDisplayFace(false);
+}
+
+void PanelSettingsPopover::buildMenuFace(InsightViewModel *insights)
+{
     m_menu = new QWidget(m_faces);
     m_menu->setFixedWidth(menuWidth);
     auto *menu = new QVBoxLayout(m_menu);
@@ -53,8 +76,10 @@ PanelSettingsPopover::PanelSettingsPopover(SessionModel &model, InsightViewModel
     m_displaySettings = commandRow(displaySettingsTitle, m_menu);
     menu->addWidget(m_displaySettings);
     m_faces->addWidget(m_menu);
+}
 
-    // The display settings.
+void PanelSettingsPopover::buildDisplayFace()
+{
     m_displayFace = new QWidget(m_faces);
     m_displayFace->setFixedWidth(displayWidth);
     auto *display = new QVBoxLayout(m_displayFace);
@@ -72,16 +97,10 @@ PanelSettingsPopover::PanelSettingsPopover(SessionModel &model, InsightViewModel
     m_done = new QPushButton(QStringLiteral("Done"), m_displayFace);
     display->addWidget(m_done, 0, Qt::AlignLeft);
     m_faces->addWidget(m_displayFace);
+}
 
-    connect(m_showConversation, &QCheckBox::toggled, this, &PanelSettingsPopover::showConversationChanged);
-    connect(m_showInsights, &QCheckBox::toggled, this, &PanelSettingsPopover::showInsightsChanged);
-    connect(m_deeperLook, &QPushButton::clicked, this, &PanelSettingsPopover::deeperLookRequested);
-    connect(m_answerNow, &QPushButton::clicked, this, &PanelSettingsPopover::answerNowRequested);
-    connect(m_screenshot, &QPushButton::clicked, this, &PanelSettingsPopover::screenshotRequested);
-    connect(m_export, &QPushButton::clicked, this, &PanelSettingsPopover::exportRequested);
-    connect(m_displaySettings, &QPushButton::clicked, this, &PanelSettingsPopover::displaySettingsRequested);
-    connect(m_done, &QPushButton::clicked, this, &PanelSettingsPopover::doneRequested);
-
+void PanelSettingsPopover::connectDisplayControls()
+{
     // Every edit is one change of the session's settings.
     const auto edit = [this](auto change) {
         if (!m_model)
@@ -98,14 +117,6 @@ PanelSettingsPopover::PanelSettingsPopover(SessionModel &model, InsightViewModel
         [edit](double value) { edit([value](Settings &settings) { settings.setTextBackgroundOpacity(value); }); });
     connect(m_display, &GlassDisplayControls::overlayColorChanged, this,
         [edit](OverlayColor value) { edit([value](Settings &settings) { settings.setOverlayColor(value); }); });
-
-    connect(&model, &SessionModel::demoChanged, this, [this] { refreshCommands(); });
-    connect(&model, &SessionModel::pausedChanged, this, [this] { refreshCommands(); });
-    connect(&model, &SessionModel::takingScreenshotChanged, this, [this] { refreshCommands(); });
-    connect(&model, &SessionModel::settingsChanged, this, [this] { refreshDisplay(); });
-    refreshCommands();
-    refreshDisplay();
-    showDisplayFace(false);
 }
 
 QPushButton *PanelSettingsPopover::commandRow(const QString &title, QWidget *parent)

@@ -62,6 +62,11 @@ Q_SIGNALS:
     void doneRequested();
 
 private:
+    // The settings menu: insight controls, column switches and the panel's commands.
+    void buildMenuFace(InsightViewModel *insights);
+    void buildDisplayFace();
+    // Each display control edits the session's settings.
+    void connectDisplayControls();
     [[nodiscard]] QPushButton *commandRow(const QString &title, QWidget *parent);
     void refreshCommands();
     void refreshDisplay();

@@ -57,6 +57,31 @@ ModelSettingsView::ModelSettingsView(CloudAccount *account, QWidget *parent)
     stack->setContentsMargins(12, 12, 12, 12);
     stack->setAlignment(Qt::AlignLeft | Qt::AlignTop);
 
+    buildRouting(box, stack);
+    buildMainChoices(box, stack);
+    buildAdvanced(box, stack);
+
+    stack->addWidget(
+        captionLabel(QStringLiteral("Higher reasoning can take longer and use more tokens. All AI requests "
+                                    "use brivane’s cloud service; no personal API key is needed. Queued "
+                                    "reports keep their model until completion."),
+            box));
+
+    buildSaveRow(box, stack);
+
+    if (m_account) {
+        connect(m_account, &CloudAccount::replicaChanged, this, &ModelSettingsView::followStored);
+        connect(m_account, &CloudAccount::userChanged, this, &ModelSettingsView::followUser);
+        // The save button needs a shared credential.
+        for (auto signal : {&CloudAccount::requiresLoginChanged, &CloudAccount::restoringSessionChanged,
+                 &CloudAccount::syncingChanged})
+            connect(m_account, signal, this, &ModelSettingsView::render);
+    }
+    render();
+}
+
+void ModelSettingsView::buildRouting(QGroupBox *box, QVBoxLayout *stack)
+{
     QLabel *routing = plainLabel(QStringLiteral("Decision routing · GPT-6 Luna · none"), box, true);
     QFont semibold = routing->font();
     semibold.setWeight(QFont::DemiBold);
@@ -67,7 +92,10 @@ ModelSettingsView::ModelSettingsView(CloudAccount *account, QWidget *parent)
                                     "Model settings sync with your account. Saving changes affects new "
                                     "tasks only."),
             box));
+}
 
+void ModelSettingsView::buildMainChoices(QGroupBox *box, QVBoxLayout *stack)
+{
     m_quick = new ModelChoiceControls(QStringLiteral("Quick prompts"), box);
     m_deep = new ModelChoiceControls(QStringLiteral("Deep analysis & tools"), box);
     stack->addWidget(m_quick);
@@ -80,7 +108,10 @@ ModelSettingsView::ModelSettingsView(CloudAccount *account, QWidget *parent)
         m_draft.deep = choice;
         render();
     });
+}
 
+void ModelSettingsView::buildAdvanced(QGroupBox *box, QVBoxLayout *stack)
+{
     // "Advanced overrides", closed at first.
     m_advanced = new QToolButton(box);
     m_advanced->setText(QStringLiteral("Advanced overrides"));
@@ -99,7 +130,11 @@ ModelSettingsView::ModelSettingsView(CloudAccount *account, QWidget *parent)
     });
     stack->addWidget(m_advanced);
     stack->addWidget(m_advancedContent);
+    buildOverrideRows(advanced);
+}
 
+void ModelSettingsView::buildOverrideRows(QVBoxLayout *advanced)
+{
     const std::array<std::pair<QString, std::optional<ModelChoice> ModelPreferences::*>, overrideCount> overrides {{
         {QStringLiteral("Python tests"), &ModelPreferences::python},
         {QStringLiteral("Preparation analysis"), &ModelPreferences::preparation},
@@ -127,13 +162,10 @@ ModelSettingsView::ModelSettingsView(CloudAccount *account, QWidget *parent)
             render();
         });
     }
+}
 
-    stack->addWidget(
-        captionLabel(QStringLiteral("Higher reasoning can take longer and use more tokens. All AI requests "
-                                    "use brivane’s cloud service; no personal API key is needed. Queued "
-                                    "reports keep their model until completion."),
-            box));
-
+void ModelSettingsView::buildSaveRow(QGroupBox *box, QVBoxLayout *stack)
+{
     auto *buttons = new QHBoxLayout;
     m_save = new QPushButton(box);
     WorkspaceButtonStyle {true, std::nullopt}.apply(m_save);
@@ -148,16 +180,6 @@ ModelSettingsView::ModelSettingsView(CloudAccount *account, QWidget *parent)
     m_messageLabel = captionLabel(QString(), box);
     m_messageLabel->setForegroundRole(QPalette::WindowText);
     stack->addWidget(m_messageLabel);
-
-    if (m_account) {
-        connect(m_account, &CloudAccount::replicaChanged, this, &ModelSettingsView::followStored);
-        connect(m_account, &CloudAccount::userChanged, this, &ModelSettingsView::followUser);
-        // The save button needs a shared credential.
-        for (auto signal : {&CloudAccount::requiresLoginChanged, &CloudAccount::restoringSessionChanged,
-                 &CloudAccount::syncingChanged})
-            connect(m_account, signal, this, &ModelSettingsView::render);
-    }
-    render();
 }
 
 ModelPreferences ModelSettingsView::stored() const

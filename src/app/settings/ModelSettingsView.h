@@ -11,9 +11,11 @@
 #include <optional>
 
 class QCheckBox;
+class QGroupBox;
 class QLabel;
 class QPushButton;
 class QToolButton;
+class QVBoxLayout;
 
 namespace brivane {
 
@@ -64,6 +66,13 @@ private:
         QLabel *follows = nullptr;
     };
 
+    void buildRouting(QGroupBox *box, QVBoxLayout *stack);
+    void buildMainChoices(QGroupBox *box, QVBoxLayout *stack);
+    // The closed "Advanced overrides" section with its override rows.
+    void buildAdvanced(QGroupBox *box, QVBoxLayout *stack);
+    void buildOverrideRows(QVBoxLayout *advanced);
+    // Save, reload and the message under them.
+    void buildSaveRow(QGroupBox *box, QVBoxLayout *stack);
     void loadDraft();
     void followStored();
     void followUser();

@@ -103,6 +103,27 @@ void AppDelegate::launch()
     QApplication::setWindowIcon(QIcon(Brand::resource(QStringLiteral("brivane"), QStringLiteral("svg"))));
     installMenu();
 
+    createWorkspace();
+    createPanel();
+    createDebugWindow();
+    followInterviewTransitions();
+
+    installHotKeys();
+
+    m_workspace->show();
+    m_workspace->raise();
+    m_workspace->activateWindow();
+
+    if (m_arguments.demo) {
+        m_model->startDemo();
+    }
+    if (m_arguments.smokeTestDirectory) {
+        QTimer::singleShot(0, this, [this, directory = *m_arguments.smokeTestDirectory] { startSmokeTest(directory); });
+    }
+}
+
+void AppDelegate::createWorkspace()
+{
     m_workspace = std::make_unique<QMainWindow>();
     m_workspace->setWindowTitle(QStringLiteral("brivane · Technical Preview"));
     m_workspace->setMenuBar(m_mainMenu);
@@ -115,7 +136,10 @@ void AppDelegate::launch()
     m_workspace->addActions(m_windowActions);
     m_workspace->installEventFilter(this);
     centreOnScreen(m_workspace.get());
+}
 
+void AppDelegate::createPanel()
+{
     m_panel = std::make_unique<FloatingPanel>();
     m_panel->setWindowTitle(QStringLiteral("brivane · Interview"));
     m_panel->resize(940, 610);
@@ -146,10 +170,14 @@ void AppDelegate::launch()
     panelServices.dragHandle = []() -> QWidget * { return new WindowDragHandle; };
     m_panel->setContent(new InterviewPanelView(*m_model, onClose, onMinimize, std::move(panelServices)));
     centreOnScreen(m_panel.get());
+}
 
+void AppDelegate::createDebugWindow()
+{
     // Debug window: docked beside the panel; shown while Debug is on during a session,
     // hidden while the panel is minimized.
     m_debugController = std::make_unique<DebugPanelController>(*m_model, m_panel.get());
+    QPointer<AppDelegate> self(this);
     m_model->onDebugVisibilityChange = [self](bool visible) {
         if (self && self->m_debugController)
             self->m_debugController->setVisible(visible && self->m_model->active() && !self->m_panel->isMinimized());
@@ -157,7 +185,11 @@ void AppDelegate::launch()
     connect(m_debugController.get(), &DebugPanelController::interviewMinimizedChanged, this, [this](bool minimized) {
         m_debugController->setVisible(!minimized && m_model->active() && m_model->debugEnabled());
     });
+}
 
+void AppDelegate::followInterviewTransitions()
+{
+    QPointer<AppDelegate> self(this);
     m_model->onAlwaysOnTopChange = [self](bool value) {
         if (self) {
             self->applyAlwaysOnTop(value);
@@ -184,19 +216,6 @@ void AppDelegate::launch()
         self->m_workspace->raise();
         self->m_workspace->activateWindow();
     };
-
-    installHotKeys();
-
-    m_workspace->show();
-    m_workspace->raise();
-    m_workspace->activateWindow();
-
-    if (m_arguments.demo) {
-        m_model->startDemo();
-    }
-    if (m_arguments.smokeTestDirectory) {
-        QTimer::singleShot(0, this, [this, directory = *m_arguments.smokeTestDirectory] { startSmokeTest(directory); });
-    }
 }
 
 void AppDelegate::installMenu()

@@ -92,6 +92,14 @@ protected:
 
 private:
     void installMenu();
+    // The workspace window with its content, centred.
+    void createWorkspace();
+    // The floating interview panel with its content, centred.
+    void createPanel();
+    // The debug window docked beside the panel.
+    void createDebugWindow();
+    // The session's callbacks that switch between the workspace and the panel.
+    void followInterviewTransitions();
     void installHotKeys();
     void minimizePanel();
     void startSmokeTest(const QString &directory);
