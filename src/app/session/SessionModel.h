@@ -74,6 +74,8 @@ class SpeechChannel;
 class SpeechRecognitionService;
 class MediaPermissions;
 class AudioBuffer;
+struct CloudCredential;
+struct HintSnapshot;
 
 // What the session reaches besides its injected collaborators: clocks, the machine's
 // services and the service address. Tests put fakes, a manual clock and loopback
@@ -553,6 +555,14 @@ private:
     static QCoro::Task<void> runDebounce(
         QPointer<SessionModel> self, CancelToken cancel, double delay, QString trigger);
     void appendDemoHint(const QString &title, const QString &body, const QString &kind);
+    // The session, demo and sign-in checks of a request; none when the request ends there.
+    [[nodiscard]] std::optional<CloudCredential> requestCredential();
+    // Queues an automatic request behind a current run or re-schedules it past the model's
+    // backoff; true when the request waits.
+    [[nodiscard]] bool deferRequest(const QString &trigger, bool manual);
+    // The frozen input of a run.
+    [[nodiscard]] HintSnapshot takeSnapshot(const QString &trigger, const QList<KnowledgeItem> &knowledge,
+        const std::optional<ScreenObservation> &manualScreen) const;
 
     // Prompt pipeline (SessionModelPipeline.cpp).
     struct PipelineRun;
