@@ -74,6 +74,8 @@ class SpeechChannel;
 class SpeechRecognitionService;
 class MediaPermissions;
 class AudioBuffer;
+struct CloudCredential;
+struct HintSnapshot;
 
 // What the session reaches besides its injected collaborators: clocks, the machine's
 // services and the service address. Tests put fakes, a manual clock and loopback
@@ -553,12 +555,45 @@ private:
     static QCoro::Task<void> runDebounce(
         QPointer<SessionModel> self, CancelToken cancel, double delay, QString trigger);
     void appendDemoHint(const QString &title, const QString &body, const QString &kind);
+    // The session, demo and sign-in checks of a request; none when the request ends there.
+    [[nodiscard]] std::optional<CloudCredential> requestCredential();
+    // Queues an automatic request behind a current run or re-schedules it past the model's
+    // backoff; true when the request waits.
+    [[nodiscard]] bool deferRequest(const QString &trigger, bool manual);
+    // The frozen input of a run.
+    [[nodiscard]] HintSnapshot takeSnapshot(const QString &trigger, const QList<KnowledgeItem> &knowledge,
+        const std::optional<ScreenObservation> &manualScreen) const;
 
     // Prompt pipeline (SessionModelPipeline.cpp).
     struct PipelineRun;
     [[nodiscard]] std::optional<PromptAdmission::Decision> admitPrompt(
         const QString &trigger, bool manual, bool allowStableReview);
+    struct Interpreted;
+    struct AnswerContext;
+    struct Answer;
     static QCoro::Task<void> runPipeline(QPointer<SessionModel> self, std::shared_ptr<PipelineRun> run);
+    // The interpretation stage: the review carried in, the personal turn or the router. None when
+    // the session is gone or the request failed (the failure is handled).
+    static QCoro::Task<std::optional<Interpreted>> interpret(
+        QPointer<SessionModel> self, std::shared_ptr<PipelineRun> run, std::shared_ptr<ModelClient> client);
+    // Router feedback to admission and the interpretation to the insight coordinator.
+    void feedBackInterpretation(const PipelineRun &run, const Interpretation &interpretation);
+    // The answer decision: false when the run ended without a card. A manual run turns a
+    // non-answer into an answer.
+    [[nodiscard]] bool decideAnswer(const PipelineRun &run, Interpretation &interpretation);
+    // Policy, strategy and personal material of a due answer, written into the run's snapshot.
+    // None when the run was dropped meanwhile.
+    static QCoro::Task<std::optional<AnswerContext>> selectContext(
+        QPointer<SessionModel> self, std::shared_ptr<PipelineRun> run, Interpretation interpretation);
+    void completeSnapshot(PipelineRun &run, const Interpretation &interpretation, const AnswerContext &context);
+    // The shared lookup beside the context build, then the generation call. None when the run
+    // was dropped or the call failed (the failure is handled).
+    static QCoro::Task<std::optional<Answer>> generateAnswer(QPointer<SessionModel> self,
+        std::shared_ptr<PipelineRun> run, std::shared_ptr<ModelClient> client, Interpretation interpretation,
+        AnswerContext context);
+    // After an await of the decision and generation stages: a run that is no longer current,
+    // or whose user changed, ends here.
+    [[nodiscard]] static bool runDropped(const QPointer<SessionModel> &self, const PipelineRun &run);
     // Cancellation, gate, epoch, revision, knowledge and context settings still as the run began.
     [[nodiscard]] bool runCurrent(const PipelineRun &run) const;
     // Ends every run: frees the in-flight slot and re-schedules a trigger queued meanwhile.
@@ -569,6 +604,17 @@ private:
     void display(const PipelineRun &run, const Interpretation &interpretation,
         const BudgetedResult<GeneratedHint> &candidate, const QList<SharedKnowledgeHit> &hits,
         const QString &lookupDetail, const PersonalRetrieval &personal);
+    // Freshness after the answer: false when the run ended stale.
+    [[nodiscard]] bool answerFresh(
+        const PipelineRun &run, const QList<SharedKnowledgeHit> &hits, const QString &lookupDetail);
+    // The display rules (the model's verdict, citations, duplicates): false when the run ended.
+    [[nodiscard]] bool answerShown(
+        const PipelineRun &run, const Interpretation &interpretation, const BudgetedResult<GeneratedHint> &candidate);
+    void appendPrompt(const PipelineRun &run, const Interpretation &interpretation,
+        const BudgetedResult<GeneratedHint> &candidate, const QList<SharedKnowledgeHit> &hits);
+    // The bookkeeping of an appended card, then the end of the run.
+    void recordAppended(const PipelineRun &run, const Interpretation &interpretation, const GeneratedHint &hint,
+        const PersonalRetrieval &personal);
 
     // Background compaction (SessionModelCompaction.cpp).
     void scheduleCompaction(const QString &accessToken);

@@ -274,48 +274,12 @@ QCoro::Task<void> SessionModel::runDebounce(
 
 void SessionModel::requestHint(const QString &trigger, const std::optional<ScreenObservation> &manualScreen)
 {
-    if (!m_active || m_paused) {
-        debug(QStringLiteral("Prompt request"), QStringLiteral("Skipped"),
-            [] { return QStringLiteral("Session is paused or ended."); });
+    const std::optional<CloudCredential> credential = requestCredential();
+    if (!credential)
         return;
-    }
-    if (m_demo) {
-        appendDemoHint(QStringLiteral("Manual fallback"),
-            QStringLiteral("Start with the actual question, state your approach, and explain the tradeoff."),
-            QStringLiteral("Manual request"));
-        return;
-    }
-    const auto credential = m_account->sharedCredential();
-    if (!credential) {
-        const QString message
-            = QStringLiteral("Sign in to brivane to enable cloud AI prompts. Captions and local OCR continue.");
-        setErrorMessage(message);
-        debug(
-            QStringLiteral("Prompt request"), QStringLiteral("Blocked"), [message] { return message; }, std::nullopt,
-            QStringLiteral("missing-sign-in"));
-        return;
-    }
     const bool manual = trigger.startsWith(QStringLiteral("User"));
-    if (m_inferenceID && m_inferenceRevision && *m_inferenceRevision == m_gate.revision() && !manual) {
-        m_queuedTrigger = trigger;
-        debug(
-            QStringLiteral("Automatic prompt"), QStringLiteral("Queued"),
-            [trigger] { return QStringLiteral("An inference is already running. Latest trigger: ") + trigger; },
-            m_inferenceID, QStringLiteral("queued"));
+    if (deferRequest(trigger, manual))
         return;
-    }
-    if (const double delay = m_client->transport()->retryDelay(); delay > 0) {
-        setStatus(QStringLiteral("AI temporarily rate-limited · captions continue"));
-        debug(
-            QStringLiteral("Automatic prompt"), QStringLiteral("Backoff"),
-            [delay] {
-                return QStringLiteral("Retry after ") + QString::number(qint64(std::ceil(delay)))
-                    + QStringLiteral(" seconds");
-            },
-            std::nullopt, QStringLiteral("model-backoff"));
-        scheduleHint(trigger, delay + 0.1);
-        return;
-    }
     const auto decision = admitPrompt(trigger, manual, m_pendingSpeechReview.has_value());
     if (!decision)
         return;
@@ -334,29 +298,7 @@ void SessionModel::requestHint(const QString &trigger, const std::optional<Scree
     m_pendingSpeechReview.reset();
     const QList<KnowledgeItem> knowledge = conversationKnowledge();
     scheduleCompaction(credential->access_token);
-
-    HintSnapshot snapshot;
-    snapshot.context = m_context;
-    if (manualScreen) {
-        snapshot.context = m_context.withoutScreenEvidence();
-        ContextEvent event;
-        event.id = QStringLiteral("manual-screen:") + uuidUpper(QUuid::createUuid());
-        event.kind = ContextEvent::Kind::screen;
-        event.time = m_elapsed;
-        event.text = manualScreen->text;
-        event.finalized = true;
-        snapshot.context.upsert(event);
-    }
-    snapshot.knowledge = knowledge;
-    snapshot.settings = conversationSettings();
-    snapshot.trigger = trigger;
-    const QString tracked = m_insights ? m_insights->tracker().text() : QString();
-    snapshot.currentQuestion = tracked;
-    snapshot.currentQuestionAnswered = m_quickPromptPolicy.hasDisplayed(tracked);
-    snapshot.screenText = manualScreen ? manualScreen->text : m_latestScreen;
-    if (m_settings.screenImages())
-        snapshot.screenImage = manualScreen ? manualScreen->image : m_latestScreenImage;
-    snapshot.includesManualScreen = manualScreen.has_value();
+    HintSnapshot snapshot = takeSnapshot(trigger, knowledge, manualScreen);
 
     m_gate.change();
     auto run = std::make_shared<PipelineRun>();
@@ -386,6 +328,84 @@ void SessionModel::requestHint(const QString &trigger, const std::optional<Scree
     run->admission = admissionCopy;
     m_inferenceTask = run->cancel;
     runPipeline(QPointer<SessionModel>(this), run);
+}
+
+std::optional<CloudCredential> SessionModel::requestCredential()
+{
+    if (!m_active || m_paused) {
+        debug(QStringLiteral("Prompt request"), QStringLiteral("Skipped"),
+            [] { return QStringLiteral("Session is paused or ended."); });
+        return std::nullopt;
+    }
+    if (m_demo) {
+        appendDemoHint(QStringLiteral("Manual fallback"),
+            QStringLiteral("Start with the actual question, state your approach, and explain the tradeoff."),
+            QStringLiteral("Manual request"));
+        return std::nullopt;
+    }
+    const auto credential = m_account->sharedCredential();
+    if (!credential) {
+        const QString message
+            = QStringLiteral("Sign in to brivane to enable cloud AI prompts. Captions and local OCR continue.");
+        setErrorMessage(message);
+        debug(
+            QStringLiteral("Prompt request"), QStringLiteral("Blocked"), [message] { return message; }, std::nullopt,
+            QStringLiteral("missing-sign-in"));
+    }
+    return credential;
+}
+
+bool SessionModel::deferRequest(const QString &trigger, bool manual)
+{
+    if (m_inferenceID && m_inferenceRevision && *m_inferenceRevision == m_gate.revision() && !manual) {
+        m_queuedTrigger = trigger;
+        debug(
+            QStringLiteral("Automatic prompt"), QStringLiteral("Queued"),
+            [trigger] { return QStringLiteral("An inference is already running. Latest trigger: ") + trigger; },
+            m_inferenceID, QStringLiteral("queued"));
+        return true;
+    }
+    if (const double delay = m_client->transport()->retryDelay(); delay > 0) {
+        setStatus(QStringLiteral("AI temporarily rate-limited · captions continue"));
+        debug(
+            QStringLiteral("Automatic prompt"), QStringLiteral("Backoff"),
+            [delay] {
+                return QStringLiteral("Retry after ") + QString::number(qint64(std::ceil(delay)))
+                    + QStringLiteral(" seconds");
+            },
+            std::nullopt, QStringLiteral("model-backoff"));
+        scheduleHint(trigger, delay + 0.1);
+        return true;
+    }
+    return false;
+}
+
+HintSnapshot SessionModel::takeSnapshot(const QString &trigger, const QList<KnowledgeItem> &knowledge,
+    const std::optional<ScreenObservation> &manualScreen) const
+{
+    HintSnapshot snapshot;
+    snapshot.context = m_context;
+    if (manualScreen) {
+        snapshot.context = m_context.withoutScreenEvidence();
+        ContextEvent event;
+        event.id = QStringLiteral("manual-screen:") + uuidUpper(QUuid::createUuid());
+        event.kind = ContextEvent::Kind::screen;
+        event.time = m_elapsed;
+        event.text = manualScreen->text;
+        event.finalized = true;
+        snapshot.context.upsert(event);
+    }
+    snapshot.knowledge = knowledge;
+    snapshot.settings = conversationSettings();
+    snapshot.trigger = trigger;
+    const QString tracked = m_insights ? m_insights->tracker().text() : QString();
+    snapshot.currentQuestion = tracked;
+    snapshot.currentQuestionAnswered = m_quickPromptPolicy.hasDisplayed(tracked);
+    snapshot.screenText = manualScreen ? manualScreen->text : m_latestScreen;
+    if (m_settings.screenImages())
+        snapshot.screenImage = manualScreen ? manualScreen->image : m_latestScreenImage;
+    snapshot.includesManualScreen = manualScreen.has_value();
+    return snapshot;
 }
 
 } // namespace brivane

@@ -87,6 +87,36 @@ AnswerMaterial chooseMaterial(const QString &question, const QString &jobText, c
     return material;
 }
 
+// A card shows at most four bullets.
+QStringList shownBullets(const GeneratedHint &hint)
+{
+    return hint.bullets.mid(0, 4);
+}
+
+// The card's source labels: a knowledge item's title or a shared hit's citation for each cited
+// id, in order; unknown ids are left out.
+QStringList sourceLabels(
+    const QStringList &sources, const QList<KnowledgeItem> &knowledge, const QList<SharedKnowledgeHit> &hits)
+{
+    QStringList labels;
+    for (const QString &source : sources) {
+        const QUuid id(source);
+        const auto item = std::find_if(
+            knowledge.cbegin(), knowledge.cend(), [&](const KnowledgeItem &k) { return !id.isNull() && k.id == id; });
+        if (item != knowledge.cend()) {
+            labels.append(item->title);
+            continue;
+        }
+        const auto hit
+            = std::find_if(hits.cbegin(), hits.cend(), [&](const SharedKnowledgeHit &h) { return h.id == source; });
+        if (hit != hits.cend())
+            labels.append(hit->citation());
+    }
+    if (labels.isEmpty())
+        labels.append(QStringLiteral("Conversation / screen"));
+    return labels;
+}
+
 } // namespace
 
 std::optional<PromptAdmission::Decision> SessionModel::admitPrompt(
@@ -154,6 +184,36 @@ void SessionModel::clearPromptError()
     m_lastPromptError.reset();
 }
 
+// What the interpretation stage hands on.
+struct SessionModel::Interpreted {
+    Interpretation interpretation;
+    // Only when the personal turn was asked; its hint may be shown as it is.
+    std::optional<BudgetedResult<PersonalTurn>> turn;
+};
+
+// What the decision stage chose for a due answer.
+struct SessionModel::AnswerContext {
+    QuestionPolicy policy;
+    AnswerMaterial material;
+};
+
+// A generated answer with the shared lookup that went with it.
+struct SessionModel::Answer {
+    BudgetedResult<GeneratedHint> candidate;
+    SharedLookup lookup;
+};
+
+bool SessionModel::runDropped(const QPointer<SessionModel> &self, const PipelineRun &run)
+{
+    if (!self)
+        return true;
+    if (self->runCurrent(run) && self->userId() == run.user)
+        return false;
+    self->m_lastSubmitted.clear();
+    self->finishRun(run);
+    return true;
+}
+
 QCoro::Task<void> SessionModel::runPipeline(QPointer<SessionModel> self, std::shared_ptr<PipelineRun> run)
 {
     if (!self)
@@ -163,11 +223,43 @@ QCoro::Task<void> SessionModel::runPipeline(QPointer<SessionModel> self, std::sh
     run->started = self->m_env.clock->nowSeconds();
     self->setStatus(QStringLiteral("Checking whether a prompt is useful…"));
 
-    // Interpretation.
-    Interpretation interpretation;
-    std::optional<BudgetedResult<PersonalTurn>> turn;
+    auto interpreting = interpret(self, run, client);
+    std::optional<Interpreted> interpreted = co_await std::move(interpreting);
+    // None when the session is gone or the request failed; otherwise the stage checked the
+    // session after its last await.
+    if (!interpreted)
+        co_return;
+    Interpretation &interpretation = interpreted->interpretation;
+    self->feedBackInterpretation(*run, interpretation);
+
+    if (!self->decideAnswer(*run, interpretation))
+        co_return;
+    auto selecting = selectContext(self, run, interpretation);
+    const std::optional<AnswerContext> context = co_await std::move(selecting);
+    if (!context)
+        co_return;
+
+    // The personal turn's own answer, or generation.
+    const std::optional<BudgetedResult<PersonalTurn>> &turn = interpreted->turn;
+    if (turn && turn->value.canUseHint(run->snapshot.settings)) {
+        const BudgetedResult<GeneratedHint> candidate {turn->value.hint, turn->knowledgeIDs};
+        self->display(*run, interpretation, candidate, {},
+            QStringLiteral("Personal material selected in the combined request; no public lookup"),
+            context->material.personal);
+        co_return;
+    }
+    auto generating = generateAnswer(self, run, client, interpretation, *context);
+    const std::optional<Answer> answer = co_await std::move(generating);
+    if (!answer)
+        co_return;
+    self->display(*run, interpretation, answer->candidate, answer->lookup.hits, answer->lookup.detail,
+        context->material.personal);
+}
+
+QCoro::Task<std::optional<SessionModel::Interpreted>> SessionModel::interpret(
+    QPointer<SessionModel> self, std::shared_ptr<PipelineRun> run, std::shared_ptr<ModelClient> client)
+{
     if (run->review) {
-        interpretation = *run->review;
         self->debug(
             QStringLiteral("Prompt pipeline"), QStringLiteral("Completeness review"),
             [] {
@@ -175,7 +267,9 @@ QCoro::Task<void> SessionModel::runPipeline(QPointer<SessionModel> self, std::sh
                                       "verify completeness and novelty.");
             },
             run->id);
-    } else if (run->snapshot.usesPersonalTurn()) {
+        co_return Interpreted {*run->review, std::nullopt};
+    }
+    if (run->snapshot.usesPersonalTurn()) {
         self->setStatus(QStringLiteral("Preparing a prompt…"));
         self->debug(
             QStringLiteral("Prompt pipeline"), QStringLiteral("Single request"),
@@ -187,96 +281,104 @@ QCoro::Task<void> SessionModel::runPipeline(QPointer<SessionModel> self, std::sh
         auto asking = client->personalTurn(run->snapshot, run->credential.access_token, run->id, run->cancel);
         auto result = co_await std::move(asking);
         if (!self)
-            co_return;
+            co_return std::nullopt;
         if (!result) {
             self->failRun(*run, result.error().description(), rateLimitOf(result.error()));
-            co_return;
+            co_return std::nullopt;
         }
-        turn = std::move(*result);
-        interpretation = turn->value.interpretation;
-    } else {
-        auto asking = client->interpret(run->snapshot, run->credential.access_token, run->id, run->cancel);
-        auto result = co_await std::move(asking);
-        if (!self)
-            co_return;
-        if (!result) {
-            self->failRun(*run, result.error().description(), rateLimitOf(result.error()));
-            co_return;
-        }
-        interpretation = std::move(*result);
+        Interpreted interpreted {result->value.interpretation, std::move(*result)};
+        co_return std::move(interpreted);
     }
+    auto asking = client->interpret(run->snapshot, run->credential.access_token, run->id, run->cancel);
+    auto result = co_await std::move(asking);
+    if (!self)
+        co_return std::nullopt;
+    if (!result) {
+        self->failRun(*run, result.error().description(), rateLimitOf(result.error()));
+        co_return std::nullopt;
+    }
+    co_return Interpreted {std::move(*result), std::nullopt};
+}
 
+void SessionModel::feedBackInterpretation(const PipelineRun &run, const Interpretation &interpretation)
+{
     // Router feedback applies even when newer speech raised the revision meanwhile.
-    if (!run->cancel.isCancelled() && self->m_gate.accepts(run->epoch)
-        && self->conversationKnowledge() == run->snapshot.knowledge
-        && self->conversationSettings().matchesContextSettings(run->snapshot.settings)
-        && self->m_admission.retainNonAnswer(interpretation.action, run->admission)) {
-        self->debug(
+    if (!run.cancel.isCancelled() && m_gate.accepts(run.epoch) && conversationKnowledge() == run.snapshot.knowledge
+        && conversationSettings().matchesContextSettings(run.snapshot.settings)
+        && m_admission.retainNonAnswer(interpretation.action, run.admission)) {
+        debug(
             QStringLiteral("Router feedback"), QStringLiteral("Coalesced"),
             [] {
                 return QStringLiteral("No question yet in this utterance; continued speech will wait for a pause "
                                       "before another check.");
             },
-            run->id);
+            run.id);
     }
-    if (!run->review && self->m_insights && !run->cancel.isCancelled()
-        && self->m_gate.accepts(run->epoch, run->revision) && !isNonAnswer(interpretation.action)) {
-        self->m_insights->observe(
-            interpretation, self->m_settings, self->m_account->sharedCredential(), false, run->revision);
+    if (!run.review && m_insights && !run.cancel.isCancelled() && m_gate.accepts(run.epoch, run.revision)
+        && !isNonAnswer(interpretation.action)) {
+        m_insights->observe(interpretation, m_settings, m_account->sharedCredential(), false, run.revision);
     }
+}
 
-    // The answer decision.
-    if (!self->runCurrent(*run)) {
-        self->debug(
-            QStringLiteral("Pipeline result"), QStringLiteral("Discarded"), [] { return discardedText; }, run->id);
-        self->m_lastSubmitted.clear();
-        self->finishRun(*run);
-        co_return;
+bool SessionModel::decideAnswer(const PipelineRun &run, Interpretation &interpretation)
+{
+    if (!runCurrent(run)) {
+        debug(
+            QStringLiteral("Pipeline result"), QStringLiteral("Discarded"), [] { return discardedText; }, run.id);
+        m_lastSubmitted.clear();
+        finishRun(run);
+        return false;
     }
-    self->clearPromptError();
-    self->debug(
+    clearPromptError();
+    debug(
         QStringLiteral("Should generate?"), interpretation.action,
         [&interpretation] {
             return QStringLiteral("Question: ") + interpretation.question + QStringLiteral("\nReason: ")
                 + interpretation.reason + QStringLiteral("\nInvalidates previous guidance: ")
                 + boolText(interpretation.invalidates_previous);
         },
-        run->id);
-    if (run->manual && isNonAnswer(interpretation.action)) {
-        self->debug(
+        run.id);
+    if (run.manual && isNonAnswer(interpretation.action)) {
+        debug(
             QStringLiteral("Manual override"), QStringLiteral("Answer"),
-            [] { return QStringLiteral("Answer now overrides the classifier's wait / ignore decision."); }, run->id);
+            [] { return QStringLiteral("Answer now overrides the classifier's wait / ignore decision."); }, run.id);
         interpretation.action = QStringLiteral("answer");
         interpretation.reason = QStringLiteral(
             "User requested immediate help. State missing context explicitly instead of inventing it.");
     }
-    self->m_admission.classified(interpretation.action);
-    self->m_pendingSpeechReview = interpretation.reviewingCurrentSpeech(run->snapshot, self->m_quickPromptPolicy);
+    m_admission.classified(interpretation.action);
+    m_pendingSpeechReview = interpretation.reviewingCurrentSpeech(run.snapshot, m_quickPromptPolicy);
     if (isNonAnswer(interpretation.action)) {
-        self->setStatus(interpretation.action == u"wait" ? QStringLiteral("Listening for the rest of the question")
-                                                         : followingText);
-        if (self->m_pendingSpeechReview)
-            self->scheduleHint(QStringLiteral("Stable interviewer request review"), hintDelay);
-        self->log(QStringLiteral("Decision: ") + interpretation.action + QStringLiteral(" · no prompt appended"));
-        self->finishRun(*run);
-        co_return;
+        setStatus(interpretation.action == u"wait" ? QStringLiteral("Listening for the rest of the question")
+                                                   : followingText);
+        if (m_pendingSpeechReview)
+            scheduleHint(QStringLiteral("Stable interviewer request review"), hintDelay);
+        log(QStringLiteral("Decision: ") + interpretation.action + QStringLiteral(" · no prompt appended"));
+        finishRun(run);
+        return false;
     }
-    if (!self->m_quickPromptPolicy.shouldGenerate(interpretation.question,
+    if (!m_quickPromptPolicy.shouldGenerate(interpretation.question,
             interpretation.question_relation.value_or(QStringLiteral("same")), interpretation.action,
-            interpretation.invalidates_previous, run->manual)) {
-        self->debug(
+            interpretation.invalidates_previous, run.manual)) {
+        debug(
             QStringLiteral("Automatic prompt"), QStringLiteral("Skipped"),
             [] {
                 return QStringLiteral(
                     "This question already has a displayed answer; no material update was identified.");
             },
-            run->id);
-        self->setStatus(followingText);
-        self->finishRun(*run);
-        co_return;
+            run.id);
+        setStatus(followingText);
+        finishRun(run);
+        return false;
     }
-    self->setStatus(interpretation.action == u"adapt" ? QStringLiteral("Adapting to your answer…")
-                                                      : QStringLiteral("Preparing a prompt…"));
+    setStatus(interpretation.action == u"adapt" ? QStringLiteral("Adapting to your answer…")
+                                                : QStringLiteral("Preparing a prompt…"));
+    return true;
+}
+
+QCoro::Task<std::optional<SessionModel::AnswerContext>> SessionModel::selectContext(
+    QPointer<SessionModel> self, std::shared_ptr<PipelineRun> run, Interpretation interpretation)
+{
     const Settings &snapshotSettings = run->snapshot.settings;
     run->user = self->userId();
     const QuestionPolicy policy
@@ -293,37 +395,33 @@ QCoro::Task<void> SessionModel::runPipeline(QPointer<SessionModel> self, std::sh
             storyIDs = self->m_storyIDs] {
             return chooseMaterial(question, jobText, settings, knowledge, confirmed, runKnowledge, policy, storyIDs);
         });
-    const AnswerMaterial material = co_await choosing;
-    // After each await of the decision stage: a run that is no longer current ends here.
-    const auto dropped = [&self, &run] {
-        if (!self)
-            return true;
-        if (self->runCurrent(*run) && self->userId() == run->user)
-            return false;
-        self->m_lastSubmitted.clear();
-        self->finishRun(*run);
-        return true;
-    };
-    if (dropped())
-        co_return;
-    const QString &questionKeywords = material.questionKeywords;
-    const QString &contextKeywords = material.contextKeywords;
-    const SessionStrategy &strategy = material.strategy;
-    const PersonalRetrieval &personal = material.personal;
-    run->snapshot.policy = policy;
-    run->snapshot.currentQuestion = interpretation.question;
-    run->snapshot.currentQuestionAnswered = self->m_quickPromptPolicy.hasDisplayed(interpretation.question);
-    run->snapshot.personal = personal;
-    if (run->snapshot.omitsScreenForPersonalAnswer()) {
-        self->debug(
+    AnswerMaterial material = co_await choosing;
+    if (runDropped(self, *run))
+        co_return std::nullopt;
+    AnswerContext context {policy, std::move(material)};
+    self->completeSnapshot(*run, interpretation, context);
+    co_return std::move(context);
+}
+
+void SessionModel::completeSnapshot(
+    PipelineRun &run, const Interpretation &interpretation, const AnswerContext &context)
+{
+    const QuestionPolicy &policy = context.policy;
+    const PersonalRetrieval &personal = context.material.personal;
+    run.snapshot.policy = policy;
+    run.snapshot.currentQuestion = interpretation.question;
+    run.snapshot.currentQuestionAnswered = m_quickPromptPolicy.hasDisplayed(interpretation.question);
+    run.snapshot.personal = personal;
+    if (run.snapshot.omitsScreenForPersonalAnswer()) {
+        debug(
             QStringLiteral("Answer context"), QStringLiteral("Speech and personal material"),
             [] {
                 return QStringLiteral("Complete personal question is grounded in interviewer speech; desktop OCR and "
                                       "screenshot omitted from generation. Originals remain in session evidence.");
             },
-            run->id);
+            run.id);
     }
-    self->debug(
+    debug(
         QStringLiteral("Question policy"), rawValue(policy.type),
         [&personal, &policy] {
             return InterviewPolicySpec::version() + u'\n' + personal.detail + QStringLiteral("\nPublic: ")
@@ -331,46 +429,55 @@ QCoro::Task<void> SessionModel::runPipeline(QPointer<SessionModel> self, std::sh
                 + boolText(policy.allowsAutomaticDeep()) + QStringLiteral("; Web eligible: ")
                 + boolText(policy.allowsWeb());
         },
-        run->id);
+        run.id);
+}
 
-    // Generation, or the personal turn's own answer.
-    BudgetedResult<GeneratedHint> candidate;
-    SharedLookup lookup;
-    if (turn && turn->value.canUseHint(snapshotSettings)) {
-        candidate = {turn->value.hint, turn->knowledgeIDs};
-        lookup.detail = QStringLiteral("Personal material selected in the combined request; no public lookup");
-    } else {
-        auto looking = lookupShared(self, policy, run->review.has_value(), questionKeywords, contextKeywords, strategy);
-        auto building = ModelClient::build(run->snapshot, ContextWorkload::generate);
-        ContextEnvelope envelope = co_await std::move(building);
-        lookup = co_await std::move(looking);
-        if (dropped())
-            co_return;
-        const QPointer<SessionModel> weak = self;
-        auto generating = client->generate(
-            run->snapshot, interpretation, run->credential.access_token, run->id, lookup.hits, envelope,
-            [weak, run] { return weak && weak->runCurrent(*run); }, run->cancel);
-        auto generated = co_await std::move(generating);
-        if (!self)
-            co_return;
-        if (!generated) {
-            self->failRun(*run, generated.error().description(), rateLimitOf(generated.error()));
-            co_return;
-        }
-        candidate = std::move(*generated);
+QCoro::Task<std::optional<SessionModel::Answer>> SessionModel::generateAnswer(QPointer<SessionModel> self,
+    std::shared_ptr<PipelineRun> run, std::shared_ptr<ModelClient> client, Interpretation interpretation,
+    AnswerContext context)
+{
+    const AnswerMaterial &material = context.material;
+    auto looking = lookupShared(self, context.policy, run->review.has_value(), material.questionKeywords,
+        material.contextKeywords, material.strategy);
+    auto building = ModelClient::build(run->snapshot, ContextWorkload::generate);
+    ContextEnvelope envelope = co_await std::move(building);
+    SharedLookup lookup = co_await std::move(looking);
+    if (runDropped(self, *run))
+        co_return std::nullopt;
+    const QPointer<SessionModel> weak = self;
+    auto generating = client->generate(
+        run->snapshot, interpretation, run->credential.access_token, run->id, lookup.hits, envelope,
+        [weak, run] { return weak && weak->runCurrent(*run); }, run->cancel);
+    auto generated = co_await std::move(generating);
+    if (!self)
+        co_return std::nullopt;
+    if (!generated) {
+        self->failRun(*run, generated.error().description(), rateLimitOf(generated.error()));
+        co_return std::nullopt;
     }
-    self->display(*run, interpretation, candidate, lookup.hits, lookup.detail, personal);
+    Answer answer {std::move(*generated), std::move(lookup)};
+    co_return std::move(answer);
 }
 
 void SessionModel::display(const PipelineRun &run, const Interpretation &interpretation,
     const BudgetedResult<GeneratedHint> &candidate, const QList<SharedKnowledgeHit> &hits, const QString &lookupDetail,
     const PersonalRetrieval &personal)
 {
-    const GeneratedHint &hint = candidate.value;
+    if (!answerFresh(run, hits, lookupDetail) || !answerShown(run, interpretation, candidate))
+        return;
+    if (run.review && m_insights)
+        m_insights->observe(interpretation, m_settings, m_account->sharedCredential(), false, run.revision);
+    appendPrompt(run, interpretation, candidate, hits);
+    recordAppended(run, interpretation, candidate.value, personal);
+}
+
+bool SessionModel::answerFresh(
+    const PipelineRun &run, const QList<SharedKnowledgeHit> &hits, const QString &lookupDetail)
+{
     if (!runCurrent(run) || userId() != run.user || !(m_account->canAccessWorkspace() || !m_persistentWorkspace)) {
         m_lastSubmitted.clear();
         finishRun(run);
-        return;
+        return false;
     }
     m_latestShared = hits;
     debug(
@@ -381,8 +488,15 @@ void SessionModel::display(const PipelineRun &run, const Interpretation &interpr
             QStringLiteral("Pipeline result"), QStringLiteral("Discarded"), [] { return discardedText; }, run.id);
         m_lastSubmitted.clear();
         finishRun(run);
-        return;
+        return false;
     }
+    return true;
+}
+
+bool SessionModel::answerShown(
+    const PipelineRun &run, const Interpretation &interpretation, const BudgetedResult<GeneratedHint> &candidate)
+{
+    const GeneratedHint &hint = candidate.value;
     debug(
         QStringLiteral("Should display?"), hint.should_show ? QStringLiteral("Yes") : QStringLiteral("No"),
         [&hint] {
@@ -394,44 +508,33 @@ void SessionModel::display(const PipelineRun &run, const Interpretation &interpr
         setStatus(followingText);
         log(QStringLiteral("Larger-context review: no new prompt needed"));
         finishRun(run);
-        return;
+        return false;
     }
     for (const QString &source : hint.sources) {
         if (!candidate.knowledgeIDs.contains(source)) {
             failRun(run, uncitedSourceText, std::nullopt);
-            return;
+            return false;
         }
     }
-    const QStringList bullets = hint.bullets.mid(0, 4);
     const bool materialChange = interpretation.action == u"adapt" || interpretation.invalidates_previous
         || interpretation.question_relation == u"follow_up";
-    if (QuickPromptPolicy::isDuplicate(hint.title, hint.body, bullets, m_prompts, materialChange, run.manual)) {
+    if (QuickPromptPolicy::isDuplicate(
+            hint.title, hint.body, shownBullets(hint), m_prompts, materialChange, run.manual)) {
         debug(
             QStringLiteral("Prompt display"), QStringLiteral("Skipped"),
             [] { return QStringLiteral("Duplicate or near-duplicate of an already displayed answer."); }, run.id);
         setStatus(followingText);
         finishRun(run);
-        return;
+        return false;
     }
-    if (run.review && m_insights)
-        m_insights->observe(interpretation, m_settings, m_account->sharedCredential(), false, run.revision);
+    return true;
+}
 
-    QStringList labels;
-    for (const QString &source : hint.sources) {
-        const QUuid id(source);
-        const auto item = std::find_if(run.snapshot.knowledge.cbegin(), run.snapshot.knowledge.cend(),
-            [&](const KnowledgeItem &k) { return !id.isNull() && k.id == id; });
-        if (item != run.snapshot.knowledge.cend()) {
-            labels.append(item->title);
-            continue;
-        }
-        const auto hit
-            = std::find_if(hits.cbegin(), hits.cend(), [&](const SharedKnowledgeHit &h) { return h.id == source; });
-        if (hit != hits.cend())
-            labels.append(hit->citation());
-    }
-    if (labels.isEmpty())
-        labels.append(QStringLiteral("Conversation / screen"));
+void SessionModel::appendPrompt(const PipelineRun &run, const Interpretation &interpretation,
+    const BudgetedResult<GeneratedHint> &candidate, const QList<SharedKnowledgeHit> &hits)
+{
+    const GeneratedHint &hint = candidate.value;
+    const QStringList labels = sourceLabels(hint.sources, run.snapshot.knowledge, hits);
     QList<SharedKnowledgeHit> references;
     for (const SharedKnowledgeHit &h : hits) {
         if (candidate.knowledgeIDs.contains(h.id))
@@ -441,10 +544,14 @@ void SessionModel::display(const PipelineRun &run, const Interpretation &interpr
         : interpretation.action == u"adapt"                  ? QStringLiteral("Following your answer")
                                                              : QStringLiteral("Suggested approach");
     QList<PromptEntry> prompts = m_prompts;
-    prompts.append(
-        PromptEntry::make(hint.title, kind, hint.body, bullets, labels, references, hint.sections, m_elapsed));
+    prompts.append(PromptEntry::make(
+        hint.title, kind, hint.body, shownBullets(hint), labels, references, hint.sections, m_elapsed));
     setPrompts(prompts);
+}
 
+void SessionModel::recordAppended(const PipelineRun &run, const Interpretation &interpretation,
+    const GeneratedHint &hint, const PersonalRetrieval &personal)
+{
     m_storyIDs.clear();
     for (const QUuid &id : personal.ids) {
         if (hint.sources.contains(uuidUpper(id), Qt::CaseInsensitive)) {
