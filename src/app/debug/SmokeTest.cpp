@@ -116,6 +116,24 @@ QSize frameSize(const QWidget &window)
     return window.geometry().size();
 }
 
+// What the stages find, kept until the report is written.
+struct Findings {
+    bool personalScreenDefault = false;
+    // Whether each synthetic answer shows whole: section-only, spoken, code.
+    QList<bool> visible;
+    QSize sizeBeforeDebug;
+    QSize sizeWithDebug;
+    bool separateDebug = false;
+    bool normalByDefault = false;
+    bool screenEnabled = false;
+    bool screenDisabled = false;
+    bool pinEnabled = false;
+    bool pinDisabled = false;
+    bool debugClosed = false;
+    bool debugHiddenWhenMinimized = false;
+    bool debugRestored = false;
+};
+
 struct Run {
     SmokeTest::Targets targets;
     QDir directory;
@@ -123,6 +141,9 @@ struct Run {
     CancelToken cancel;
     // What the layout check found on each screen rendered, by file name.
     QJsonObject layout;
+    Findings found;
+    // The interview panel as the window checks found it; the report reads it too.
+    QWidget *panel = nullptr;
 
     [[nodiscard]] QString path(const QString &name) const { return directory.filePath(name); }
     [[nodiscard]] SessionModel &model() const { return *targets.model; }
@@ -191,41 +212,56 @@ QCoro::Task<std::expected<bool, AppError>> probeSystemAudio(std::shared_ptr<Run>
     co_return passed;
 }
 
-QCoro::Task<Step> perform(std::shared_ptr<Run> run)
+QWidget *debugWindow(const SmokeTest::Targets &targets)
 {
-    SessionModel &model = run->model();
-    const SmokeTest::Targets &targets = run->targets;
-    const auto wait = [run](std::chrono::milliseconds delay) { return pause(delay, run->cancel); };
+    return targets.debugController ? targets.debugController->debugPanel() : nullptr;
+}
 
-    // 1. The output directory.
+bool debugShown(const SmokeTest::Targets &targets)
+{
+    return debugWindow(targets) != nullptr && debugWindow(targets)->isVisible();
+}
+
+// The debug window sits at the panel's window level.
+bool debugMatchesPanelLevel(const SmokeTest::Targets &targets)
+{
+    return targets.debugController && targets.debugController->matchesInterviewLevel();
+}
+
+// 1. The output directory.
+QCoro::Task<Step> makeDirectory(std::shared_ptr<Run> run)
+{
     if (!QDir().mkpath(run->directory.absolutePath()))
         co_return std::unexpected(
             AppError {QStringLiteral("Could not create the folder ") + run->directory.absolutePath()});
-    {
-        auto waiting = wait(500ms);
-        if (const Step step = co_await std::move(waiting); !step)
-            co_return step;
-    }
+    auto waiting = pause(500ms, run->cancel);
+    const Step waited = co_await std::move(waiting);
+    co_return waited;
+}
 
-    // 2. The workspace as launched, then the setup form for a behavioural interview.
+// 2–4. The workspace as launched, then the setup form for a behavioural interview with
+// screen capture off, then on; then the account page goes up.
+QCoro::Task<Step> renderSetupForm(std::shared_ptr<Run> run)
+{
+    SessionModel &model = run->model();
+    const SmokeTest::Targets &targets = run->targets;
     if (const Step step = renderWindow(targets.workspace, *run, u"workspace.png"_qs); !step)
         co_return step;
     changeSettings(model, [](Settings &settings) { settings.interviewType = QStringLiteral("Behavioral"); });
-    const bool personalScreenDefault = !model.settings().screenCaptureEnabled();
+    run->found.personalScreenDefault = !model.settings().screenCaptureEnabled();
     auto *preparation = new PreparationStore(targets.workspace.data());
     placeContent(targets.workspace, SmokeTestScreens::conversationSetup(model, *preparation));
     {
-        auto waiting = wait(150ms);
+        auto waiting = pause(150ms, run->cancel);
         if (const Step step = co_await std::move(waiting); !step)
             co_return step;
     }
 
-    // 3–4. The form with screen capture off, then on; then the account page.
     if (const Step step = renderWindow(targets.workspace, *run, u"prepare-screen-off.png"_qs); !step)
         co_return step;
     changeSettings(model, [](Settings &settings) { settings.setScreenCaptureEnabled(true); });
     {
-        auto waiting = wait(150ms);
+        auto waiting = pause(150ms, run->cancel);
         if (const Step step = co_await std::move(waiting); !step)
             co_return step;
     }
@@ -233,27 +269,32 @@ QCoro::Task<Step> perform(std::shared_ptr<Run> run)
         co_return step;
     changeSettings(model, [](Settings &settings) { settings.setScreenCaptureEnabled(false); });
     placeContent(targets.workspace, SmokeTestScreens::workspace(model, u"Account"_qs));
-    {
-        auto waiting = wait(250ms);
-        if (const Step step = co_await std::move(waiting); !step)
-            co_return step;
-    }
+    auto waiting = pause(250ms, run->cancel);
+    const Step waited = co_await std::move(waiting);
+    co_return waited;
+}
 
-    // 5. The account page, then the offline demo with on-demand insights.
-    if (const Step step = renderWindow(targets.workspace, *run, u"account.png"_qs); !step)
+// 5. The account page, then the offline demo with on-demand insights.
+QCoro::Task<Step> renderAccountAndStartDemo(std::shared_ptr<Run> run)
+{
+    SessionModel &model = run->model();
+    if (const Step step = renderWindow(run->targets.workspace, *run, u"account.png"_qs); !step)
         co_return step;
     changeSettings(model, [](Settings &settings) { settings.setInsightMode(InsightMode::onDemand); });
     model.startDemo();
-    {
-        auto waiting = wait(12s);
-        if (const Step step = co_await std::move(waiting); !step)
-            co_return step;
-    }
+    auto waiting = pause(12s, run->cancel);
+    const Step waited = co_await std::move(waiting);
+    co_return waited;
+}
 
-    // 6–10. The synthetic insight and the three answers, each rendered and checked.
+// 6–10. The synthetic insight and the three answers, each rendered and checked.
+QCoro::Task<Step> renderAnswers(std::shared_ptr<Run> run)
+{
+    SessionModel &model = run->model();
+    const SmokeTest::Targets &targets = run->targets;
     model.insights().showEntry(SmokeTest::insightCard());
     {
-        auto waiting = wait(100ms);
+        auto waiting = pause(100ms, run->cancel);
         if (const Step step = co_await std::move(waiting); !step)
             co_return step;
     }
@@ -272,38 +313,72 @@ QCoro::Task<Step> perform(std::shared_ptr<Run> run)
         {SmokeTest::codeAnswer(), 200ms, u"expanded-code-answer.png"_qs,
             {u"def update_center"_qs, u"Check an empty cluster"_qs}},
     };
-    QList<bool> visible;
     for (const Answer &answer : answers) {
         QList<PromptEntry> prompts = model.prompts();
         prompts.append(answer.card);
         model.setPrompts(prompts);
-        auto waiting = wait(answer.settle);
+        auto waiting = pause(answer.settle, run->cancel);
         if (const Step step = co_await std::move(waiting); !step)
             co_return step;
         if (const Step step = renderWindow(targets.panel, *run, answer.file); !step)
             co_return step;
         const Settings &settings = model.settings();
-        visible.append(
+        run->found.visible.append(
             SmokeTest::answerVisible(answer.card, settings.fontSize, settings.textBackgroundOpacity(), answer.phrases));
     }
     if (!targets.panel)
         co_return std::unexpected(AppError {SmokeTest::renderFailure});
-    const QSize sizeBeforeDebug = frameSize(*targets.panel);
+    run->found.sizeBeforeDebug = frameSize(*targets.panel);
+    co_return Step {};
+}
 
-    // Debug on: the debug window docks beside the panel.
+// Debug on: the debug window docks beside the panel.
+QCoro::Task<Step> turnDebugOn(std::shared_ptr<Run> run)
+{
+    run->model().setDebugEnabled(true);
+    run->model().log(QStringLiteral("Smoke test: debug window enabled; no model request made."));
+    auto waiting = pause(400ms, run->cancel);
+    const Step waited = co_await std::move(waiting);
+    co_return waited;
+}
+
+// The window checks with the debug window open: its own window, the panel's size and level,
+// screen capture on and off, pinning on and off, then debug closed and reopened.
+void checkDebugWindows(Run &run, QWidget &panel)
+{
+    SessionModel &model = run.model();
+    const SmokeTest::Targets &targets = run.targets;
+    Findings &found = run.found;
+    const auto matches = [&targets] { return debugMatchesPanelLevel(targets); };
+
+    found.separateDebug = debugShown(targets) && DebugPanelController::childWindows(panel).size() == 1;
+    found.sizeWithDebug = frameSize(panel);
+    found.normalByDefault = !model.alwaysOnTop() && !DebugPanelController::isFloating(panel)
+        && DebugPanelController::windowLevel(panel) == DebugPanelController::normalLevel && matches();
+    const double opacityBefore = model.settings().opacity;
+    changeSettings(model, [](Settings &settings) { settings.setScreenCaptureEnabled(true); });
+    found.screenEnabled = model.settings().screenCaptureEnabled() && model.active();
+    changeSettings(model, [](Settings &settings) { settings.setScreenCaptureEnabled(false); });
+    found.screenDisabled = !model.settings().screenCaptureEnabled() && model.active() && model.latestScreen().isEmpty();
+    model.setAlwaysOnTop(true);
+    found.pinEnabled = DebugPanelController::isFloating(panel)
+        && DebugPanelController::windowLevel(panel) == DebugPanelController::floatingLevel && matches();
+    model.setAlwaysOnTop(false);
+    found.pinDisabled = !DebugPanelController::isFloating(panel)
+        && DebugPanelController::windowLevel(panel) == DebugPanelController::normalLevel && matches()
+        && model.settings().opacity == opacityBefore;
+    model.setDebugEnabled(false);
+    found.debugClosed
+        = targets.debugController && !debugShown(targets) && DebugPanelController::childWindows(panel).isEmpty();
     model.setDebugEnabled(true);
-    model.log(QStringLiteral("Smoke test: debug window enabled; no model request made."));
-    {
-        auto waiting = wait(400ms);
-        if (const Step step = co_await std::move(waiting); !step)
-            co_return step;
-    }
+}
 
-    // 11. The debug window and the window checks.
-    const auto debugWindow = [&targets]() -> QWidget * {
-        return targets.debugController ? targets.debugController->debugPanel() : nullptr;
-    };
-    if (QWidget *debug = debugWindow();
+// 11–13. The debug window and the window checks; then the panel minimized, then restored.
+QCoro::Task<Step> checkWindows(std::shared_ptr<Run> run)
+{
+    SessionModel &model = run->model();
+    const SmokeTest::Targets &targets = run->targets;
+    if (QWidget *debug = debugWindow(targets);
         debug != nullptr && debug->layout() != nullptr && debug->layout()->count() > 0) {
         if (const Step step = renderWindow(debug, *run, u"debug.png"_qs); !step)
             co_return step;
@@ -313,65 +388,48 @@ QCoro::Task<Step> perform(std::shared_ptr<Run> run)
     if (!targets.panel)
         co_return std::unexpected(AppError {SmokeTest::renderFailure});
     QWidget &panel = *targets.panel;
-    const auto matches
-        = [&targets] { return targets.debugController && targets.debugController->matchesInterviewLevel(); };
-    const auto debugShown = [&] { return debugWindow() != nullptr && debugWindow()->isVisible(); };
-
-    const bool separateDebug = debugShown() && DebugPanelController::childWindows(panel).size() == 1;
-    const QSize sizeWithDebug = frameSize(panel);
-    const bool normalByDefault = !model.alwaysOnTop() && !DebugPanelController::isFloating(panel)
-        && DebugPanelController::windowLevel(panel) == DebugPanelController::normalLevel && matches();
-    const double opacityBefore = model.settings().opacity;
-    changeSettings(model, [](Settings &settings) { settings.setScreenCaptureEnabled(true); });
-    const bool screenEnabled = model.settings().screenCaptureEnabled() && model.active();
-    changeSettings(model, [](Settings &settings) { settings.setScreenCaptureEnabled(false); });
-    const bool screenDisabled
-        = !model.settings().screenCaptureEnabled() && model.active() && model.latestScreen().isEmpty();
-    model.setAlwaysOnTop(true);
-    const bool pinEnabled = DebugPanelController::isFloating(panel)
-        && DebugPanelController::windowLevel(panel) == DebugPanelController::floatingLevel && matches();
-    model.setAlwaysOnTop(false);
-    const bool pinDisabled = !DebugPanelController::isFloating(panel)
-        && DebugPanelController::windowLevel(panel) == DebugPanelController::normalLevel && matches()
-        && model.settings().opacity == opacityBefore;
-    model.setDebugEnabled(false);
-    const bool debugClosed
-        = targets.debugController && !debugShown() && DebugPanelController::childWindows(panel).isEmpty();
-    model.setDebugEnabled(true);
+    run->panel = &panel;
+    checkDebugWindows(*run, panel);
     panel.showMinimized();
     {
-        auto waiting = wait(500ms);
+        auto waiting = pause(500ms, run->cancel);
         if (const Step step = co_await std::move(waiting); !step)
             co_return step;
     }
 
-    // 12–13. Minimized, then restored.
-    const bool debugHiddenWhenMinimized
-        = panel.isMinimized() && targets.debugController && !debugShown() && model.debugEnabled();
+    run->found.debugHiddenWhenMinimized
+        = panel.isMinimized() && targets.debugController && !debugShown(targets) && model.debugEnabled();
     panel.showNormal();
     {
-        auto waiting = wait(500ms);
+        auto waiting = pause(500ms, run->cancel);
         if (const Step step = co_await std::move(waiting); !step)
             co_return step;
     }
-    const bool debugRestored = debugShown();
+    run->found.debugRestored = debugShown(targets);
     model.log(QStringLiteral("Smoke test: debug restored after minimizing."));
+    co_return Step {};
+}
 
+// The report's entries, from what the stages found and the session as it is now.
+QJsonObject makeReport(const Run &run, QWidget &panel)
+{
+    SessionModel &model = run.model();
+    const Findings &found = run.found;
     QJsonObject report;
-    report.insert(u"codeAnswerVisible"_qs, visible.at(2));
-    report.insert(u"spokenAnswerVisible"_qs, visible.at(1));
-    report.insert(u"sectionAnswerVisible"_qs, visible.at(0));
-    report.insert(u"personalScreenDefault"_qs, personalScreenDefault);
-    report.insert(u"screenEnabled"_qs, screenEnabled);
-    report.insert(u"screenDisabled"_qs, screenDisabled);
-    report.insert(u"normalByDefault"_qs, normalByDefault);
-    report.insert(u"pinEnabled"_qs, pinEnabled);
-    report.insert(u"pinDisabled"_qs, pinDisabled);
-    report.insert(u"separateDebug"_qs, separateDebug);
-    report.insert(u"interviewSizePreserved"_qs, sizeBeforeDebug == sizeWithDebug);
-    report.insert(u"debugClosed"_qs, debugClosed);
-    report.insert(u"debugHiddenWhenMinimized"_qs, debugHiddenWhenMinimized);
-    report.insert(u"debugRestored"_qs, debugRestored);
+    report.insert(u"codeAnswerVisible"_qs, found.visible.at(2));
+    report.insert(u"spokenAnswerVisible"_qs, found.visible.at(1));
+    report.insert(u"sectionAnswerVisible"_qs, found.visible.at(0));
+    report.insert(u"personalScreenDefault"_qs, found.personalScreenDefault);
+    report.insert(u"screenEnabled"_qs, found.screenEnabled);
+    report.insert(u"screenDisabled"_qs, found.screenDisabled);
+    report.insert(u"normalByDefault"_qs, found.normalByDefault);
+    report.insert(u"pinEnabled"_qs, found.pinEnabled);
+    report.insert(u"pinDisabled"_qs, found.pinDisabled);
+    report.insert(u"separateDebug"_qs, found.separateDebug);
+    report.insert(u"interviewSizePreserved"_qs, found.sizeBeforeDebug == found.sizeWithDebug);
+    report.insert(u"debugClosed"_qs, found.debugClosed);
+    report.insert(u"debugHiddenWhenMinimized"_qs, found.debugHiddenWhenMinimized);
+    report.insert(u"debugRestored"_qs, found.debugRestored);
     report.insert(u"transcripts"_qs, qint64(model.transcripts().size()));
     report.insert(u"prompts"_qs, qint64(model.prompts().size()));
     report.insert(u"panelIsOpaque"_qs, panelOpaque(panel));
@@ -384,8 +442,13 @@ QCoro::Task<Step> perform(std::shared_ptr<Run> run)
         SmokeTest::verdict(report, model.debugEnabled(), model.debugTrace().entries().size(),
             model.transcripts().size(), model.prompts().size(), panelOpaque(panel),
             DebugPanelController::windowLevel(panel)));
+    return report;
+}
 
-    // 14. The system-audio probe.
+// 14–15. The report, with the system-audio probe when asked for; then the end of the session.
+QCoro::Task<Step> writeReportAndEnd(std::shared_ptr<Run> run)
+{
+    QJsonObject report = makeReport(*run, *run->panel);
     if (run->checkSystemAudio) {
         auto probing = probeSystemAudio(run, &report);
         const auto probed = co_await std::move(probing);
@@ -393,19 +456,21 @@ QCoro::Task<Step> perform(std::shared_ptr<Run> run)
             co_return std::unexpected(probed.error());
         report.insert(u"passed"_qs, report.value(u"passed"_qs).toBool() && *probed);
     }
-
-    // 15. The report, then the end of the session.
     if (const Step step = writeReport(*run, report); !step)
         co_return step;
-    {
-        auto ending = model.endSession();
-        co_await std::move(ending);
-    }
+    auto ending = run->model().endSession();
+    co_await std::move(ending);
+    co_return Step {};
+}
 
-    // 16–18. History, then the local report of a synthetic conversation.
+// 16–18. History, then the local report of a synthetic conversation.
+QCoro::Task<Step> renderHistory(std::shared_ptr<Run> run)
+{
+    SessionModel &model = run->model();
+    const SmokeTest::Targets &targets = run->targets;
     placeContent(targets.workspace, SmokeTestScreens::workspace(model, u"History"_qs));
     {
-        auto waiting = wait(250ms);
+        auto waiting = pause(250ms, run->cancel);
         if (const Step step = co_await std::move(waiting); !step)
             co_return step;
     }
@@ -416,7 +481,7 @@ QCoro::Task<Step> perform(std::shared_ptr<Run> run)
     model.account().saveLocalReview(ReviewState::local(record.id, SessionReview::local({event}, 0, false)));
     placeContent(targets.workspace, SmokeTestScreens::localReport(model, record));
     {
-        auto waiting = wait(250ms);
+        auto waiting = pause(250ms, run->cancel);
         if (const Step step = co_await std::move(waiting); !step)
             co_return step;
     }
@@ -424,6 +489,20 @@ QCoro::Task<Step> perform(std::shared_ptr<Run> run)
         co_return step;
     // The layout check again, now with the last two screens.
     co_return writeLayout(*run);
+}
+
+// The stages in order; the first that fails ends the run.
+QCoro::Task<Step> perform(std::shared_ptr<Run> run)
+{
+    using Stage = QCoro::Task<Step> (*)(std::shared_ptr<Run>);
+    const Stage stages[] = {makeDirectory, renderSetupForm, renderAccountAndStartDemo, renderAnswers, turnDebugOn,
+        checkWindows, writeReportAndEnd, renderHistory};
+    for (const Stage stage : stages) {
+        auto running = stage(run);
+        if (const Step step = co_await std::move(running); !step)
+            co_return step;
+    }
+    co_return Step {};
 }
 
 } // namespace

@@ -73,6 +73,30 @@ QString firstWord(QStringView text)
     return text.mid(start, end - start).toString();
 }
 
+// The run of fence marks that opens a fenced block on a trimmed line; the block ends at a
+// line that starts with the same run.
+QString fenceMarks(const QString &trimmed)
+{
+    const QChar mark = trimmed.front();
+    qsizetype run = 0;
+    while (run < trimmed.size() && trimmed[run] == mark)
+        ++run;
+    return trimmed.left(run);
+}
+
+// The rows of a table: the header, then every line after the separator row at `index` that
+// holds a pipe. Leaves `index` on the first line after the table.
+QList<QStringList> tableRows(const QString &header, const QStringList &lines, qsizetype &index)
+{
+    QList<QStringList> rows {StudyBlock::cells(header)};
+    ++index; // the separator row
+    while (index < lines.size() && lines.at(index).contains(u'|')) {
+        rows.append(StudyBlock::cells(lines.at(index)));
+        ++index;
+    }
+    return rows;
+}
+
 } // namespace
 
 StudyBlock StudyBlock::heading(int level, QString text)
@@ -146,12 +170,8 @@ QList<StudyBlock> StudyBlock::parse(const QString &markdown)
         }
         if (opensFence(trimmed)) {
             flushParagraph();
-            const QChar mark = trimmed.front();
-            qsizetype run = 0;
-            while (run < trimmed.size() && trimmed[run] == mark)
-                ++run;
-            fence = trimmed.left(run);
-            language = firstWord(QStringView(trimmed).mid(run));
+            fence = fenceMarks(trimmed);
+            language = firstWord(QStringView(trimmed).mid(fence->size()));
             continue;
         }
         if (trimmed.isEmpty()) {
@@ -165,13 +185,7 @@ QList<StudyBlock> StudyBlock::parse(const QString &markdown)
         }
         if (trimmed.contains(u'|') && index < lines.size() && isSeparatorRow(lines.at(index))) {
             flushParagraph();
-            QList<QStringList> rows {cells(trimmed)};
-            ++index; // the separator row
-            while (index < lines.size() && lines.at(index).contains(u'|')) {
-                rows.append(cells(lines.at(index)));
-                ++index;
-            }
-            blocks.append(table(std::move(rows)));
+            blocks.append(table(tableRows(trimmed, lines, index)));
             continue;
         }
         if (trimmed == u"---" || trimmed == u"***") {

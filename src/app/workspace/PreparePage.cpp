@@ -71,29 +71,42 @@ PreparePage::PreparePage(
     , m_model(&model)
 {
     // The workspace's page area scrolls the page; the page itself does not.
-    QWidget *content = this;
-    auto *page = new QVBoxLayout(content);
+    auto *page = new QVBoxLayout(this);
     page->setContentsMargins(0, 0, 0, 0);
     page->setSpacing(20);
 
     // 1–2. Heading and the brief.
     page->addWidget(
-        new WorkspaceHeading(PreparePageState::eyebrow, PreparePageState::title, PreparePageState::subtitle, content));
+        new WorkspaceHeading(PreparePageState::eyebrow, PreparePageState::title, PreparePageState::subtitle, this));
     m_setup = new ConversationSetupView(
-        &model, &preparation, [this] { Q_EMIT reviewRequested(); }, content);
+        &model, &preparation, [this] { Q_EMIT reviewRequested(); }, this);
     page->addWidget(m_setup);
 
-    // 3. Conversation language.
-    QVBoxLayout *language = box(PreparePageState::languageBox, content, page, 10);
+    buildLanguageBox(page);
+    // 4. Insights.
+    QVBoxLayout *insightBox = box(PreparePageState::insightsBox, this, page, 10);
+    if (insights)
+        insightBox->addWidget(new InsightControls(insights, this));
+    buildCaptureBox(page, model);
+    buildStartRow(page);
+    buildFooter(page);
+    connectControls(model);
+    refresh();
+}
+
+// 3. Conversation language.
+void PreparePage::buildLanguageBox(QVBoxLayout *page)
+{
+    QVBoxLayout *language = box(PreparePageState::languageBox, this, page, 10);
     auto *picker = new QHBoxLayout;
     picker->setSpacing(0);
-    QLabel *pickerLabel = plainLabel(PreparePageState::languageLabel, content);
+    QLabel *pickerLabel = plainLabel(PreparePageState::languageLabel, this);
     picker->addWidget(pickerLabel);
     picker->addSpacing(12);
     m_language = new QButtonGroup(this);
     m_language->setExclusive(true);
     for (ConversationLanguage option : allConversationLanguages) {
-        auto *button = new QPushButton(PreparePageState::languageOption(option), content);
+        auto *button = new QPushButton(PreparePageState::languageOption(option), this);
         button->setCheckable(true);
         button->setAccessibleName(PreparePageState::languageLabel + QStringLiteral(": ") + button->text());
         m_language->addButton(button, static_cast<int>(option));
@@ -101,59 +114,67 @@ PreparePage::PreparePage(
     }
     picker->addStretch(1);
     language->addLayout(picker);
-    m_languageNote = secondary(QString(), content, 13);
+    m_languageNote = secondary(QString(), this, 13);
     language->addWidget(m_languageNote);
+}
 
-    // 4. Insights.
-    QVBoxLayout *insightBox = box(PreparePageState::insightsBox, content, page, 10);
-    if (insights)
-        insightBox->addWidget(new InsightControls(insights, content));
-
-    // 5. Automatic capture.
-    QVBoxLayout *capture = box(PreparePageState::captureBox, content, page, 13);
+// 5. Automatic capture.
+void PreparePage::buildCaptureBox(QVBoxLayout *page, SessionModel &model)
+{
+    QVBoxLayout *capture = box(PreparePageState::captureBox, this, page, 13);
     auto *worksRow = new QHBoxLayout;
-    worksRow->addWidget(secondary(PreparePageState::worksAcross, content, 13), 1);
-    m_screenAccess = new ScreenAccessButton(&model, content);
+    worksRow->addWidget(secondary(PreparePageState::worksAcross, this, 13), 1);
+    m_screenAccess = new ScreenAccessButton(&model, this);
     worksRow->addWidget(m_screenAccess);
     capture->addLayout(worksRow);
-    m_feedback = new ScreenAccessFeedback(&model, content);
+    m_feedback = new ScreenAccessFeedback(&model, this);
     capture->addWidget(m_feedback);
-    capture->addWidget(iconLabel(QStringLiteral("speaker.wave.2"), PreparePageState::systemAudio, content));
-    capture->addWidget(iconLabel(QStringLiteral("display"), PreparePageState::screenContent, content));
-    capture->addWidget(secondary(PreparePageState::screenDefaults, content, 12));
-    m_screenCapture = new QCheckBox(QStringLiteral("Screen capture"), content);
+    capture->addWidget(iconLabel(QStringLiteral("speaker.wave.2"), PreparePageState::systemAudio, this));
+    capture->addWidget(iconLabel(QStringLiteral("display"), PreparePageState::screenContent, this));
+    capture->addWidget(secondary(PreparePageState::screenDefaults, this, 12));
+    m_screenCapture = new QCheckBox(QStringLiteral("Screen capture"), this);
     capture->addWidget(m_screenCapture);
-    m_autoScreen = new QCheckBox(QStringLiteral("Automatically read screen changes"), content);
+    m_autoScreen = new QCheckBox(QStringLiteral("Automatically read screen changes"), this);
     capture->addWidget(m_autoScreen);
-    capture->addWidget(secondary(PreparePageState::captureNote, content, 11));
+    capture->addWidget(secondary(PreparePageState::captureNote, this, 11));
+}
 
-    // 6. Start row.
+// 6. Start row.
+void PreparePage::buildStartRow(QVBoxLayout *page)
+{
     auto *start = new QHBoxLayout;
     auto *notes = new QVBoxLayout;
     notes->setSpacing(5);
-    notes->addWidget(secondary(PreparePageState::inputsConnect, content, 11));
-    notes->addWidget(secondary(PreparePageState::aiAccount, content, 11));
+    notes->addWidget(secondary(PreparePageState::inputsConnect, this, 11));
+    notes->addWidget(secondary(PreparePageState::aiAccount, this, 11));
     start->addLayout(notes, 1);
-    m_demo = new QPushButton(PreparePageState::demoTitle, content);
+    m_demo = new QPushButton(PreparePageState::demoTitle, this);
     WorkspaceButtonStyle {.primary = false, .labelWidth = PreparePageState::startButtonWidth}.apply(m_demo);
-    m_start = new QPushButton(content);
+    m_start = new QPushButton(this);
     WorkspaceButtonStyle {.primary = true, .labelWidth = PreparePageState::startButtonWidth}.apply(m_start);
     start->addWidget(m_demo, 0, Qt::AlignTop);
     start->addWidget(m_start, 0, Qt::AlignTop);
     page->addLayout(start);
+}
 
-    // 7–9. Status, privacy, export.
-    m_status = secondary(QString(), content, 13);
+// 7–9. Status, privacy, export.
+void PreparePage::buildFooter(QVBoxLayout *page)
+{
+    m_status = secondary(QString(), this, 13);
     m_status->setObjectName(QStringLiteral("startup-status"));
     page->addWidget(m_status);
-    page->addWidget(secondary(PreparePageState::privacy, content, 11));
-    m_export = new QPushButton(PreparePageState::exportTitle, content);
+    page->addWidget(secondary(PreparePageState::privacy, this, 11));
+    m_export = new QPushButton(PreparePageState::exportTitle, this);
     auto *exportRow = new QHBoxLayout;
     exportRow->addWidget(m_export);
     exportRow->addStretch(1);
     page->addLayout(exportRow);
     page->addStretch(1);
+}
 
+// Each control writes its setting into the model and saves; the page follows the model.
+void PreparePage::connectControls(SessionModel &model)
+{
     connect(m_language, &QButtonGroup::idClicked, this, [this](int id) {
         if (!m_model)
             return;
@@ -188,7 +209,6 @@ PreparePage::PreparePage(
     for (auto signal : {&SessionModel::settingsChanged, &SessionModel::activeChanged, &SessionModel::busyChanged,
              &SessionModel::statusChanged, &SessionModel::transcriptsChanged})
         connect(&model, signal, this, &PreparePage::refresh);
-    refresh();
 }
 
 QAbstractButton *PreparePage::languageOption(int index) const

@@ -9,6 +9,7 @@ class QButtonGroup;
 class QCheckBox;
 class QLabel;
 class QPushButton;
+class QVBoxLayout;
 
 namespace brivane {
 
@@ -53,6 +54,11 @@ Q_SIGNALS:
     void exportRequested();
 
 private:
+    void buildLanguageBox(QVBoxLayout *page);
+    void buildCaptureBox(QVBoxLayout *page, SessionModel &model);
+    void buildStartRow(QVBoxLayout *page);
+    void buildFooter(QVBoxLayout *page);
+    void connectControls(SessionModel &model);
     void refresh();
     static QCoro::Task<void> runStart(QPointer<SessionModel> model);
 

@@ -93,7 +93,22 @@ WorkspaceView::WorkspaceView(
     m_shownActive = m_model.active();
     m_knowledgeCount = m_model.knowledge().size();
 
-    // A fixed light look, whatever the system's appearance.
+    applyLook();
+    m_gate = new QStackedLayout(this);
+    m_signIn = makeSignInPage(m_model, *m_preparation, m_services, navigation(), this);
+    m_gate->addWidget(m_signIn);
+    m_gate->addWidget(buildWorkspace());
+    connectSources();
+
+    rebuildPage();
+    updateSidebar();
+    updateBanners();
+    updateGate();
+}
+
+// A fixed light look, whatever the system's appearance.
+void WorkspaceView::applyLook()
+{
     setAutoFillBackground(true);
     QPalette palette = this->palette();
     palette.setColor(QPalette::Window, WorkspaceStyle::paper());
@@ -105,11 +120,12 @@ WorkspaceView::WorkspaceView(
     palette.setColor(QPalette::Link, WorkspaceStyle::accent());
     setPalette(palette);
     setFont(WorkspaceStyle::font(14));
+}
 
-    m_gate = new QStackedLayout(this);
-    m_signIn = makeSignInPage(m_model, *m_preparation, m_services, navigation(), this);
-    m_gate->addWidget(m_signIn);
-
+// The sidebar, a divider and the column of the banners above the page area. Sets
+// m_workspace first: the sections take it as their parent.
+QWidget *WorkspaceView::buildWorkspace()
+{
     m_workspace = new QWidget(this);
     m_workspace->setMinimumSize(rowMinimumWidth, rowMinimumHeight);
     auto *row = new QHBoxLayout(m_workspace);
@@ -127,7 +143,14 @@ WorkspaceView::WorkspaceView(
     columnLayout->setContentsMargins(0, 0, 0, 0);
     columnLayout->setSpacing(0);
     columnLayout->addWidget(buildBanners());
+    columnLayout->addWidget(buildPageArea(column), 1);
+    row->addWidget(column, 1);
+    return m_workspace;
+}
 
+// The scrolling area whose column of at most the page width holds the page.
+QScrollArea *WorkspaceView::buildPageArea(QWidget *column)
+{
     m_scroll = new QScrollArea(column);
     m_scroll->setWidgetResizable(true);
     m_scroll->setFrameShape(QFrame::NoFrame);
@@ -144,10 +167,11 @@ WorkspaceView::WorkspaceView(
     areaRow->addWidget(pageColumn, 1);
     areaRow->addStretch(0);
     m_scroll->setWidget(area);
-    columnLayout->addWidget(m_scroll, 1);
-    row->addWidget(column, 1);
-    m_gate->addWidget(m_workspace);
+    return m_scroll;
+}
 
+void WorkspaceView::connectSources()
+{
     connect(&m_account, &CloudAccount::userChanged, this, &WorkspaceView::userMaybeChanged);
     connect(&m_account, &CloudAccount::requiresLoginChanged, this, &WorkspaceView::updateGate);
     connect(&m_account, &CloudAccount::restoringSessionChanged, this, &WorkspaceView::updateGate);
@@ -159,11 +183,6 @@ WorkspaceView::WorkspaceView(
     connect(&m_model, &SessionModel::errorMessageChanged, this, &WorkspaceView::updateBanners);
     connect(&m_model, &SessionModel::screenPermissionHelpChanged, this, &WorkspaceView::updateBanners);
     connect(&m_model, &SessionModel::knowledgeChanged, this, &WorkspaceView::knowledgeCountChanged);
-
-    rebuildPage();
-    updateSidebar();
-    updateBanners();
-    updateGate();
 }
 
 WorkspaceView::~WorkspaceView()
@@ -280,8 +299,16 @@ QWidget *WorkspaceView::buildBanners()
     auto *layout = new QVBoxLayout(banners);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
+    layout->addWidget(buildReportsBanner(banners));
+    layout->addWidget(buildSetupBanner(banners));
+    layout->addWidget(buildErrorBanner(banners));
+    layout->addWidget(buildPermissionBanner(banners));
+    return banners;
+}
 
-    // Reports ready.
+// Reports ready.
+QWidget *WorkspaceView::buildReportsBanner(QWidget *banners)
+{
     m_reports = banner(banners, WorkspaceStyle::accent(), bannerOpacity);
     auto *reports = new QHBoxLayout(m_reports);
     reports->setContentsMargins(14, 14, 14, 14);
@@ -292,9 +319,12 @@ QWidget *WorkspaceView::buildBanners()
     m_viewInHistory = bannerButton(WorkspaceState::viewInHistory, m_reports);
     reports->addWidget(m_viewInHistory);
     connect(m_viewInHistory, &QPushButton::clicked, this, [this] { setPage(WorkspaceState::history); });
-    layout->addWidget(m_reports);
+    return m_reports;
+}
 
-    // Setup progress.
+// Setup progress.
+QWidget *WorkspaceView::buildSetupBanner(QWidget *banners)
+{
     m_setup = banner(banners, WorkspaceStyle::accent(), bannerOpacity);
     auto *setup = new QHBoxLayout(m_setup);
     setup->setContentsMargins(16, 16, 16, 16);
@@ -314,9 +344,12 @@ QWidget *WorkspaceView::buildBanners()
     QPushButton *cancel = bannerButton(WorkspaceState::cancel, m_setup);
     setup->addWidget(cancel);
     connect(cancel, &QPushButton::clicked, this, [this] { m_model.cancelSetup(); });
-    layout->addWidget(m_setup);
+    return m_setup;
+}
 
-    // Error.
+// Error.
+QWidget *WorkspaceView::buildErrorBanner(QWidget *banners)
+{
     m_error = banner(banners, orange(), warningOpacity);
     auto *error = new QHBoxLayout(m_error);
     error->setContentsMargins(14, 14, 14, 14);
@@ -327,9 +360,12 @@ QWidget *WorkspaceView::buildBanners()
     m_dismiss = bannerButton(WorkspaceState::dismiss, m_error);
     error->addWidget(m_dismiss, 0, Qt::AlignTop);
     connect(m_dismiss, &QPushButton::clicked, this, [this] { m_model.setErrorMessage(QString()); });
-    layout->addWidget(m_error);
+    return m_error;
+}
 
-    // Screen permission.
+// Screen permission.
+QWidget *WorkspaceView::buildPermissionBanner(QWidget *banners)
+{
     m_permission = banner(banners, orange(), warningOpacity);
     auto *permission = new QVBoxLayout(m_permission);
     permission->setContentsMargins(16, 16, 16, 16);
@@ -359,8 +395,7 @@ QWidget *WorkspaceView::buildBanners()
     connect(check, &QPushButton::clicked, this, [this] { m_model.refreshSources(); });
     connect(quit, &QPushButton::clicked, this, &WorkspaceView::quitRequested);
     connect(repair, &QPushButton::clicked, this, [this] { m_model.repairScreenPermission(); });
-    layout->addWidget(m_permission);
-    return banners;
+    return m_permission;
 }
 
 bool WorkspaceView::showsSignIn() const

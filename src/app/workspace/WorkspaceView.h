@@ -69,8 +69,16 @@ Q_SIGNALS:
     void quitRequested();
 
 private:
+    void applyLook();
+    [[nodiscard]] QWidget *buildWorkspace();
     [[nodiscard]] QWidget *buildSidebar();
     [[nodiscard]] QWidget *buildBanners();
+    [[nodiscard]] QWidget *buildReportsBanner(QWidget *banners);
+    [[nodiscard]] QWidget *buildSetupBanner(QWidget *banners);
+    [[nodiscard]] QWidget *buildErrorBanner(QWidget *banners);
+    [[nodiscard]] QWidget *buildPermissionBanner(QWidget *banners);
+    [[nodiscard]] QScrollArea *buildPageArea(QWidget *column);
+    void connectSources();
     [[nodiscard]] WorkspaceNavigation navigation();
     void updateGate();
     void updateSidebar();
