@@ -129,6 +129,13 @@ private:
         double sessionTime = 0;
         CancelToken cancel; // the run task's own token
     };
+    // The question a run answers and whether it searches public sources; routing replaces it.
+    struct RunFocus {
+        QUuid questionId;
+        qint64 questionRevision = 0;
+        bool web = false;
+        std::optional<PublicSearchIntent> researchIntent;
+    };
     using StreamResult = std::expected<QJsonObject, InsightError>;
 
     void setStatus(const QString &status);
@@ -163,10 +170,23 @@ private:
         std::shared_ptr<SteadyClock> clock);
     static QCoro::Task<void> runTask(QPointer<InsightCoordinator> self, std::shared_ptr<RunInputs> inputs);
     [[nodiscard]] QCoro::Task<std::expected<void, InsightError>> runPhases(std::shared_ptr<RunInputs> inputs);
+    // Finds the question in the routing context and resolves its policy and research.
+    [[nodiscard]] QCoro::Task<std::expected<RunFocus, InsightError>> routingPhase(std::shared_ptr<RunInputs> inputs);
+    [[nodiscard]] QCoro::Task<std::expected<void, InsightError>> registrationPhase(
+        std::shared_ptr<RunInputs> inputs, QUuid questionId, qint64 questionRevision, bool web);
     [[nodiscard]] QCoro::Task<std::expected<void, InsightError>> pythonPhase(
         std::shared_ptr<RunInputs> inputs, QUuid questionId, qint64 questionRevision);
+    // The research handle; none when the run goes on without web evidence.
+    [[nodiscard]] QCoro::Task<std::expected<std::optional<QString>, InsightError>> researchPhase(
+        std::shared_ptr<RunInputs> inputs, PublicSearchIntent intent);
     [[nodiscard]] QCoro::Task<std::expected<void, InsightError>> insightsPhase(std::shared_ptr<RunInputs> inputs,
         QUuid questionId, std::optional<QString> researchHandle);
+    // The provider's context of one attempt, stamped with the tracked question.
+    [[nodiscard]] QCoro::Task<std::expected<QJsonObject, InsightError>> insightsContext(
+        std::shared_ptr<RunInputs> inputs, QUuid questionId, qint64 snapshotRevision);
+    // Turns the insights result into the card it shows, or the run's end without one.
+    [[nodiscard]] std::expected<void, InsightError> showInsight(const QUuid &runId, const QUuid &questionId,
+        qint64 snapshotRevision, const QJsonObject &result, const QJsonObject &context);
     static QCoro::Task<void> researchTask(
         QPointer<InsightCoordinator> self, QJsonObject body, QUuid runId, CancelToken cancel, OneShot<StreamResult> done);
     static QCoro::Task<void> cancelRequestTask(std::shared_ptr<InsightTransport> network, HttpRequest request,

@@ -73,6 +73,24 @@ std::optional<QString> stringMember(const QJsonObject &object, const QString &ke
     return value.isString() ? std::optional<QString>(value.toString()) : std::nullopt;
 }
 
+// The quick prompts the context says are shown, when it lists them as strings; ids that do not
+// parse are dropped.
+std::optional<QList<QUuid>> shownQuickPrompts(const QJsonObject &context)
+{
+    const QJsonValue shown = context.value(QStringLiteral("displayedQuickPromptIDs"));
+    if (!shown.isArray())
+        return std::nullopt;
+    const QJsonArray list = shown.toArray();
+    if (!std::all_of(list.begin(), list.end(), [](const QJsonValue &value) { return value.isString(); }))
+        return std::nullopt;
+    QList<QUuid> ids;
+    for (const QJsonValue &value : list) {
+        if (const auto id = parseUuid(value.toString()))
+            ids.append(*id);
+    }
+    return ids;
+}
+
 QCoro::Task<void> nextTurn()
 {
     OneShot<bool> turn;
@@ -137,55 +155,93 @@ QCoro::Task<void> InsightCoordinator::runTask(QPointer<InsightCoordinator> self,
 
 QCoro::Task<std::expected<void, InsightError>> InsightCoordinator::runPhases(std::shared_ptr<RunInputs> inputs)
 {
-    QPointer<InsightCoordinator> self(this);
-    const CancelToken &cancel = inputs->cancel;
-    const QUuid runId = inputs->runId;
-
     // Phase 1: starting point.
-    if (cancel.isCancelled())
+    if (inputs->cancel.isCancelled())
         co_return std::unexpected(InsightError(Cancelled {}));
-    QUuid questionId = m_tracker.id();
-    qint64 questionRevision = m_tracker.revision();
-    bool web = inputs->run.searchRequested;
-    std::optional<PublicSearchIntent> researchIntent = inputs->intent;
+    RunFocus focus {m_tracker.id(), m_tracker.revision(), inputs->run.searchRequested, inputs->intent};
 
     // Phase 2: routing.
     if (inputs->routingContext) {
-        setStatus(QStringLiteral("Identifying the current question…"));
-        auto call = route(*inputs->routingContext, inputs->credential, cancel);
-        auto routed = co_await std::move(call);
-        if (!self)
-            co_return std::unexpected(InsightError(Cancelled {}));
+        auto routing = routingPhase(inputs);
+        auto routed = co_await std::move(routing);
         if (!routed)
             co_return std::unexpected(routed.error());
-        if (cancel.isCancelled())
-            co_return std::unexpected(InsightError(Cancelled {}));
-        if (inputs->routingRevision < m_lastObservedRevision)
-            co_return std::unexpected(fault(QStringLiteral("STALE")));
-        const Interpretation &interpretation = *routed;
-        if (interpretation.question.trimmed().isEmpty())
-            co_return std::unexpected(fault(QStringLiteral("No complete question yet")));
-        m_tracker.observe(interpretation.question,
-            interpretation.question_relation.value_or(QStringLiteral("same")), interpretation.invalidates_previous);
-        questionId = m_tracker.id();
-        questionRevision = m_tracker.revision();
-        m_policy = QuestionPolicy::resolve(interpretation.question_type, interpretation.question,
-            inputs->settings.interviewType, inputs->settings.role, interpretation.deep_need,
-            interpretation.external_evidence_need, m_policy, interpretation.question_relation);
-        researchIntent = m_policy->allowsWeb() ? interpretation.public_search_intent : std::nullopt;
-        m_latestIntent = researchIntent;
-        web = inputs->settings.webSearch() && researchIntent.has_value() && !m_searchDisabled;
-        const QString question = graphemePrefix(interpretation.question, 2000);
-        m_recorder.update(runId, [&](InsightRun &run) {
-            run.questionID = questionId;
-            run.questionRevision = questionRevision;
-            run.question = question;
-            run.searchRequested = web;
-        });
-        persist();
+        focus = std::move(*routed);
     }
 
     // Phase 3: registration of the operation.
+    auto registering = registrationPhase(inputs, focus.questionId, focus.questionRevision, focus.web);
+    const Phase registered = co_await std::move(registering);
+    if (!registered)
+        co_return registered;
+
+    // Phase 4a: the cloud Python test.
+    if (inputs->python) {
+        auto python = pythonPhase(inputs, focus.questionId, focus.questionRevision);
+        co_return co_await std::move(python);
+    }
+
+    // Phase 4b: public-source research.
+    std::optional<QString> researchHandle;
+    if (focus.web && focus.researchIntent) {
+        auto research = researchPhase(inputs, *focus.researchIntent);
+        auto researched = co_await std::move(research);
+        if (!researched)
+            co_return std::unexpected(researched.error());
+        researchHandle = std::move(*researched);
+    }
+
+    // Phase 5: the insight itself.
+    auto insights = insightsPhase(inputs, focus.questionId, researchHandle);
+    co_return co_await std::move(insights);
+}
+
+QCoro::Task<std::expected<InsightCoordinator::RunFocus, InsightError>> InsightCoordinator::routingPhase(
+    std::shared_ptr<RunInputs> inputs)
+{
+    QPointer<InsightCoordinator> self(this);
+    const CancelToken &cancel = inputs->cancel;
+    setStatus(QStringLiteral("Identifying the current question…"));
+    auto call = route(*inputs->routingContext, inputs->credential, cancel);
+    auto routed = co_await std::move(call);
+    if (!self)
+        co_return std::unexpected(InsightError(Cancelled {}));
+    if (!routed)
+        co_return std::unexpected(routed.error());
+    if (cancel.isCancelled())
+        co_return std::unexpected(InsightError(Cancelled {}));
+    if (inputs->routingRevision < m_lastObservedRevision)
+        co_return std::unexpected(fault(QStringLiteral("STALE")));
+    const Interpretation &interpretation = *routed;
+    if (interpretation.question.trimmed().isEmpty())
+        co_return std::unexpected(fault(QStringLiteral("No complete question yet")));
+    m_tracker.observe(interpretation.question, interpretation.question_relation.value_or(QStringLiteral("same")),
+        interpretation.invalidates_previous);
+    RunFocus focus;
+    focus.questionId = m_tracker.id();
+    focus.questionRevision = m_tracker.revision();
+    m_policy = QuestionPolicy::resolve(interpretation.question_type, interpretation.question,
+        inputs->settings.interviewType, inputs->settings.role, interpretation.deep_need,
+        interpretation.external_evidence_need, m_policy, interpretation.question_relation);
+    focus.researchIntent = m_policy->allowsWeb() ? interpretation.public_search_intent : std::nullopt;
+    m_latestIntent = focus.researchIntent;
+    focus.web = inputs->settings.webSearch() && focus.researchIntent.has_value() && !m_searchDisabled;
+    const QString question = graphemePrefix(interpretation.question, 2000);
+    m_recorder.update(inputs->runId, [&](InsightRun &run) {
+        run.questionID = focus.questionId;
+        run.questionRevision = focus.questionRevision;
+        run.question = question;
+        run.searchRequested = focus.web;
+    });
+    persist();
+    co_return focus;
+}
+
+QCoro::Task<std::expected<void, InsightError>> InsightCoordinator::registrationPhase(
+    std::shared_ptr<RunInputs> inputs, QUuid questionId, qint64 questionRevision, bool web)
+{
+    QPointer<InsightCoordinator> self(this);
+    const QUuid runId = inputs->runId;
     setStatus(QStringLiteral("Preparing a deeper look…"));
     const double elapsed = elapsedMs();
     const qint64 remaining = std::max<qint64>(1, qint64(std::trunc(120000.0 - elapsed)));
@@ -198,7 +254,7 @@ QCoro::Task<std::expected<void, InsightError>> InsightCoordinator::runPhases(std
         {QStringLiteral("web"), web},
         {QStringLiteral("policy"), (m_policy ? *m_policy : inputs->startPolicy).toJson()},
     };
-    auto registering = json(QStringLiteral("operations"), registration, cancel);
+    auto registering = json(QStringLiteral("operations"), registration, inputs->cancel);
     auto registered = co_await std::move(registering);
     if (!self)
         co_return std::unexpected(InsightError(Cancelled {}));
@@ -212,47 +268,40 @@ QCoro::Task<std::expected<void, InsightError>> InsightCoordinator::runPhases(std
         if (effort)
             run.effort = *effort;
     });
+    co_return {};
+}
 
-    // Phase 4a: the cloud Python test.
-    if (inputs->python) {
-        auto python = pythonPhase(inputs, questionId, questionRevision);
-        co_return co_await std::move(python);
+QCoro::Task<std::expected<std::optional<QString>, InsightError>> InsightCoordinator::researchPhase(
+    std::shared_ptr<RunInputs> inputs, PublicSearchIntent intent)
+{
+    QPointer<InsightCoordinator> self(this);
+    const QUuid runId = inputs->runId;
+    setStatus(QStringLiteral("Checking public sources…"));
+    const QJsonObject body {
+        {QStringLiteral("operationID"), uuidUpper(runId)},
+        {QStringLiteral("intent"), intent.toJson()},
+        {QStringLiteral("debug"), true},
+    };
+    OneShot<StreamResult> done;
+    const CancelToken researchCancel;
+    m_researchTask = researchCancel;
+    researchTask(self, body, runId, researchCancel, done);
+    StreamResult research = co_await done;
+    if (!self)
+        co_return std::unexpected(InsightError(Cancelled {}));
+    if (research) {
+        const std::optional<QString> handle = stringMember(*research, QStringLiteral("researchHandle"));
+        const std::optional<QString> researchHandle = m_searchDisabled ? std::nullopt : handle;
+        m_researchTask.reset();
+        co_return researchHandle;
     }
-
-    // Phase 4b: public-source research.
-    std::optional<QString> researchHandle;
-    if (web && researchIntent) {
-        setStatus(QStringLiteral("Checking public sources…"));
-        const QJsonObject body {
-            {QStringLiteral("operationID"), uuidUpper(runId)},
-            {QStringLiteral("intent"), researchIntent->toJson()},
-            {QStringLiteral("debug"), true},
-        };
-        OneShot<StreamResult> done;
-        const CancelToken researchCancel;
-        m_researchTask = researchCancel;
-        researchTask(self, body, runId, researchCancel, done);
-        StreamResult research = co_await done;
-        if (!self)
-            co_return std::unexpected(InsightError(Cancelled {}));
-        if (research) {
-            const std::optional<QString> handle = stringMember(*research, QStringLiteral("researchHandle"));
-            researchHandle = m_searchDisabled ? std::nullopt : handle;
-            m_researchTask.reset();
-        } else {
-            if (cancel.isCancelled())
-                co_return std::unexpected(InsightError(Cancelled {}));
-            if (elapsedMs() >= 120000)
-                co_return std::unexpected(research.error());
-            setStatus(QStringLiteral("Continuing without verified web evidence…"));
-            m_researchTask.reset();
-            researchHandle.reset();
-        }
-    }
-
-    // Phase 5: the insight itself.
-    auto insights = insightsPhase(inputs, questionId, researchHandle);
-    co_return co_await std::move(insights);
+    if (inputs->cancel.isCancelled())
+        co_return std::unexpected(InsightError(Cancelled {}));
+    if (elapsedMs() >= 120000)
+        co_return std::unexpected(research.error());
+    setStatus(QStringLiteral("Continuing without verified web evidence…"));
+    m_researchTask.reset();
+    co_return std::optional<QString>();
 }
 
 QCoro::Task<void> InsightCoordinator::researchTask(
@@ -338,38 +387,13 @@ QCoro::Task<std::expected<void, InsightError>> InsightCoordinator::insightsPhase
             co_return std::unexpected(InsightError(Cancelled {}));
         const qint64 snapshotRevision = m_tracker.revision();
         m_recorder.update(runId, [&](InsightRun &run) { run.questionRevision = snapshotRevision; });
-        if (!snapshot)
-            co_return std::unexpected(fault(QStringLiteral("Context unavailable")));
-        auto provide = snapshot();
-        auto provided = co_await std::move(provide);
-        if (!self)
-            co_return std::unexpected(InsightError(Cancelled {}));
-        // The lookup may take a while: a run cancelled or replaced meanwhile sends nothing.
-        if (inputs->cancel.isCancelled() || m_id != runId || m_tracker.id() != questionId)
-            co_return std::unexpected(InsightError(Cancelled {}));
-        if (!provided)
-            co_return std::unexpected(InsightError(provided.error()));
-        QJsonObject context = std::move(*provided);
-        context.insert(QStringLiteral("questionID"), uuidUpper(questionId));
-        context.insert(QStringLiteral("questionRevision"), snapshotRevision);
-        context.insert(QStringLiteral("question"), m_tracker.text());
-        const QJsonValue shown = context.value(QStringLiteral("displayedQuickPromptIDs"));
-        if (shown.isArray()) {
-            const QJsonArray list = shown.toArray();
-            const bool allStrings
-                = std::all_of(list.begin(), list.end(), [](const QJsonValue &value) { return value.isString(); });
-            if (allStrings) {
-                QList<QUuid> ids;
-                for (const QJsonValue &value : list) {
-                    if (const auto id = parseUuid(value.toString()))
-                        ids.append(*id);
-                }
-                m_recorder.update(runId, [&](InsightRun &run) { run.quickPromptIDs = ids; });
-            }
-        }
+        auto contextLookup = insightsContext(inputs, questionId, snapshotRevision);
+        auto context = co_await std::move(contextLookup);
+        if (!context)
+            co_return std::unexpected(context.error());
         QJsonObject body {
             {QStringLiteral("operationID"), uuidUpper(runId)},
-            {QStringLiteral("snapshot"), context},
+            {QStringLiteral("snapshot"), *context},
             {QStringLiteral("debug"), true},
         };
         if (researchHandle)
@@ -395,31 +419,62 @@ QCoro::Task<std::expected<void, InsightError>> InsightCoordinator::insightsPhase
             cancel(InsightOutcome::stale, QStringLiteral("Context changed again"));
             co_return {};
         }
-        const QJsonValue shouldShow = result->value(QStringLiteral("should_show"));
-        if (shouldShow.isBool() && !shouldShow.toBool()) {
-            finish(runId, InsightOutcome::cancelled, QStringLiteral("NO_NEW_VALUE"));
-            setStatus(QStringLiteral("Following the conversation"));
-            co_return {};
-        }
-        auto sections = decodeList(*result, QStringLiteral("sections"), &AnswerSection::fromJson);
-        if (!sections)
-            co_return std::unexpected(sections.error());
-        auto sources = decodeList(*result, QStringLiteral("sources"), &InsightSource::fromJson);
-        if (!sources)
-            co_return std::unexpected(sources.error());
-        const QJsonValue time = context.value(QStringLiteral("sessionTime"));
-        const InsightEntry card = InsightEntry::make(runId, questionId, snapshotRevision,
-            stringMember(*result, QStringLiteral("title")).value_or(QStringLiteral("Insight")),
-            stringMember(*result, QStringLiteral("body")).value_or(QString()),
-            stringsOrEmpty(result->value(QStringLiteral("bullets"))), *sources, *sections,
-            time.isDouble() ? time.toDouble() : 0);
-        if (card.body.isEmpty())
-            co_return std::unexpected(fault(QStringLiteral("Empty result")));
-        if (!display(card, runId))
-            co_return {};
-        setStatus(QStringLiteral("Following the conversation"));
-        co_return {};
+        co_return showInsight(runId, questionId, snapshotRevision, *result, *context);
     }
+}
+
+QCoro::Task<std::expected<QJsonObject, InsightError>> InsightCoordinator::insightsContext(
+    std::shared_ptr<RunInputs> inputs, QUuid questionId, qint64 snapshotRevision)
+{
+    QPointer<InsightCoordinator> self(this);
+    const QUuid runId = inputs->runId;
+    if (!snapshot)
+        co_return std::unexpected(fault(QStringLiteral("Context unavailable")));
+    auto provide = snapshot();
+    auto provided = co_await std::move(provide);
+    if (!self)
+        co_return std::unexpected(InsightError(Cancelled {}));
+    // The lookup may take a while: a run cancelled or replaced meanwhile sends nothing.
+    if (inputs->cancel.isCancelled() || m_id != runId || m_tracker.id() != questionId)
+        co_return std::unexpected(InsightError(Cancelled {}));
+    if (!provided)
+        co_return std::unexpected(InsightError(provided.error()));
+    QJsonObject context = std::move(*provided);
+    context.insert(QStringLiteral("questionID"), uuidUpper(questionId));
+    context.insert(QStringLiteral("questionRevision"), snapshotRevision);
+    context.insert(QStringLiteral("question"), m_tracker.text());
+    if (const std::optional<QList<QUuid>> ids = shownQuickPrompts(context))
+        m_recorder.update(runId, [&](InsightRun &run) { run.quickPromptIDs = *ids; });
+    co_return context;
+}
+
+std::expected<void, InsightError> InsightCoordinator::showInsight(const QUuid &runId, const QUuid &questionId,
+    qint64 snapshotRevision, const QJsonObject &result, const QJsonObject &context)
+{
+    const QJsonValue shouldShow = result.value(QStringLiteral("should_show"));
+    if (shouldShow.isBool() && !shouldShow.toBool()) {
+        finish(runId, InsightOutcome::cancelled, QStringLiteral("NO_NEW_VALUE"));
+        setStatus(QStringLiteral("Following the conversation"));
+        return {};
+    }
+    auto sections = decodeList(result, QStringLiteral("sections"), &AnswerSection::fromJson);
+    if (!sections)
+        return std::unexpected(sections.error());
+    auto sources = decodeList(result, QStringLiteral("sources"), &InsightSource::fromJson);
+    if (!sources)
+        return std::unexpected(sources.error());
+    const QJsonValue time = context.value(QStringLiteral("sessionTime"));
+    const InsightEntry card = InsightEntry::make(runId, questionId, snapshotRevision,
+        stringMember(result, QStringLiteral("title")).value_or(QStringLiteral("Insight")),
+        stringMember(result, QStringLiteral("body")).value_or(QString()),
+        stringsOrEmpty(result.value(QStringLiteral("bullets"))), *sources, *sections,
+        time.isDouble() ? time.toDouble() : 0);
+    if (card.body.isEmpty())
+        return std::unexpected(fault(QStringLiteral("Empty result")));
+    if (!display(card, runId))
+        return {};
+    setStatus(QStringLiteral("Following the conversation"));
+    return {};
 }
 
 void InsightCoordinator::showEntry(const InsightEntry &card)

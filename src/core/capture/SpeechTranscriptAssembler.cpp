@@ -58,81 +58,111 @@ QList<Transcript> SpeechTranscriptAssembler::receive(const QString &incomingText
     QString text = incomingText;
     QList<SpeechWord> words = incomingWords;
 
-    // Skip what an earlier time-based commit already published.
-    if (m_committedThrough && !words.isEmpty() && words.first().start < *m_committedThrough - committedSlack) {
-        const double from = *m_committedThrough - committedSlack;
-        qsizetype first = 0;
-        while (first < words.size() && words.at(first).start < from)
-            ++first;
-        if (first == words.size())
+    if (m_committedThrough) {
+        switch (skipCommitted(*m_committedThrough, text, words)) {
+        case Remainder::text:
+            break;
+        case Remainder::nothing:
             return final ? finish() : QList<Transcript>{};
-        const qsizetype cut = offSurrogateHalf(text, words.at(first).range.location);
-        if (cut < 0 || text.size() < cut)
+        case Remainder::unusable:
             return {};
-        text = text.mid(cut);
-        words = words.mid(first);
-        for (SpeechWord &word : words)
-            word.range.location -= cut;
+        }
     }
 
     if (text.trimmed().isEmpty())
         return final ? finish() : QList<Transcript>{};
 
     QList<Transcript> result;
-    if (m_current) {
-        const bool previousTimed = isTimed(m_words);
-        const double previousEnd = previousTimed ? endOf(m_words) : 0.0;
-        const bool incomingTimed = isTimed(words);
+    if (m_current && !settleCurrent(text, words, result))
+        return final ? finish() : QList<Transcript> {};
 
-        std::optional<bool> compareAsUntimed;
-        if (!incomingTimed) {
-            compareAsUntimed = true;
-        } else {
-            const double incomingStart = words.first().start;
-            if (previousTimed && endOf(words) < previousEnd - staleSlack)
-                return final ? finish() : QList<Transcript>{};
-            if (!previousTimed || incomingStart <= m_words.first().start + sameStartSlack) {
-                compareAsUntimed = !previousTimed;
-            } else {
-                // The recogniser dropped the beginning of its earlier text: commit that part.
-                std::optional<qsizetype> cut;
-                if (incomingStart >= previousEnd - restartEndSlack) {
-                    cut = m_current->text.size();
-                } else {
-                    for (const SpeechWord &word : m_words) {
-                        if (std::abs(word.start - incomingStart) <= sameStartSlack) {
-                            cut = offSurrogateHalf(m_current->text, word.range.location);
-                            break;
-                        }
-                    }
-                }
-                if (!cut || *cut < 1 || m_current->text.size() < *cut) {
-                    compareAsUntimed = false;
-                } else {
-                    const QString prefix = m_current->text.left(*cut).trimmed();
-                    if (!prefix.isEmpty()) {
-                        result.append({m_current->id, m_speaker, prefix, true, m_current->time});
-                        m_current.reset();
-                        m_committedThrough = incomingStart;
-                    }
-                }
-            }
-        }
+    result.append(publishOpen(text, words, final, at));
+    return result;
+}
 
-        if (compareAsUntimed) {
-            const QString previous = TextPolicy::normalized(m_current->text);
-            const QString incoming = TextPolicy::normalized(text);
-            if (graphemeCount(incoming) < graphemeCount(previous) && previous.startsWith(incoming))
-                return final ? finish() : QList<Transcript>{};
-            if (*compareAsUntimed && isUntimedReset(previous, incoming)) {
-                Transcript closed = *m_current;
-                closed.isFinal = true;
-                result.append(closed);
-                m_current.reset();
+SpeechTranscriptAssembler::Remainder SpeechTranscriptAssembler::skipCommitted(
+    double committedThrough, QString &text, QList<SpeechWord> &words)
+{
+    // Skip what an earlier time-based commit already published.
+    const double from = committedThrough - committedSlack;
+    if (words.isEmpty() || !(words.first().start < from))
+        return Remainder::text;
+    qsizetype first = 0;
+    while (first < words.size() && words.at(first).start < from)
+        ++first;
+    if (first == words.size())
+        return Remainder::nothing;
+    const qsizetype cut = offSurrogateHalf(text, words.at(first).range.location);
+    if (cut < 0 || text.size() < cut)
+        return Remainder::unusable;
+    text = text.mid(cut);
+    words = words.mid(first);
+    for (SpeechWord &word : words)
+        word.range.location -= cut;
+    return Remainder::text;
+}
+
+bool SpeechTranscriptAssembler::settleCurrent(
+    const QString &text, const QList<SpeechWord> &words, QList<Transcript> &result)
+{
+    const Overlap overlap = isTimed(words) ? compareTimed(words, result) : Overlap::untimedText;
+    if (overlap == Overlap::stale)
+        return false;
+    if (overlap == Overlap::settled)
+        return true;
+
+    const QString previous = TextPolicy::normalized(m_current->text);
+    const QString incoming = TextPolicy::normalized(text);
+    if (graphemeCount(incoming) < graphemeCount(previous) && previous.startsWith(incoming))
+        return false;
+    if (overlap == Overlap::untimedText && isUntimedReset(previous, incoming)) {
+        Transcript closed = *m_current;
+        closed.isFinal = true;
+        result.append(closed);
+        m_current.reset();
+    }
+    return true;
+}
+
+SpeechTranscriptAssembler::Overlap SpeechTranscriptAssembler::compareTimed(
+    const QList<SpeechWord> &words, QList<Transcript> &result)
+{
+    const bool previousTimed = isTimed(m_words);
+    const double previousEnd = previousTimed ? endOf(m_words) : 0.0;
+    const double incomingStart = words.first().start;
+    if (previousTimed && endOf(words) < previousEnd - staleSlack)
+        return Overlap::stale;
+    if (!previousTimed)
+        return Overlap::untimedText;
+    if (incomingStart <= m_words.first().start + sameStartSlack)
+        return Overlap::text;
+
+    // The recogniser dropped the beginning of its earlier text: commit that part.
+    std::optional<qsizetype> cut;
+    if (incomingStart >= previousEnd - restartEndSlack) {
+        cut = m_current->text.size();
+    } else {
+        for (const SpeechWord &word : m_words) {
+            if (std::abs(word.start - incomingStart) <= sameStartSlack) {
+                cut = offSurrogateHalf(m_current->text, word.range.location);
+                break;
             }
         }
     }
+    if (!cut || *cut < 1 || m_current->text.size() < *cut)
+        return Overlap::text;
+    const QString prefix = m_current->text.left(*cut).trimmed();
+    if (!prefix.isEmpty()) {
+        result.append({m_current->id, m_speaker, prefix, true, m_current->time});
+        m_current.reset();
+        m_committedThrough = incomingStart;
+    }
+    return Overlap::settled;
+}
 
+Transcript SpeechTranscriptAssembler::publishOpen(
+    const QString &text, const QList<SpeechWord> &words, bool final, std::optional<double> at)
+{
     Transcript open;
     if (m_current) {
         open.id = m_current->id;
@@ -146,14 +176,13 @@ QList<Transcript> SpeechTranscriptAssembler::receive(const QString &incomingText
     open.isFinal = final;
     m_current = open;
     m_words = words;
-    result.append(open);
 
     if (final) {
         m_current.reset();
         m_words.clear();
         m_finished = true;
     }
-    return result;
+    return open;
 }
 
 QList<Transcript> SpeechTranscriptAssembler::finish()

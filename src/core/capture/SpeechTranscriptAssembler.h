@@ -41,6 +41,25 @@ public:
     [[nodiscard]] static bool isUntimedReset(const QString &previous, const QString &incoming);
 
 private:
+    // What is left of a result once the words already committed are skipped.
+    enum class Remainder { text, nothing, unusable };
+    // How a result relates to the open transcript.
+    enum class Overlap {
+        stale, // older than what is shown: dropped
+        untimedText, // compared by text, a much shorter text closing the open one
+        text, // compared by text only
+        settled, // nothing left to compare
+    };
+
+    // Drops the words (and their text) before `committedThrough`, less some slack.
+    [[nodiscard]] static Remainder skipCommitted(double committedThrough, QString &text, QList<SpeechWord> &words);
+    // Commits what the recogniser has moved past into `result`; false when the result is stale.
+    [[nodiscard]] bool settleCurrent(const QString &text, const QList<SpeechWord> &words, QList<Transcript> &result);
+    [[nodiscard]] Overlap compareTimed(const QList<SpeechWord> &words, QList<Transcript> &result);
+    // Makes the result the open transcript (closed at once when final) and gives it.
+    [[nodiscard]] Transcript publishOpen(
+        const QString &text, const QList<SpeechWord> &words, bool final, std::optional<double> at);
+
     Speaker m_speaker;
     double m_timeBase;
     std::function<QString()> m_newId;

@@ -110,6 +110,25 @@ std::expected<QJsonArray, ModelRequestError> completedOutput(const QJsonObject &
     return output.toArray();
 }
 
+// The authenticated POST of a call's body, with the call's idle time-out (the default when it
+// gives none).
+HttpRequest modelRequest(const QUrl &url, const QString &accessToken, QByteArray callBody, double timeoutSeconds,
+    std::chrono::milliseconds resourceTimeout)
+{
+    HttpRequest request;
+    request.url = url;
+    request.method = "POST";
+    request.header("Authorization", "Bearer " + accessToken.toUtf8());
+    request.header("Content-Type", "application/json");
+    request.body = std::move(callBody);
+    const auto timeout = durationFromSeconds(timeoutSeconds);
+    request.transferTimeout = timeout > SteadyClock::Duration::zero()
+        ? std::max(std::chrono::duration_cast<std::chrono::milliseconds>(timeout), std::chrono::milliseconds(1))
+        : std::chrono::milliseconds(BudgetedResponsesClient::defaultRequestTimeout);
+    request.resourceTimeout = resourceTimeout;
+    return request;
+}
+
 } // namespace
 
 BudgetedResponsesClient::BudgetedResponsesClient(QObject *parent)
@@ -168,17 +187,8 @@ QCoro::Task<std::expected<QJsonObject, ModelRequestError>> BudgetedResponsesClie
     if (!url)
         co_return Result(std::unexpect, url.error());
 
-    HttpRequest request;
-    request.url = *url;
-    request.method = "POST";
-    request.header("Authorization", "Bearer " + accessToken.toUtf8());
-    request.header("Content-Type", "application/json");
-    request.body = std::move(callBody);
-    const auto timeout = durationFromSeconds(timeoutSeconds);
-    request.transferTimeout = timeout > SteadyClock::Duration::zero()
-        ? std::max(std::chrono::duration_cast<std::chrono::milliseconds>(timeout), std::chrono::milliseconds(1))
-        : std::chrono::milliseconds(defaultRequestTimeout);
-    request.resourceTimeout = m_options.resourceTimeout;
+    HttpRequest request
+        = modelRequest(*url, accessToken, std::move(callBody), timeoutSeconds, m_options.resourceTimeout);
 
     const QUuid requestID = newUuid();
     const auto clock = m_options.clock;
@@ -222,27 +232,33 @@ QCoro::Task<std::expected<QJsonObject, ModelRequestError>> BudgetedResponsesClie
 
     if (cancel.isCancelled())
         co_return Result(std::unexpect, Cancelled{});
+    co_return replyObject(response);
+}
+
+std::expected<QJsonObject, ModelRequestError> BudgetedResponsesClient::replyObject(const HttpResponse &response)
+{
+    using Result = std::expected<QJsonObject, ModelRequestError>;
     if (response.statusCode == 0)
-        co_return Result(std::unexpect, ContextFailure::service(QStringLiteral("No response from the model service.")));
+        return Result(std::unexpect, ContextFailure::service(QStringLiteral("No response from the model service.")));
     if (response.statusCode == 429) {
         const auto header = response.header("Retry-After");
         const double delay = rateLimitDelay(header ? std::optional<QString>(QString::fromLatin1(*header)) : std::nullopt,
                                             m_options.wallClock->now());
-        m_blockedUntil = std::max(m_blockedUntil, clock->nowSeconds() + delay);
-        co_return Result(std::unexpect, ModelServiceFailure::rateLimited(retryDelay()));
+        m_blockedUntil = std::max(m_blockedUntil, m_options.clock->nowSeconds() + delay);
+        return Result(std::unexpect, ModelServiceFailure::rateLimited(retryDelay()));
     }
     if (!response.isSuccess()) {
-        co_return Result(std::unexpect,
-                         ContextFailure::service(QStringLiteral("Model request failed (HTTP %1). %2")
-                                                     .arg(response.statusCode)
-                                                     .arg(statusAdvice(response.statusCode))));
+        return Result(std::unexpect,
+            ContextFailure::service(QStringLiteral("Model request failed (HTTP %1). %2")
+                                        .arg(response.statusCode)
+                                        .arg(statusAdvice(response.statusCode))));
     }
     const auto body = parseJson(response.body);
     if (!body)
-        co_return Result(std::unexpect, body.error());
+        return Result(std::unexpect, body.error());
     if (!body->isObject())
-        co_return Result(std::unexpect, ContextFailure::service(QStringLiteral("Invalid model service response.")));
-    co_return body->toObject();
+        return Result(std::unexpect, ContextFailure::service(QStringLiteral("Invalid model service response.")));
+    return body->toObject();
 }
 
 double BudgetedResponsesClient::rateLimitDelay(const std::optional<QString> &header, const QDateTime &now)

@@ -31,6 +31,8 @@
 
 namespace brivane {
 
+struct HttpResponse;
+
 // The one HTTP client of the service's model endpoint ("/api/conversation/quick"). Every
 // structured model call of a conversation goes through one instance, which keeps the
 // rate-limit block shared by all of them. Main thread only.
@@ -120,6 +122,8 @@ private:
     [[nodiscard]] QCoro::Task<std::expected<QJsonObject, ModelRequestError>> post(QString accessToken, QString path,
         QByteArray callBody, QString requestTrace, double timeoutSeconds, ContextWorkload workload,
         std::optional<QUuid> groupID, CancelToken cancel);
+    // The reply object of a 2xx status; a 429 starts or extends the rate-limit block.
+    [[nodiscard]] std::expected<QJsonObject, ModelRequestError> replyObject(const HttpResponse &response);
     // Learns from a completed reply's usage (image-free replies correct the estimate) and
     // reports it.
     void learn(const BudgetedRequest &request, const QJsonObject &reply, const BudgetedSelection &selection,

@@ -274,90 +274,126 @@ private:
     void parse(qsizetype start, qsizetype end, Flags flags, int depth = 0)
     {
         QString pending;
-        auto flush = [&] {
-            emit(pending, flags);
-            pending.clear();
-        };
         qsizetype i = start;
         while (i < end) {
-            const QChar c = m_text[i];
-            if (c == u'\\' && i + 1 < end && isAsciiPunctuation(m_text[i + 1])) {
-                pending += m_text[i + 1];
-                i += 2;
-                continue;
-            }
-            if (c == u'`') {
-                const qsizetype ticks = runLength(i, end);
-                const qsizetype close = codeSpanClose(i, ticks, end);
-                if (close < 0) {
-                    pending += m_text.mid(i, ticks);
-                    i += ticks;
-                    continue;
-                }
-                flush();
-                QString code = m_text.mid(i + ticks, close - i - ticks);
-                if (code.size() >= 2 && code.startsWith(u' ') && code.endsWith(u' ') && !code.trimmed().isEmpty())
-                    code = code.mid(1, code.size() - 2);
-                emit(code, flags, true);
-                i = close + ticks;
-                continue;
-            }
-            if (c == u'*' || c == u'_' || c == u'~') {
-                const qsizetype run = runLength(i, end);
-                // Nesting is bounded, so no text can exhaust the stack; deeper markers stay text.
-                const bool usable = (c == u'~' ? run == 2 : run <= 3) && depth < maximumDepth;
-                const qsizetype close = usable && canOpen(i, run, end) ? delimiterClose(i, run, end) : -1;
-                if (close < 0) {
-                    pending += m_text.mid(i, run);
-                    i += run;
-                    continue;
-                }
-                flush();
-                Flags inner = flags;
-                if (c == u'~')
-                    inner.strikethrough = true;
-                else if (run == 1)
-                    inner.emphasis = true;
-                else if (run == 2)
-                    inner.strong = true;
-                else
-                    inner.strong = inner.emphasis = true;
-                parse(i + run, close, inner, depth + 1);
-                i = close + run;
-                continue;
-            }
-            if (c == u'<') {
-                // An automatic link shows its address as plain text.
-                const qsizetype close = nextAngleClose(i + 1);
-                if (close > i && close < end && isAutolink(QStringView(m_text).mid(i + 1, close - i - 1))) {
-                    pending += m_text.mid(i + 1, close - i - 1);
-                    i = close + 1;
-                    continue;
-                }
-            }
-            const bool image = c == u'!' && i + 1 < end && m_text[i + 1] == u'[';
-            if (c == u'[' || image) {
-                const qsizetype open = image ? i + 1 : i;
-                const qsizetype close = bracketClose(open, end);
-                const qsizetype destination = close < 0 ? -1 : destinationEnd(close + 1, end);
-                if (destination >= 0 && depth < maximumDepth) {
-                    flush();
-                    Flags inner = flags;
-                    if (!image && m_links == InlineMarkdown::Links::keep)
-                        inner.link = linkTarget(QStringView(m_text).mid(close + 2, destination - close - 3));
-                    parse(open + 1, close, inner, depth + 1);
-                    i = destination;
-                    continue;
-                }
-            }
-            // Ordinary characters up to the next one that may start syntax.
-            qsizetype next = i + 1;
-            while (next < end && !mayStartSyntax(m_text[next]))
-                ++next;
-            pending += QStringView(m_text).mid(i, next - i);
-            i = next;
+            const qsizetype next = syntax(i, end, flags, depth, pending);
+            i = next >= 0 ? next : plainText(i, end, pending);
         }
-        flush();
+        flush(pending, flags);
+    }
+
+    void flush(QString &pending, const Flags &flags)
+    {
+        emit(pending, flags);
+        pending.clear();
+    }
+
+    // The steps below read the construct starting at `at` into `pending` or into spans and
+    // give the position after it; -1 when there is none and the character is plain text.
+    qsizetype syntax(qsizetype at, qsizetype end, const Flags &flags, int depth, QString &pending)
+    {
+        const QChar c = m_text[at];
+        if (c == u'\\')
+            return escape(at, end, pending);
+        if (c == u'`')
+            return codeSpan(at, end, flags, pending);
+        if (c == u'*' || c == u'_' || c == u'~')
+            return delimited(at, end, flags, depth, pending);
+        if (c == u'<')
+            return autolink(at, end, pending);
+        if (c == u'[' || c == u'!')
+            return bracketed(at, end, flags, depth, pending);
+        return -1;
+    }
+
+    qsizetype escape(qsizetype at, qsizetype end, QString &pending) const
+    {
+        if (at + 1 >= end || !isAsciiPunctuation(m_text[at + 1]))
+            return -1;
+        pending += m_text[at + 1];
+        return at + 2;
+    }
+
+    qsizetype codeSpan(qsizetype at, qsizetype end, const Flags &flags, QString &pending)
+    {
+        const qsizetype ticks = runLength(at, end);
+        const qsizetype close = codeSpanClose(at, ticks, end);
+        if (close < 0) {
+            pending += m_text.mid(at, ticks);
+            return at + ticks;
+        }
+        flush(pending, flags);
+        QString code = m_text.mid(at + ticks, close - at - ticks);
+        if (code.size() >= 2 && code.startsWith(u' ') && code.endsWith(u' ') && !code.trimmed().isEmpty())
+            code = code.mid(1, code.size() - 2);
+        emit(code, flags, true);
+        return close + ticks;
+    }
+
+    // Emphasis, strong emphasis or strikethrough.
+    qsizetype delimited(qsizetype at, qsizetype end, const Flags &flags, int depth, QString &pending)
+    {
+        const QChar c = m_text[at];
+        const qsizetype run = runLength(at, end);
+        // Nesting is bounded, so no text can exhaust the stack; deeper markers stay text.
+        const bool usable = (c == u'~' ? run == 2 : run <= 3) && depth < maximumDepth;
+        const qsizetype close = usable && canOpen(at, run, end) ? delimiterClose(at, run, end) : -1;
+        if (close < 0) {
+            pending += m_text.mid(at, run);
+            return at + run;
+        }
+        flush(pending, flags);
+        Flags inner = flags;
+        if (c == u'~')
+            inner.strikethrough = true;
+        else if (run == 1)
+            inner.emphasis = true;
+        else if (run == 2)
+            inner.strong = true;
+        else
+            inner.strong = inner.emphasis = true;
+        parse(at + run, close, inner, depth + 1);
+        return close + run;
+    }
+
+    // An automatic link shows its address as plain text.
+    qsizetype autolink(qsizetype at, qsizetype end, QString &pending) const
+    {
+        const qsizetype close = nextAngleClose(at + 1);
+        if (close > at && close < end && isAutolink(QStringView(m_text).mid(at + 1, close - at - 1))) {
+            pending += m_text.mid(at + 1, close - at - 1);
+            return close + 1;
+        }
+        return -1;
+    }
+
+    // A link or an image; an image shows its description.
+    qsizetype bracketed(qsizetype at, qsizetype end, const Flags &flags, int depth, QString &pending)
+    {
+        const bool image = m_text[at] == u'!';
+        if (image && !(at + 1 < end && m_text[at + 1] == u'['))
+            return -1;
+        const qsizetype open = image ? at + 1 : at;
+        const qsizetype close = bracketClose(open, end);
+        const qsizetype destination = close < 0 ? -1 : destinationEnd(close + 1, end);
+        if (destination < 0 || depth >= maximumDepth)
+            return -1;
+        flush(pending, flags);
+        Flags inner = flags;
+        if (!image && m_links == InlineMarkdown::Links::keep)
+            inner.link = linkTarget(QStringView(m_text).mid(close + 2, destination - close - 3));
+        parse(open + 1, close, inner, depth + 1);
+        return destination;
+    }
+
+    // Ordinary characters up to the next one that may start syntax.
+    qsizetype plainText(qsizetype at, qsizetype end, QString &pending) const
+    {
+        qsizetype next = at + 1;
+        while (next < end && !mayStartSyntax(m_text[next]))
+            ++next;
+        pending += QStringView(m_text).mid(at, next - at);
+        return next;
     }
 
     struct DelimiterKey {
