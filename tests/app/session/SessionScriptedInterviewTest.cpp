@@ -222,7 +222,7 @@ TEST_F(ScriptedInterview, PausingAndEndingPublishTheOpenLineAsFinal)
     run(m.togglePause());
     ASSERT_TRUE(waitUntil([&] {
         return m.interviewerSpeech().active() && m.candidateSpeech().active() && systemAudio->lastStream()
-            && systemAudio->lastStream()->running();
+            && systemAudio->lastStream()->running() && microphone->tapInstalled();
     }));
     say(m, Speaker::candidate, u"I would start with a token bucket"_qs, false);
     ASSERT_FALSE(m.transcripts().last().isFinal);
