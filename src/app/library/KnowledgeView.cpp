@@ -165,8 +165,8 @@ KnowledgeView::KnowledgeView(SessionModel &model, PreparationStore &preparation,
         render();
     });
     // Whether the workspace is accessible follows the sign-in state as well as the replica.
-    for (auto signal : {&CloudAccount::replicaChanged, &CloudAccount::requiresLoginChanged,
-             &CloudAccount::restoringSessionChanged}) {
+    for (auto signal :
+        {&CloudAccount::replicaChanged, &CloudAccount::requiresLoginChanged, &CloudAccount::restoringSessionChanged}) {
         connect(&m_account, signal, this, [this] {
             mirror();
             render();
@@ -639,7 +639,11 @@ QWidget *KnowledgeView::entryRows(const QList<KnowledgeItem> &items, bool sortab
 void KnowledgeView::addEntryRows(QWidget *rows, const QList<KnowledgeItem> &items, qsizetype from, bool sortable,
     const std::optional<QUuid> &parent, const QList<QUuid> &ids, bool enabled)
 {
-    auto *layout = static_cast<QVBoxLayout *>(rows->layout());
+    // Each batch is filled while hidden and shown once: a row shown on its own inside the
+    // shown page lays out every enclosing layout again, so rows added one by one to the page
+    // cost time in the square of their number.
+    auto *batch = new QWidget;
+    auto *layout = column(batch, 0);
     const qsizetype to = std::min(items.size(), from + (from == 0 ? firstRows : laterRows));
     for (qsizetype i = from; i < to; ++i) {
         const KnowledgeItem &item = items.at(i);
@@ -658,6 +662,9 @@ void KnowledgeView::addEntryRows(QWidget *rows, const QList<KnowledgeItem> &item
         reorderTarget(row, id, QStringLiteral("entry"), parent, ids, enabled);
         layout->addWidget(row);
     }
+    rows->layout()->addWidget(batch);
+    if (rows->isVisible())
+        batch->show();
     // Long lists (a search on a large library) arrive in batches on the following turns,
     // so a keystroke never waits for thousands of rows; a redraw deletes `rows` and with it
     // the pending batches.

@@ -37,6 +37,10 @@ namespace {
 
 using Page = KnowledgeBrowserState::Page;
 
+// How long a test waits for a state: far above normal timing, so a loaded machine makes a
+// test slower, never failed.
+constexpr std::chrono::seconds patience {60};
+
 // A signed-in library over the fake backend: a "Behavioral" collection (the built-in inbox
 // collection) with the built-in unsorted section and a "Leadership" section, a "Projects" collection, two entries in
 // Leadership and one without a section, all listed in the entry order.
@@ -103,8 +107,7 @@ protected:
     void settleCloud()
     {
         processEventsFor(std::chrono::milliseconds(5));
-        ASSERT_TRUE(
-            waitUntil([this] { return !cloud->syncing() && !cloud->restoringSession(); }, std::chrono::seconds(20)));
+        ASSERT_TRUE(waitUntil([this] { return !cloud->syncing() && !cloud->restoringSession(); }, patience));
     }
 
     KnowledgeView &makeView()
@@ -297,14 +300,22 @@ TEST_F(KnowledgeViewTest, SearchMatchesAcrossFieldsAndShowsNoHandles)
         many.append(item(n, u"Bulk %1"_qs.arg(n)));
     model->setKnowledge(many);
     view->searchField()->setText(u"bulk"_qs);
-    const auto visibleRows = [this] {
-        qsizetype count = 0;
-        for (KnowledgeEntryRow *row : view->findChildren<KnowledgeEntryRow *>())
-            count += row->isVisible() ? 1 : 0;
-        return count;
+    const auto visibleTitles = [this] {
+        QStringList titles;
+        for (KnowledgeEntryRow *row : view->findChildren<KnowledgeEntryRow *>()) {
+            if (row->isVisible())
+                titles.append(row->disclosure()->title());
+        }
+        return titles;
     };
-    EXPECT_LT(visibleRows(), 300);
-    EXPECT_TRUE(waitUntil([&] { return visibleRows() == 300; }));
+    const qsizetype first = visibleTitles().size();
+    EXPECT_GT(first, 0) << "the first screenful shows with the keystroke";
+    EXPECT_LT(first, 300);
+    ASSERT_TRUE(waitUntil([&] { return visibleTitles().size() >= 300; }, patience));
+    QStringList expected;
+    for (int n = 100; n < 400; ++n)
+        expected.append(u"Bulk %1"_qs.arg(n));
+    EXPECT_EQ(visibleTitles(), expected) << "every row once, in the list's order";
 
     view->searchField()->setText(u"zebra"_qs);
     EXPECT_TRUE(shows(u"No matching entries."_qs));
@@ -390,7 +401,7 @@ TEST_F(KnowledgeViewTest, ImportsTextAndOpensTheResumeSheet)
     chooser.answers = {path};
     click(u"Import text / Markdown…"_qs);
     // The file is read on a worker.
-    ASSERT_TRUE(QTest::qWaitFor([this] { return model->knowledge().constLast().title == u"Team notes"_qs; }));
+    ASSERT_TRUE(waitUntil([this] { return model->knowledge().constLast().title == u"Team notes"_qs; }, patience));
     EXPECT_EQ(model->knowledge().constLast().body, u"Mentored two leads."_qs);
     EXPECT_EQ(view->page(), Page::bookshelf);
     EXPECT_TRUE(selections.isEmpty());
@@ -467,13 +478,13 @@ TEST_F(KnowledgeViewTest, ReorderSavesThroughTheAccountAndAFailureShowsItsMessag
     shelf.at(0)->moveDownAction()->trigger();
     EXPECT_TRUE(shows(u"Saving order…"_qs));
     EXPECT_FALSE(handles().at(0)->active()) << "no second save while one runs";
-    ASSERT_TRUE(waitUntil([this] { return !view->state().reordering(); }));
+    ASSERT_TRUE(waitUntil([this] { return !view->state().reordering(); }, patience));
     EXPECT_TRUE(shows(u"Order saved."_qs));
     EXPECT_EQ(cloud->replica().libraryStructure->collections.at(0).id, projects);
 
     server.enqueue("POST", u"/rest/v1/rpc/reorder_private_library"_qs, FakeHttpReply::json(409, QJsonObject()));
     handles().at(0)->moveDownAction()->trigger();
-    ASSERT_TRUE(waitUntil([this] { return !view->state().reordering(); }));
+    ASSERT_TRUE(waitUntil([this] { return !view->state().reordering(); }, patience));
     EXPECT_TRUE(shows(u"Order was not saved. Sync your library and try again."_qs));
     EXPECT_EQ(cloud->replica().libraryStructure->collections.at(0).id, projects);
     settleCloud();
@@ -503,7 +514,7 @@ TEST_F(KnowledgeViewTest, ReorderSavesThroughTheAccountAndAFailureShowsItsMessag
     ASSERT_NE(sectionTarget, nullptr);
     EXPECT_TRUE(
         sectionTarget->drop({u"brivane-order|section|"_qs + uuidUpper(behavioral) + u"|"_qs + uuidLower(leadership)}));
-    ASSERT_TRUE(waitUntil([this] { return !view->state().reordering(); }));
+    ASSERT_TRUE(waitUntil([this] { return !view->state().reordering(); }, patience));
     EXPECT_TRUE(shows(u"Order saved."_qs));
     EXPECT_EQ(cloud->replica().libraryStructure->sections.at(0).id, leadership);
     EXPECT_TRUE(shows(u"Leadership"_qs));
@@ -523,14 +534,14 @@ TEST_F(KnowledgeViewTest, FolderSheetCreatesAndReportsFailures)
     sheet->nameField()->setText(u"  Career  "_qs);
     sheet->saveButton()->click();
     EXPECT_EQ(sheet->saveButton()->text(), u"Saving…"_qs);
-    ASSERT_TRUE(waitUntil([&] { return !sheet->saving(); }));
+    ASSERT_TRUE(waitUntil([&] { return !sheet->saving(); }, patience));
     EXPECT_EQ(sheet->errorLabel()->text(),
         u"Could not save this folder. Check your connection and use a unique name, then sync and retry."_qs);
     EXPECT_TRUE(sheet->saveButton()->isEnabled());
     EXPECT_EQ(sheet->nameField()->text(), u"  Career  "_qs);
 
     sheet->saveButton()->click();
-    ASSERT_TRUE(waitUntil([this] { return !view->folderSheet(); }));
+    ASSERT_TRUE(waitUntil([this] { return !view->folderSheet(); }, patience));
     EXPECT_EQ(view->page(), Page::collection);
     EXPECT_TRUE(shows(u"Career"_qs));
     EXPECT_EQ(cloud->replica().libraryStructure->collections.size(), 3);
@@ -622,7 +633,7 @@ TEST_F(KnowledgeViewTest, ASectionMadeFromTheEditorShowsInTheEditor)
     ASSERT_NE(sheet, nullptr);
     sheet->nameField()->setText(u"Stories"_qs);
     sheet->saveButton()->click();
-    ASSERT_TRUE(waitUntil([this] { return !view->folderSheet(); }));
+    ASSERT_TRUE(waitUntil([this] { return !view->folderSheet(); }, patience));
 
     std::optional<QUuid> stories;
     for (const LibrarySection &section : cloud->replica().libraryStructure->sections) {
@@ -653,7 +664,7 @@ TEST_F(KnowledgeViewTest, AResumeSavedWhileSignInIsRequiredIsDropped)
     ASSERT_NE(sheet, nullptr);
     chooser.answers = {path};
     sheet->chooseFile();
-    ASSERT_TRUE(waitUntil([sheet] { return !sheet->state().loading; }));
+    ASSERT_TRUE(waitUntil([sheet] { return !sheet->state().loading; }, patience));
 
     server.enqueue("POST", u"/rest/v1/rpc/private_library_structure"_qs,
         FakeHttpReply::json(401, QJsonObject {{u"message"_qs, u"JWT expired"_qs}}));
@@ -710,8 +721,8 @@ TEST_F(KnowledgeViewTest, LongAndAmpersandTitlesShowAsWrittenWithoutWideningTheP
     KnowledgeEntryDisclosure *longTitleButton = longRow->disclosure();
     EXPECT_EQ(longTitleButton->title(), longTitle);
     // The row takes the height its wrapped title needs once the layout has settled.
-    EXPECT_TRUE(QTest::qWaitFor(
-        [&] { return longTitleButton->height() == longTitleButton->heightAt(longTitleButton->width()); }));
+    EXPECT_TRUE(waitUntil(
+        [&] { return longTitleButton->height() == longTitleButton->heightAt(longTitleButton->width()); }, patience));
     EXPECT_GE(longTitleButton->height(), 2 * longTitleButton->fontMetrics().height());
     EXPECT_EQ(ampersandRow->disclosure()->title(), u"R&D budget"_qs);
     EXPECT_TRUE(ampersandRow->disclosure()->text().isEmpty()) << "no shortcut from the title";
