@@ -362,7 +362,7 @@ QWidget *KnowledgeView::bookshelfTop()
     auto *actions = new QVBoxLayout;
     actions->setSpacing(12);
     QPushButton *add = button(QStringLiteral("Add knowledge"), true);
-    add->setIcon(QIcon::fromTheme(QStringLiteral("list-add")));
+    add->setIcon(buttonSymbol(QStringLiteral("plus"), true));
     connect(add, &QPushButton::clicked, this, [this] {
         m_state.add(std::nullopt);
         changed();
@@ -438,7 +438,7 @@ QWidget *KnowledgeView::bookshelfBody()
     auto *heading = new QHBoxLayout;
     heading->addWidget(text(QStringLiteral("Your collections"), 24, QFont::DemiBold), 1);
     QPushButton *create = button(QStringLiteral("New collection"), false);
-    create->setIcon(QIcon::fromTheme(QStringLiteral("list-add")));
+    create->setIcon(buttonSymbol(QStringLiteral("plus")));
     connect(create, &QPushButton::clicked, this, [this] {
         m_state.newCollection();
         changed();
@@ -510,7 +510,7 @@ QWidget *KnowledgeView::collectionPage(const LibraryCollection &collection)
         changed();
     });
     QPushButton *newSection = button(QStringLiteral("New section"), false);
-    newSection->setIcon(QIcon::fromTheme(QStringLiteral("list-add")));
+    newSection->setIcon(buttonSymbol(QStringLiteral("plus")));
     connect(newSection, &QPushButton::clicked, this, [this, id = collection.id] {
         m_state.newSection(id);
         changed();
@@ -571,7 +571,7 @@ QWidget *KnowledgeView::sectionCard(
     });
     headerLayout->addWidget(rename);
     QPushButton *add = button(QStringLiteral("Add entry"), false);
-    add->setIcon(QIcon::fromTheme(QStringLiteral("list-add")));
+    add->setIcon(buttonSymbol(QStringLiteral("plus")));
     connect(add, &QPushButton::clicked, this, [this, id = section.id] {
         m_state.add(id);
         changed();
@@ -764,7 +764,7 @@ QWidget *KnowledgeView::readerPage(const KnowledgeItem &item)
                           m_state.structure().path(item.sectionID)),
         1, Qt::AlignTop);
     QPushButton *edit = button(QStringLiteral("Edit"), false);
-    edit->setIcon(QIcon::fromTheme(QStringLiteral("document-edit")));
+    edit->setIcon(buttonSymbol(QStringLiteral("pencil")));
     connect(edit, &QPushButton::clicked, this, [this, id = item.id] {
         m_state.edit(id);
         changed();

@@ -7,6 +7,7 @@
 #include "app/library/LibraryFolderSheet.h"
 #include "app/library/LibraryReorderHandle.h"
 #include "app/library/LibraryReorderTarget.h"
+#include "app/library/LibraryWidgets.h"
 #include "app/library/ResumeImportView.h"
 #include "app/preparation/PreparationStore.h"
 #include "app/session/SessionModel.h"
@@ -173,6 +174,17 @@ protected:
         FAIL() << "no row " << title.toStdString();
     }
 
+    // The button shows the bundled symbol in the colour of its label.
+    void expectSymbol(const QString &label, const QString &symbol, bool primary = false) const
+    {
+        QAbstractButton *button = find(label);
+        ASSERT_NE(button, nullptr) << label.toStdString();
+        const QImage shown = button->icon().pixmap(16, 16).toImage();
+        EXPECT_FALSE(shown.isNull()) << label.toStdString();
+        EXPECT_TRUE(shown == LibraryWidgets::buttonSymbol(symbol, primary).pixmap(16, 16).toImage())
+            << label.toStdString();
+    }
+
     void click(const QString &text)
     {
         QAbstractButton *button = find(text);
@@ -253,6 +265,8 @@ TEST_F(KnowledgeViewTest, BookshelfCollectionAndRowsFollowTheReplica)
     EXPECT_TRUE(shows(u"Unsorted · Leadership"_qs));
     EXPECT_FALSE(shows(u"Inbox"_qs));
     EXPECT_TRUE(shows(u"Import text / Markdown…"_qs));
+    expectSymbol(u"Add knowledge"_qs, u"plus"_qs, true);
+    expectSymbol(u"New collection"_qs, u"plus"_qs);
 
     openCard(u"Behavioral"_qs);
     EXPECT_EQ(view->page(), Page::collection);
@@ -261,6 +275,8 @@ TEST_F(KnowledgeViewTest, BookshelfCollectionAndRowsFollowTheReplica)
     EXPECT_TRUE(shows(u"01"_qs));
     EXPECT_TRUE(shows(u"02"_qs));
     EXPECT_TRUE(shows(u"SECTION · 2 ENTRIES"_qs));
+    expectSymbol(u"New section"_qs, u"plus"_qs);
+    expectSymbol(u"Add entry"_qs, u"plus"_qs);
     // Leadership lists its entries in the structure's entry order.
     QStringList rows;
     for (KnowledgeEntryRow *row : view->findChildren<KnowledgeEntryRow *>()) {
@@ -275,12 +291,14 @@ TEST_F(KnowledgeViewTest, BookshelfCollectionAndRowsFollowTheReplica)
     EXPECT_EQ(view->page(), Page::bookshelf);
     openCard(u"Behavioral"_qs);
     EXPECT_TRUE(shows(u"Answer 2"_qs)) << "the row stays expanded";
+    expectSymbol(u"Open details"_qs, u"arrow.right"_qs);
     click(u"Open details"_qs);
     EXPECT_EQ(view->page(), Page::reader);
     EXPECT_EQ(selections, (QList<std::optional<QUuid>> {numbered(2)}));
     EXPECT_TRUE(shows(u"← Behavioral"_qs));
     EXPECT_TRUE(shows(u"Behavioral → Leadership"_qs));
     EXPECT_TRUE(shows(u"Included"_qs));
+    expectSymbol(u"Edit"_qs, u"pencil"_qs);
 }
 
 TEST_F(KnowledgeViewTest, SearchMatchesAcrossFieldsAndShowsNoHandles)
