@@ -11,6 +11,7 @@
 #include "app/kit/WorkspaceHeading.h"
 #include "app/kit/WorkspaceStyle.h"
 #include "app/kit/WorkspaceText.h"
+#include "app/library/KnowledgeEditorRefresh.h"
 #include "app/library/KnowledgeEntryRow.h"
 #include "app/library/KnowledgeOrderSave.h"
 #include "app/library/LibraryFolderSheet.h"
@@ -35,8 +36,11 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScopedValueRollback>
+#include <QScrollBar>
 #include <QSettings>
 #include <QStandardItemModel>
+#include <QTextCursor>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -126,6 +130,45 @@ QComboBox *picker(const QString &name, const QList<KnowledgeEntryFields::Option>
         box->addItem(option.label, option.value);
     box->setCurrentIndex(box->findData(current));
     return box;
+}
+
+// Replaces a field's text, keeping the caret and selection at the same place in the text.
+void followText(QLineEdit *field, const QString &text)
+{
+    const QString before = field->text();
+    if (before == text)
+        return;
+    const int position = field->cursorPosition();
+    int anchor = position;
+    if (field->hasSelectedText())
+        anchor = field->selectionStart() == position ? field->selectionEnd() : field->selectionStart();
+    field->setText(text);
+    const int movedAnchor = KnowledgeEditorRefresh::movedPosition(before, text, anchor);
+    const int movedPosition = KnowledgeEditorRefresh::movedPosition(before, text, position);
+    if (movedAnchor == movedPosition)
+        field->setCursorPosition(movedPosition);
+    else
+        field->setSelection(movedAnchor, movedPosition - movedAnchor);
+}
+
+// The same for a text editor, which also keeps where it is scrolled to.
+void followText(QPlainTextEdit *field, const QString &text)
+{
+    const QString before = field->toPlainText();
+    if (before == text)
+        return;
+    // Numbers, not the cursor: a cursor follows the document's own edits.
+    const int anchor = field->textCursor().anchor();
+    const int position = field->textCursor().position();
+    const int vertical = field->verticalScrollBar()->value();
+    const int horizontal = field->horizontalScrollBar()->value();
+    field->setPlainText(text);
+    QTextCursor moved(field->document());
+    moved.setPosition(KnowledgeEditorRefresh::movedPosition(before, text, anchor));
+    moved.setPosition(KnowledgeEditorRefresh::movedPosition(before, text, position), QTextCursor::KeepAnchor);
+    field->setTextCursor(moved);
+    field->verticalScrollBar()->setValue(vertical);
+    field->horizontalScrollBar()->setValue(horizontal);
 }
 
 } // namespace
@@ -296,8 +339,14 @@ void KnowledgeView::render()
     }
     m_editorItem.reset();
     m_editorBack = nullptr;
+    m_editorTitle = nullptr;
     m_moveTo = nullptr;
     m_sectionMenu = nullptr;
+    m_materialType = nullptr;
+    m_wording = nullptr;
+    m_tags = nullptr;
+    m_questions = nullptr;
+    m_notes = nullptr;
     m_resumeNote = nullptr;
     m_liveBox = nullptr;
 
@@ -827,12 +876,46 @@ void KnowledgeView::refreshEditor()
         m_editorStructure = structure;
         fillMoveTo(structure);
         fillSectionMenu(structure);
-        return;
     }
-    const std::optional<QUuid> section = editing().sectionID;
-    const int index = section ? m_moveTo->findData(uuidUpper(*section)) : 0;
-    if (index != m_moveTo->currentIndex())
-        m_moveTo->setCurrentIndex(index);
+    followEntry();
+}
+
+void KnowledgeView::followEntry()
+{
+    using Field = KnowledgeEditorRefresh::Field;
+    const KnowledgeItem entry = editing();
+    const QScopedValueRollback following(m_followingEntry, true);
+    for (const Field field : KnowledgeEditorRefresh::changedFields(m_editorShown, entry)) {
+        switch (field) {
+        case Field::title:
+            followText(m_editorTitle, entry.title);
+            break;
+        case Field::section:
+            m_moveTo->setCurrentIndex(entry.sectionID ? m_moveTo->findData(uuidUpper(*entry.sectionID)) : 0);
+            break;
+        case Field::materialType:
+            m_materialType->setCurrentIndex(m_materialType->findData(KnowledgeEntryFields::materialType(entry)));
+            m_resumeNote->setVisible(KnowledgeEntryFields::isResume(entry));
+            m_liveBox->setVisible(!KnowledgeEntryFields::isResume(entry));
+            break;
+        case Field::wording:
+            m_wording->setCurrentIndex(m_wording->findData(KnowledgeEntryFields::wording(entry)));
+            break;
+        case Field::tags:
+            followText(m_tags, KnowledgeEntryFields::tagsText(entry));
+            break;
+        case Field::questions:
+            followText(m_questions, KnowledgeEntryFields::questionsText(entry));
+            break;
+        case Field::body:
+            followText(m_notes, entry.body);
+            break;
+        case Field::live:
+            m_liveBox->setChecked(entry.selected);
+            break;
+        }
+    }
+    m_editorShown = entry;
 }
 
 void KnowledgeView::fillMoveTo(const LibraryStructure &structure)
@@ -878,16 +961,19 @@ KnowledgeItem KnowledgeView::editing() const
 
 void KnowledgeView::writeEditing(const std::function<void(KnowledgeItem &)> &change)
 {
-    if (!m_editorItem)
+    if (!m_editorItem || m_followingEntry)
         return;
     KnowledgeItem item = editing();
     change(item);
+    // The field shows the change already: its echo from the list is nothing to follow.
+    change(m_editorShown);
     m_state.write(item);
 }
 
 QWidget *KnowledgeView::editorPage(const KnowledgeItem &item)
 {
     m_editorItem = item;
+    m_editorShown = item;
 
     QVBoxLayout *layout = nullptr;
     QWidget *widget = stack(entrySpacing, &layout);
@@ -914,6 +1000,7 @@ void KnowledgeView::addEditorTitle(QVBoxLayout *layout, const KnowledgeItem &ite
     titleBlock->setSpacing(7);
     titleBlock->addWidget(fieldLabel(QStringLiteral("Title")));
     auto *title = new QLineEdit(item.title);
+    m_editorTitle = title;
     title->setPlaceholderText(QStringLiteral("Title"));
     title->setAccessibleName(QStringLiteral("Title"));
     WorkspaceFieldStyle::apply(title);
@@ -933,8 +1020,10 @@ void KnowledgeView::addEditorLocation(QVBoxLayout *layout)
     m_moveTo->setAccessibleName(QStringLiteral("Move to"));
     connect(m_moveTo, &QComboBox::activated, this, [this, moveTo = m_moveTo](int index) {
         const std::optional<QUuid> section = parseUuid(moveTo->itemData(index).toString());
-        if (m_editorItem)
-            m_state.moveTo(m_editorItem->id, section);
+        if (!m_editorItem)
+            return;
+        m_editorShown.sectionID = section;
+        m_state.moveTo(m_editorItem->id, section);
     });
     location->addLayout(labelled(QStringLiteral("Move to"), m_moveTo));
     auto *folders = new QHBoxLayout;
@@ -961,19 +1050,19 @@ void KnowledgeView::addEditorPickers(QVBoxLayout *layout, const KnowledgeItem &i
 {
     QComboBox *material = picker(QStringLiteral("Material type"), KnowledgeEntryFields::materialTypes(),
         KnowledgeEntryFields::materialType(item));
+    m_materialType = material;
     connect(material, &QComboBox::activated, this, [this, material](int index) {
         const QString value = material->itemData(index).toString();
         writeEditing([&](KnowledgeItem &entry) { KnowledgeEntryFields::setMaterialType(entry, value); });
         const bool resume = KnowledgeEntryFields::isResume(editing());
-        if (m_resumeNote)
-            m_resumeNote->setVisible(resume);
-        if (m_liveBox)
-            m_liveBox->setVisible(!resume);
+        m_resumeNote->setVisible(resume);
+        m_liveBox->setVisible(!resume);
     });
     layout->addLayout(labelled(QStringLiteral("Material type"), material));
 
     QComboBox *wording
         = picker(QStringLiteral("Wording"), KnowledgeEntryFields::wordings(), KnowledgeEntryFields::wording(item));
+    m_wording = wording;
     connect(wording, &QComboBox::activated, this, [this, wording](int index) {
         const QString value = wording->itemData(index).toString();
         writeEditing([&](KnowledgeItem &entry) { entry.voicePreference = value; });
@@ -984,6 +1073,7 @@ void KnowledgeView::addEditorPickers(QVBoxLayout *layout, const KnowledgeItem &i
 void KnowledgeView::addEditorTags(QVBoxLayout *layout, const KnowledgeItem &item)
 {
     auto *tags = new QLineEdit(KnowledgeEntryFields::tagsText(item));
+    m_tags = tags;
     tags->setPlaceholderText(QStringLiteral("Tags, separated by commas"));
     tags->setAccessibleName(QStringLiteral("Tags, separated by commas"));
     WorkspaceFieldStyle::apply(tags);
@@ -1002,6 +1092,7 @@ void KnowledgeView::addEditorQuestions(QVBoxLayout *layout, const KnowledgeItem 
     questionsBlock->setSpacing(7);
     questionsBlock->addWidget(fieldLabel(QStringLiteral("Related questions · One per line")));
     QPlainTextEdit *questions = textEditor(KnowledgeEntryFields::questionsText(item), 14, 8);
+    m_questions = questions;
     questions->setAccessibleName(QStringLiteral("Related questions"));
     questions->setFixedHeight(90);
     connect(questions, &QPlainTextEdit::textChanged, this, [this, questions] {
@@ -1019,6 +1110,7 @@ void KnowledgeView::addEditorNotes(QVBoxLayout *layout, const KnowledgeItem &ite
     notesBlock->setSpacing(7);
     notesBlock->addWidget(fieldLabel(QStringLiteral("Your notes")));
     QPlainTextEdit *body = textEditor(item.body, 15, 12);
+    m_notes = body;
     body->setAccessibleName(QStringLiteral("Your notes"));
     body->setMinimumHeight(320);
     connect(body, &QPlainTextEdit::textChanged, this, [this, body] {

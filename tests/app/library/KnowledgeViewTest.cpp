@@ -222,6 +222,27 @@ protected:
         return std::nullopt;
     }
 
+    // Changes an entry through the session's knowledge, as the resume hook or another window does.
+    void changeEntry(int n, const std::function<void(KnowledgeItem &)> &change)
+    {
+        QList<KnowledgeItem> knowledge = model->knowledge();
+        for (KnowledgeItem &item : knowledge) {
+            if (item.id == numbered(n))
+                change(item);
+        }
+        model->setKnowledge(knowledge);
+    }
+
+    // Another device stores its version of an entry; the next sync brings it here.
+    void editElsewhere(int n, const std::function<void(CloudKnowledge &)> &change)
+    {
+        CloudKnowledge remote = replicaRecord(n);
+        change(remote);
+        ASSERT_TRUE(run(api->saveKnowledge(remote, backend.issueAccessToken(alice), alice)));
+        cloud->requestSync();
+        settleCloud();
+    }
+
     CloudKnowledge replicaRecord(int n) const
     {
         for (const SyncedKnowledge &entry : cloud->replica().knowledge.entries) {
@@ -752,6 +773,158 @@ TEST_F(KnowledgeViewTest, LongAndAmpersandTitlesShowAsWrittenWithoutWideningTheP
     for (QAction *action : find(u"+ Section"_qs)->findChild<QMenu *>()->actions())
         menu.append(action->iconText());
     EXPECT_EQ(menu, (QStringList {u"Behavioral"_qs, u"Projects"_qs, u"R&D"_qs}));
+}
+
+// The open entry changes elsewhere: the editor shows the new values at once, and the next
+// key goes into the new text, never into the old one written back over it.
+TEST_F(KnowledgeViewTest, TheEditorFollowsItsEntryChangedElsewhere)
+{
+    makeView();
+    view->setSelected(numbered(1));
+    click(u"Edit"_qs);
+    auto *title = find<QLineEdit>(u"Title"_qs);
+    auto *notes = find<QPlainTextEdit>(u"Your notes"_qs);
+    ASSERT_NE(title, nullptr);
+    ASSERT_NE(notes, nullptr);
+    notes->setFocus();
+    notes->moveCursor(QTextCursor::End);
+    // Showing a change writes nothing back: the list changes once per change made here.
+    int listChanges = 0;
+    QObject::connect(model.get(), &SessionModel::knowledgeChanged, view.get(), [&] { ++listChanges; });
+
+    changeEntry(1, [](KnowledgeItem &item) {
+        item.title = u"Led the payments migration"_qs;
+        item.body = u"Newer notes"_qs;
+    });
+    EXPECT_EQ(listChanges, 1);
+    EXPECT_EQ(title->text(), u"Led the payments migration"_qs);
+    EXPECT_EQ(notes->toPlainText(), u"Newer notes"_qs);
+    QTest::keyClicks(notes, u"!"_qs);
+    EXPECT_EQ(modelItem(1)->body, u"Newer notes!"_qs);
+    EXPECT_EQ(modelItem(1)->title, u"Led the payments migration"_qs);
+    EXPECT_EQ(replicaRecord(1).body, u"Newer notes!"_qs);
+    EXPECT_EQ(find<QPlainTextEdit>(u"Your notes"_qs), notes) << "the editor is not rebuilt";
+    EXPECT_EQ(view->focusWidget(), notes);
+
+    // Another device's edit of every other field arrives by sync while the caret sits in
+    // the middle of the notes: the caret stays at its place in the text.
+    QTextCursor caret = notes->textCursor();
+    caret.setPosition(5);
+    notes->setTextCursor(caret);
+    editElsewhere(1, [](CloudKnowledge &remote) {
+        remote.body = u"Even newer notes!"_qs;
+        remote.tags = QStringList {u"payments"_qs, u"migration"_qs};
+        remote.related_questions = QStringList {u"Why then?"_qs, u"What broke?"_qs};
+        remote.kind = u"resume"_qs;
+        remote.category = u"idea"_qs;
+        remote.voice_preference = u"outline"_qs;
+    });
+    ASSERT_EQ(modelItem(1)->body, u"Even newer notes!"_qs);
+    EXPECT_EQ(notes->toPlainText(), u"Even newer notes!"_qs);
+    EXPECT_EQ(find<QLineEdit>(u"Tags, separated by commas"_qs)->text(), u"payments, migration"_qs);
+    EXPECT_EQ(find<QPlainTextEdit>(u"Related questions"_qs)->toPlainText(), u"Why then?\nWhat broke?"_qs);
+    EXPECT_EQ(find<QComboBox>(u"Material type"_qs)->currentText(), u"Resume"_qs);
+    EXPECT_EQ(find<QComboBox>(u"Wording"_qs)->currentText(), u"Outline"_qs);
+    EXPECT_EQ(find<QCheckBox>(u"Use in live conversations"_qs), nullptr) << "a resume shows its note instead";
+    EXPECT_TRUE(shows(u"Choose one resume for each conversation in Prepare. Other resume versions will stay out of "
+                      "that conversation’s context."_qs));
+    QTest::keyClicks(notes, u"X"_qs);
+    EXPECT_EQ(modelItem(1)->body, u"Even newerX notes!"_qs);
+
+    // Moved elsewhere to another section and left out of live conversations.
+    listChanges = 0;
+    changeEntry(1, [&](KnowledgeItem &item) {
+        item.sectionID = unsorted;
+        item.kind = u"story"_qs;
+        item.selected = false;
+    });
+    EXPECT_EQ(listChanges, 1);
+    EXPECT_EQ(find<QComboBox>(u"Move to"_qs)->currentText(), u"Behavioral → Unsorted"_qs);
+    auto *live = find<QCheckBox>(u"Use in live conversations"_qs);
+    ASSERT_NE(live, nullptr);
+    EXPECT_FALSE(live->isChecked());
+}
+
+// What the user types changes the entry as well; the fields being typed in keep their text,
+// caret and undo history, and a sync that hands the entry back changes none of them.
+TEST_F(KnowledgeViewTest, TypingIsNotShownAfreshAsAChange)
+{
+    makeView();
+    view->setSelected(numbered(1));
+    click(u"Edit"_qs);
+    auto *title = find<QLineEdit>(u"Title"_qs);
+    auto *notes = find<QPlainTextEdit>(u"Your notes"_qs);
+    auto *tags = find<QLineEdit>(u"Tags, separated by commas"_qs);
+    auto *questions = find<QPlainTextEdit>(u"Related questions"_qs);
+    ASSERT_NE(title, nullptr);
+    ASSERT_NE(notes, nullptr);
+    ASSERT_NE(tags, nullptr);
+    ASSERT_NE(questions, nullptr);
+
+    title->setCursorPosition(3);
+    QTest::keyClicks(title, u" swiftly"_qs);
+    EXPECT_EQ(title->text(), u"Led swiftly a migration"_qs);
+    EXPECT_EQ(title->cursorPosition(), 11);
+    EXPECT_TRUE(title->isUndoAvailable());
+
+    QTextCursor caret = notes->textCursor();
+    caret.setPosition(9);
+    notes->setTextCursor(caret);
+    QTest::keyClicks(notes, u" Again"_qs);
+    EXPECT_EQ(notes->textCursor().position(), 15);
+    EXPECT_TRUE(notes->document()->isUndoAvailable());
+
+    QTest::keyClicks(tags, u" a , ,b"_qs);
+    EXPECT_EQ(tags->text(), u" a , ,b"_qs) << "shown as typed until the field is left";
+    QTest::keyClicks(questions, u"Why?"_qs);
+    QTest::keyClick(questions, Qt::Key_Return);
+    EXPECT_EQ(modelItem(1)->relatedQuestions, (QStringList {u"Why?"_qs, QString()}));
+
+    // The sync uploads the entry and hands back its copy, whose questions have no blank line.
+    cloud->requestSync();
+    settleCloud();
+    ASSERT_EQ(backendRow(1).value(u"title"_qs).toString(), u"Led swiftly a migration"_qs);
+    ASSERT_EQ(modelItem(1)->relatedQuestions, (QStringList {u"Why?"_qs}));
+    EXPECT_EQ(questions->toPlainText(), u"Why?\n"_qs);
+    QTest::keyClicks(questions, u"How?"_qs);
+    EXPECT_EQ(modelItem(1)->relatedQuestions, (QStringList {u"Why?"_qs, u"How?"_qs}));
+    EXPECT_EQ(title->cursorPosition(), 11);
+    EXPECT_TRUE(title->isUndoAvailable());
+    EXPECT_EQ(notes->textCursor().position(), 15);
+    EXPECT_TRUE(notes->document()->isUndoAvailable());
+    EXPECT_EQ(tags->text(), u" a , ,b"_qs);
+}
+
+// The open entry leaves the list (archived on another device): the waiting page shows and
+// nothing writes the entry back; when it returns, the editor shows it as it is then.
+TEST_F(KnowledgeViewTest, AnEntryDeletedElsewhereLeavesTheEditor)
+{
+    makeView();
+    view->setSelected(numbered(1));
+    click(u"Edit"_qs);
+    auto *notes = find<QPlainTextEdit>(u"Your notes"_qs);
+    ASSERT_NE(notes, nullptr);
+    const KnowledgeItem gone = *modelItem(1);
+
+    QList<KnowledgeItem> without = model->knowledge();
+    without.removeIf([](const KnowledgeItem &item) { return item.id == numbered(1); });
+    model->setKnowledge(without);
+    EXPECT_EQ(view->page(), Page::waiting);
+    EXPECT_TRUE(shows(u"Waiting for your material"_qs));
+    EXPECT_FALSE(notes->isVisible());
+    processEventsFor(std::chrono::milliseconds(5));
+    EXPECT_FALSE(modelItem(1)) << "nothing writes the entry back";
+    EXPECT_EQ(model->knowledge().size(), 2);
+
+    KnowledgeItem back = gone;
+    back.title = u"Restored on the web"_qs;
+    QList<KnowledgeItem> with = model->knowledge();
+    with.append(back);
+    model->setKnowledge(with);
+    EXPECT_EQ(view->page(), Page::editor);
+    auto *title = find<QLineEdit>(u"Title"_qs);
+    ASSERT_NE(title, nullptr);
+    EXPECT_EQ(title->text(), u"Restored on the web"_qs);
 }
 
 } // namespace
