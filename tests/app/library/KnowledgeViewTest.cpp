@@ -125,6 +125,15 @@ protected:
         return *view;
     }
 
+    // The editor of entry n, opened from its reader.
+    void openEditor(int n)
+    {
+        makeView();
+        view->setSelected(numbered(n));
+        click(u"Edit"_qs);
+        ASSERT_EQ(view->page(), Page::editor);
+    }
+
     // The texts the user sees: labels, buttons and workspace texts that are visible.
     QStringList texts() const
     {
@@ -779,9 +788,7 @@ TEST_F(KnowledgeViewTest, LongAndAmpersandTitlesShowAsWrittenWithoutWideningTheP
 // key goes into the new text, never into the old one written back over it.
 TEST_F(KnowledgeViewTest, TheEditorFollowsItsEntryChangedElsewhere)
 {
-    makeView();
-    view->setSelected(numbered(1));
-    click(u"Edit"_qs);
+    openEditor(1);
     auto *title = find<QLineEdit>(u"Title"_qs);
     auto *notes = find<QPlainTextEdit>(u"Your notes"_qs);
     ASSERT_NE(title, nullptr);
@@ -849,9 +856,7 @@ TEST_F(KnowledgeViewTest, TheEditorFollowsItsEntryChangedElsewhere)
 // caret and undo history, and a sync that hands the entry back changes none of them.
 TEST_F(KnowledgeViewTest, TypingIsNotShownAfreshAsAChange)
 {
-    makeView();
-    view->setSelected(numbered(1));
-    click(u"Edit"_qs);
+    openEditor(1);
     auto *title = find<QLineEdit>(u"Title"_qs);
     auto *notes = find<QPlainTextEdit>(u"Your notes"_qs);
     auto *tags = find<QLineEdit>(u"Tags, separated by commas"_qs);
@@ -899,9 +904,7 @@ TEST_F(KnowledgeViewTest, TypingIsNotShownAfreshAsAChange)
 // nothing writes the entry back; when it returns, the editor shows it as it is then.
 TEST_F(KnowledgeViewTest, AnEntryDeletedElsewhereLeavesTheEditor)
 {
-    makeView();
-    view->setSelected(numbered(1));
-    click(u"Edit"_qs);
+    openEditor(1);
     auto *notes = find<QPlainTextEdit>(u"Your notes"_qs);
     ASSERT_NE(notes, nullptr);
     const KnowledgeItem gone = *modelItem(1);
