@@ -4,13 +4,13 @@
 #include "app/insights/InsightViewModel.h"
 #include "app/insights/PythonTestSheet.h"
 #include "app/look/InterviewGlass.h"
+#include "app/look/SymbolIcon.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollArea>
-#include <QStyle>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -82,7 +82,7 @@ QWidget *InsightColumn::buildHeader()
     headerRow->addWidget(title);
     headerRow->addStretch(1);
     m_request = new QToolButton(header);
-    m_request->setIcon(style()->standardIcon(QStyle::SP_MediaPlay));
+    m_request->setIcon(QIcon(tintedSymbol(QStringLiteral("play.fill"), 16, InterviewGlass::ink())));
     m_request->setToolTip(QStringLiteral("Request insight"));
     m_request->setAutoRaise(true);
     headerRow->addWidget(m_request);
@@ -97,7 +97,7 @@ QWidget *InsightColumn::buildPythonRow()
     pythonLayout->setContentsMargins(12, 0, 12, 10);
     m_python = new QPushButton(QStringLiteral("Run Python tests"), pythonRow);
     m_python->setFlat(true);
-    m_python->setIcon(style()->standardIcon(QStyle::SP_ComputerIcon));
+    m_python->setIcon(QIcon(tintedSymbol(QStringLiteral("terminal"), 16, InterviewGlass::ink())));
     pythonLayout->addWidget(m_python);
     pythonLayout->addStretch(1);
     return pythonRow;

@@ -7,7 +7,6 @@
 #include "core/library/KnowledgePreview.h"
 
 #include <QHBoxLayout>
-#include <QIcon>
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -75,7 +74,7 @@ void KnowledgeEntryRow::setExpanded(bool expanded)
     m_preview = LibraryWidgets::selectable(answer.isEmpty() ? noAnswerText : answer, 14, content);
     contentLayout->addWidget(m_preview);
     m_open = LibraryWidgets::linkButton(QStringLiteral("Open details"));
-    m_open->setIcon(QIcon::fromTheme(QStringLiteral("go-next")));
+    m_open->setIcon(LibraryWidgets::buttonSymbol(QStringLiteral("arrow.right")));
     m_open->setLayoutDirection(Qt::RightToLeft);
     connect(m_open, &QPushButton::clicked, this, [this] { m_onOpen(); });
     contentLayout->addWidget(m_open, 0, Qt::AlignLeft);

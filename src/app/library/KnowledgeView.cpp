@@ -11,6 +11,7 @@
 #include "app/kit/WorkspaceHeading.h"
 #include "app/kit/WorkspaceStyle.h"
 #include "app/kit/WorkspaceText.h"
+#include "app/library/KnowledgeEditorRefresh.h"
 #include "app/library/KnowledgeEntryRow.h"
 #include "app/library/KnowledgeOrderSave.h"
 #include "app/library/LibraryFolderSheet.h"
@@ -35,8 +36,11 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScopedValueRollback>
+#include <QScrollBar>
 #include <QSettings>
 #include <QStandardItemModel>
+#include <QTextCursor>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -128,6 +132,45 @@ QComboBox *picker(const QString &name, const QList<KnowledgeEntryFields::Option>
     return box;
 }
 
+// Replaces a field's text, keeping the caret and selection at the same place in the text.
+void followText(QLineEdit *field, const QString &text)
+{
+    const QString before = field->text();
+    if (before == text)
+        return;
+    const int position = field->cursorPosition();
+    int anchor = position;
+    if (field->hasSelectedText())
+        anchor = field->selectionStart() == position ? field->selectionEnd() : field->selectionStart();
+    field->setText(text);
+    const int movedAnchor = KnowledgeEditorRefresh::movedPosition(before, text, anchor);
+    const int movedPosition = KnowledgeEditorRefresh::movedPosition(before, text, position);
+    if (movedAnchor == movedPosition)
+        field->setCursorPosition(movedPosition);
+    else
+        field->setSelection(movedAnchor, movedPosition - movedAnchor);
+}
+
+// The same for a text editor, which also keeps where it is scrolled to.
+void followText(QPlainTextEdit *field, const QString &text)
+{
+    const QString before = field->toPlainText();
+    if (before == text)
+        return;
+    // Numbers, not the cursor: a cursor follows the document's own edits.
+    const int anchor = field->textCursor().anchor();
+    const int position = field->textCursor().position();
+    const int vertical = field->verticalScrollBar()->value();
+    const int horizontal = field->horizontalScrollBar()->value();
+    field->setPlainText(text);
+    QTextCursor moved(field->document());
+    moved.setPosition(KnowledgeEditorRefresh::movedPosition(before, text, anchor));
+    moved.setPosition(KnowledgeEditorRefresh::movedPosition(before, text, position), QTextCursor::KeepAnchor);
+    field->setTextCursor(moved);
+    field->verticalScrollBar()->setValue(vertical);
+    field->horizontalScrollBar()->setValue(horizontal);
+}
+
 } // namespace
 
 KnowledgeView::KnowledgeView(SessionModel &model, PreparationStore &preparation, Services services, QWidget *parent)
@@ -165,8 +208,8 @@ KnowledgeView::KnowledgeView(SessionModel &model, PreparationStore &preparation,
         render();
     });
     // Whether the workspace is accessible follows the sign-in state as well as the replica.
-    for (auto signal : {&CloudAccount::replicaChanged, &CloudAccount::requiresLoginChanged,
-             &CloudAccount::restoringSessionChanged}) {
+    for (auto signal :
+        {&CloudAccount::replicaChanged, &CloudAccount::requiresLoginChanged, &CloudAccount::restoringSessionChanged}) {
         connect(&m_account, signal, this, [this] {
             mirror();
             render();
@@ -296,8 +339,14 @@ void KnowledgeView::render()
     }
     m_editorItem.reset();
     m_editorBack = nullptr;
+    m_editorTitle = nullptr;
     m_moveTo = nullptr;
     m_sectionMenu = nullptr;
+    m_materialType = nullptr;
+    m_wording = nullptr;
+    m_tags = nullptr;
+    m_questions = nullptr;
+    m_notes = nullptr;
     m_resumeNote = nullptr;
     m_liveBox = nullptr;
 
@@ -362,7 +411,7 @@ QWidget *KnowledgeView::bookshelfTop()
     auto *actions = new QVBoxLayout;
     actions->setSpacing(12);
     QPushButton *add = button(QStringLiteral("Add knowledge"), true);
-    add->setIcon(QIcon::fromTheme(QStringLiteral("list-add")));
+    add->setIcon(buttonSymbol(QStringLiteral("plus"), true));
     connect(add, &QPushButton::clicked, this, [this] {
         m_state.add(std::nullopt);
         changed();
@@ -438,7 +487,7 @@ QWidget *KnowledgeView::bookshelfBody()
     auto *heading = new QHBoxLayout;
     heading->addWidget(text(QStringLiteral("Your collections"), 24, QFont::DemiBold), 1);
     QPushButton *create = button(QStringLiteral("New collection"), false);
-    create->setIcon(QIcon::fromTheme(QStringLiteral("list-add")));
+    create->setIcon(buttonSymbol(QStringLiteral("plus")));
     connect(create, &QPushButton::clicked, this, [this] {
         m_state.newCollection();
         changed();
@@ -510,7 +559,7 @@ QWidget *KnowledgeView::collectionPage(const LibraryCollection &collection)
         changed();
     });
     QPushButton *newSection = button(QStringLiteral("New section"), false);
-    newSection->setIcon(QIcon::fromTheme(QStringLiteral("list-add")));
+    newSection->setIcon(buttonSymbol(QStringLiteral("plus")));
     connect(newSection, &QPushButton::clicked, this, [this, id = collection.id] {
         m_state.newSection(id);
         changed();
@@ -571,7 +620,7 @@ QWidget *KnowledgeView::sectionCard(
     });
     headerLayout->addWidget(rename);
     QPushButton *add = button(QStringLiteral("Add entry"), false);
-    add->setIcon(QIcon::fromTheme(QStringLiteral("list-add")));
+    add->setIcon(buttonSymbol(QStringLiteral("plus")));
     connect(add, &QPushButton::clicked, this, [this, id = section.id] {
         m_state.add(id);
         changed();
@@ -639,7 +688,11 @@ QWidget *KnowledgeView::entryRows(const QList<KnowledgeItem> &items, bool sortab
 void KnowledgeView::addEntryRows(QWidget *rows, const QList<KnowledgeItem> &items, qsizetype from, bool sortable,
     const std::optional<QUuid> &parent, const QList<QUuid> &ids, bool enabled)
 {
-    auto *layout = static_cast<QVBoxLayout *>(rows->layout());
+    // Each batch is filled while hidden and shown once: a row shown on its own inside the
+    // shown page lays out every enclosing layout again, so rows added one by one to the page
+    // cost time in the square of their number.
+    auto *batch = new QWidget;
+    auto *layout = column(batch, 0);
     const qsizetype to = std::min(items.size(), from + (from == 0 ? firstRows : laterRows));
     for (qsizetype i = from; i < to; ++i) {
         const KnowledgeItem &item = items.at(i);
@@ -658,6 +711,9 @@ void KnowledgeView::addEntryRows(QWidget *rows, const QList<KnowledgeItem> &item
         reorderTarget(row, id, QStringLiteral("entry"), parent, ids, enabled);
         layout->addWidget(row);
     }
+    rows->layout()->addWidget(batch);
+    if (rows->isVisible())
+        batch->show();
     // Long lists (a search on a large library) arrive in batches on the following turns,
     // so a keystroke never waits for thousands of rows; a redraw deletes `rows` and with it
     // the pending batches.
@@ -757,7 +813,7 @@ QWidget *KnowledgeView::readerPage(const KnowledgeItem &item)
                           m_state.structure().path(item.sectionID)),
         1, Qt::AlignTop);
     QPushButton *edit = button(QStringLiteral("Edit"), false);
-    edit->setIcon(QIcon::fromTheme(QStringLiteral("document-edit")));
+    edit->setIcon(buttonSymbol(QStringLiteral("pencil")));
     connect(edit, &QPushButton::clicked, this, [this, id = item.id] {
         m_state.edit(id);
         changed();
@@ -820,12 +876,46 @@ void KnowledgeView::refreshEditor()
         m_editorStructure = structure;
         fillMoveTo(structure);
         fillSectionMenu(structure);
-        return;
     }
-    const std::optional<QUuid> section = editing().sectionID;
-    const int index = section ? m_moveTo->findData(uuidUpper(*section)) : 0;
-    if (index != m_moveTo->currentIndex())
-        m_moveTo->setCurrentIndex(index);
+    followEntry();
+}
+
+void KnowledgeView::followEntry()
+{
+    using Field = KnowledgeEditorRefresh::Field;
+    const KnowledgeItem entry = editing();
+    const QScopedValueRollback following(m_followingEntry, true);
+    for (const Field field : KnowledgeEditorRefresh::changedFields(m_editorShown, entry)) {
+        switch (field) {
+        case Field::title:
+            followText(m_editorTitle, entry.title);
+            break;
+        case Field::section:
+            m_moveTo->setCurrentIndex(entry.sectionID ? m_moveTo->findData(uuidUpper(*entry.sectionID)) : 0);
+            break;
+        case Field::materialType:
+            m_materialType->setCurrentIndex(m_materialType->findData(KnowledgeEntryFields::materialType(entry)));
+            m_resumeNote->setVisible(KnowledgeEntryFields::isResume(entry));
+            m_liveBox->setVisible(!KnowledgeEntryFields::isResume(entry));
+            break;
+        case Field::wording:
+            m_wording->setCurrentIndex(m_wording->findData(KnowledgeEntryFields::wording(entry)));
+            break;
+        case Field::tags:
+            followText(m_tags, KnowledgeEntryFields::tagsText(entry));
+            break;
+        case Field::questions:
+            followText(m_questions, KnowledgeEntryFields::questionsText(entry));
+            break;
+        case Field::body:
+            followText(m_notes, entry.body);
+            break;
+        case Field::live:
+            m_liveBox->setChecked(entry.selected);
+            break;
+        }
+    }
+    m_editorShown = entry;
 }
 
 void KnowledgeView::fillMoveTo(const LibraryStructure &structure)
@@ -871,16 +961,19 @@ KnowledgeItem KnowledgeView::editing() const
 
 void KnowledgeView::writeEditing(const std::function<void(KnowledgeItem &)> &change)
 {
-    if (!m_editorItem)
+    if (!m_editorItem || m_followingEntry)
         return;
     KnowledgeItem item = editing();
     change(item);
+    // The field shows the change already: its echo from the list is nothing to follow.
+    change(m_editorShown);
     m_state.write(item);
 }
 
 QWidget *KnowledgeView::editorPage(const KnowledgeItem &item)
 {
     m_editorItem = item;
+    m_editorShown = item;
 
     QVBoxLayout *layout = nullptr;
     QWidget *widget = stack(entrySpacing, &layout);
@@ -907,6 +1000,7 @@ void KnowledgeView::addEditorTitle(QVBoxLayout *layout, const KnowledgeItem &ite
     titleBlock->setSpacing(7);
     titleBlock->addWidget(fieldLabel(QStringLiteral("Title")));
     auto *title = new QLineEdit(item.title);
+    m_editorTitle = title;
     title->setPlaceholderText(QStringLiteral("Title"));
     title->setAccessibleName(QStringLiteral("Title"));
     WorkspaceFieldStyle::apply(title);
@@ -926,8 +1020,10 @@ void KnowledgeView::addEditorLocation(QVBoxLayout *layout)
     m_moveTo->setAccessibleName(QStringLiteral("Move to"));
     connect(m_moveTo, &QComboBox::activated, this, [this, moveTo = m_moveTo](int index) {
         const std::optional<QUuid> section = parseUuid(moveTo->itemData(index).toString());
-        if (m_editorItem)
-            m_state.moveTo(m_editorItem->id, section);
+        if (!m_editorItem)
+            return;
+        m_editorShown.sectionID = section;
+        m_state.moveTo(m_editorItem->id, section);
     });
     location->addLayout(labelled(QStringLiteral("Move to"), m_moveTo));
     auto *folders = new QHBoxLayout;
@@ -954,19 +1050,19 @@ void KnowledgeView::addEditorPickers(QVBoxLayout *layout, const KnowledgeItem &i
 {
     QComboBox *material = picker(QStringLiteral("Material type"), KnowledgeEntryFields::materialTypes(),
         KnowledgeEntryFields::materialType(item));
+    m_materialType = material;
     connect(material, &QComboBox::activated, this, [this, material](int index) {
         const QString value = material->itemData(index).toString();
         writeEditing([&](KnowledgeItem &entry) { KnowledgeEntryFields::setMaterialType(entry, value); });
         const bool resume = KnowledgeEntryFields::isResume(editing());
-        if (m_resumeNote)
-            m_resumeNote->setVisible(resume);
-        if (m_liveBox)
-            m_liveBox->setVisible(!resume);
+        m_resumeNote->setVisible(resume);
+        m_liveBox->setVisible(!resume);
     });
     layout->addLayout(labelled(QStringLiteral("Material type"), material));
 
     QComboBox *wording
         = picker(QStringLiteral("Wording"), KnowledgeEntryFields::wordings(), KnowledgeEntryFields::wording(item));
+    m_wording = wording;
     connect(wording, &QComboBox::activated, this, [this, wording](int index) {
         const QString value = wording->itemData(index).toString();
         writeEditing([&](KnowledgeItem &entry) { entry.voicePreference = value; });
@@ -977,6 +1073,7 @@ void KnowledgeView::addEditorPickers(QVBoxLayout *layout, const KnowledgeItem &i
 void KnowledgeView::addEditorTags(QVBoxLayout *layout, const KnowledgeItem &item)
 {
     auto *tags = new QLineEdit(KnowledgeEntryFields::tagsText(item));
+    m_tags = tags;
     tags->setPlaceholderText(QStringLiteral("Tags, separated by commas"));
     tags->setAccessibleName(QStringLiteral("Tags, separated by commas"));
     WorkspaceFieldStyle::apply(tags);
@@ -995,6 +1092,7 @@ void KnowledgeView::addEditorQuestions(QVBoxLayout *layout, const KnowledgeItem 
     questionsBlock->setSpacing(7);
     questionsBlock->addWidget(fieldLabel(QStringLiteral("Related questions · One per line")));
     QPlainTextEdit *questions = textEditor(KnowledgeEntryFields::questionsText(item), 14, 8);
+    m_questions = questions;
     questions->setAccessibleName(QStringLiteral("Related questions"));
     questions->setFixedHeight(90);
     connect(questions, &QPlainTextEdit::textChanged, this, [this, questions] {
@@ -1012,6 +1110,7 @@ void KnowledgeView::addEditorNotes(QVBoxLayout *layout, const KnowledgeItem &ite
     notesBlock->setSpacing(7);
     notesBlock->addWidget(fieldLabel(QStringLiteral("Your notes")));
     QPlainTextEdit *body = textEditor(item.body, 15, 12);
+    m_notes = body;
     body->setAccessibleName(QStringLiteral("Your notes"));
     body->setMinimumHeight(320);
     connect(body, &QPlainTextEdit::textChanged, this, [this, body] {

@@ -10,9 +10,11 @@
 #include <memory>
 #include <optional>
 
+class QCheckBox;
 class QComboBox;
 class QLineEdit;
 class QMenu;
+class QPlainTextEdit;
 class QPushButton;
 class QToolButton;
 class QVBoxLayout;
@@ -107,6 +109,8 @@ private:
     // Brings the open editor up to date with the browser's state without rebuilding it,
     // so the field being typed in keeps its text and focus.
     void refreshEditor();
+    // Shows afresh the fields whose value the entry no longer has.
+    void followEntry();
     void fillMoveTo(const LibraryStructure &structure);
     void fillSectionMenu(const LibraryStructure &structure);
     QWidget *entryRows(const QList<KnowledgeItem> &items, bool sortable, const std::optional<QUuid> &parent);
@@ -139,13 +143,24 @@ private:
     QWidget *m_body = nullptr;
     // What the open editor was built for; it is not rebuilt while the user types.
     std::optional<KnowledgeItem> m_editorItem;
+    // The entry as the editor's fields show it: the user's edits go in as they are made,
+    // changes from elsewhere once the fields follow them.
+    KnowledgeItem m_editorShown;
+    // The fields are being set to the entry; what they report is no edit of the user's.
+    bool m_followingEntry = false;
     // The structure the editor's picker and section menu show.
     LibraryStructure m_editorStructure;
     QPushButton *m_editorBack = nullptr;
+    QLineEdit *m_editorTitle = nullptr;
     QComboBox *m_moveTo = nullptr;
     QMenu *m_sectionMenu = nullptr;
+    QComboBox *m_materialType = nullptr;
+    QComboBox *m_wording = nullptr;
+    QLineEdit *m_tags = nullptr;
+    QPlainTextEdit *m_questions = nullptr;
+    QPlainTextEdit *m_notes = nullptr;
     QWidget *m_resumeNote = nullptr;
-    QWidget *m_liveBox = nullptr;
+    QCheckBox *m_liveBox = nullptr;
 
     QPointer<LibraryFolderSheet> m_folderSheet;
     QPointer<ResumeImportView> m_resumeSheet;

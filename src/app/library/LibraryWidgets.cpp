@@ -5,6 +5,7 @@
 #include "app/kit/WorkspaceLinkStyle.h"
 #include "app/kit/WorkspaceStyle.h"
 #include "app/kit/WorkspaceText.h"
+#include "app/look/SymbolIcon.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -29,6 +30,11 @@ QPushButton *button(const QString &title, bool primary)
     button->setAutoDefault(false);
     button->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     return button;
+}
+
+QIcon buttonSymbol(const QString &name, bool primary)
+{
+    return QIcon(tintedSymbol(name, 16, primary ? WorkspaceStyle::white() : WorkspaceStyle::accent()));
 }
 
 QWidget *divider()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QFont>
+#include <QIcon>
 #include <QString>
 
 class QLabel;
@@ -19,6 +20,9 @@ namespace LibraryWidgets {
 [[nodiscard]] QPushButton *linkButton(const QString &title);
 // A workspace-style button, primary or secondary, sized to its label.
 [[nodiscard]] QPushButton *button(const QString &title, bool primary);
+// A bundled symbol in the colour of a button's label: white on a primary button, the brand
+// colour on a secondary or link button.
+[[nodiscard]] QIcon buttonSymbol(const QString &name, bool primary = false);
 // A hairline in the workspace line colour.
 [[nodiscard]] QWidget *divider();
 [[nodiscard]] WorkspaceText *text(const QString &value, int size, QFont::Weight weight = QFont::Normal);

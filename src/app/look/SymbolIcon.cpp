@@ -2,7 +2,6 @@
 
 #include "app/look/Brand.h"
 
-#include <QApplication>
 #include <QFile>
 #include <QPainter>
 
@@ -13,12 +12,6 @@ QIcon bundledSymbol(const QString &name)
     Brand::loadResources();
     const QString path = QStringLiteral(":/brivane/icons/") + name + QStringLiteral(".svg");
     return QFile::exists(path) ? QIcon(path) : QIcon();
-}
-
-QIcon symbolIcon(const QString &name, QStyle::StandardPixmap fallback)
-{
-    const QIcon bundled = bundledSymbol(name);
-    return bundled.isNull() ? QApplication::style()->standardIcon(fallback) : bundled;
 }
 
 QPixmap tintedSymbol(const QString &name, int size, const QColor &colour, qreal ratio)

@@ -4,15 +4,11 @@
 #include <QIcon>
 #include <QPixmap>
 #include <QString>
-#include <QStyle>
 
 namespace brivane {
 
-// The bundled icon of a symbol name (":/brivane/icons/<name>.svg"); while the set lacks
-// it, the given standard icon of the style stands in.
-[[nodiscard]] QIcon symbolIcon(const QString &name, QStyle::StandardPixmap fallback);
-// The bundled icon of a symbol name; a null icon when the set lacks it. Icons never come
-// from the desktop's theme.
+// The bundled icon of a symbol name (":/brivane/icons/<name>.svg"); a null icon when the
+// set lacks it. Icons never come from the desktop's theme or the style.
 [[nodiscard]] QIcon bundledSymbol(const QString &name);
 // The bundled symbol drawn in one colour, `size` device-independent pixels square at the
 // pixel ratio given; a null pixmap when the set lacks it.

@@ -72,9 +72,9 @@ void limitLines(QLabel *label, int lines)
     label->setMaximumHeight(lines * QFontMetrics(label->font()).lineSpacing());
 }
 
-QPixmap symbolPixmap(const QString &symbol, QStyle::StandardPixmap fallback, int size)
+QPixmap symbolPixmap(const QString &symbol, int size)
 {
-    return symbolIcon(symbol, fallback).pixmap(size, size);
+    return bundledSymbol(symbol).pixmap(size, size);
 }
 
 // The 6 × 6 point status dot.
@@ -326,7 +326,7 @@ void InterviewPanelView::buildDragArea()
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(9);
     auto *grip = new QLabel(m_dragArea);
-    grip->setPixmap(symbolPixmap(QStringLiteral("line.3.horizontal"), QStyle::SP_ToolBarHorizontalExtensionButton, 14));
+    grip->setPixmap(symbolPixmap(QStringLiteral("line.3.horizontal"), 14));
     makeSecondary(grip);
     row->addWidget(grip);
     row->addWidget(new BrandMark(19, m_dragArea));
@@ -388,7 +388,7 @@ void InterviewPanelView::buildBanner()
     auto *row = new QHBoxLayout(m_banner);
     row->setContentsMargins(10, 10, 10, 10);
     auto *icon = new QLabel(m_banner);
-    icon->setPixmap(symbolPixmap(QStringLiteral("lock.shield"), QStyle::SP_MessageBoxWarning, 14));
+    icon->setPixmap(symbolPixmap(QStringLiteral("lock.shield"), 14));
     row->addWidget(icon);
     row->addWidget(
         plainLabel(QStringLiteral("System audio blocked · screen recording access is unavailable"), m_banner));
@@ -413,7 +413,7 @@ void InterviewPanelView::buildErrorRow()
     auto *row = new QHBoxLayout(m_errorRow);
     row->setContentsMargins(10, 10, 10, 10);
     auto *icon = new QLabel(m_errorRow);
-    icon->setPixmap(symbolPixmap(QStringLiteral("exclamationmark.circle"), QStyle::SP_MessageBoxWarning, 14));
+    icon->setPixmap(symbolPixmap(QStringLiteral("exclamationmark.circle"), 14));
     row->addWidget(icon, 0, Qt::AlignTop);
     m_errorText = plainLabel(QString(), m_errorRow);
     m_errorText->setWordWrap(true);
@@ -421,7 +421,7 @@ void InterviewPanelView::buildErrorRow()
     row->addWidget(m_errorText, 1, Qt::AlignTop);
     m_dismissError = new QToolButton(m_errorRow);
     m_dismissError->setAutoRaise(true);
-    m_dismissError->setIcon(symbolIcon(QStringLiteral("xmark"), QStyle::SP_TitleBarCloseButton));
+    m_dismissError->setIcon(bundledSymbol(QStringLiteral("xmark")));
     m_dismissError->setToolTip(QStringLiteral("Dismiss"));
     m_dismissError->setAccessibleName(QStringLiteral("Dismiss error"));
     row->addWidget(m_dismissError, 0, Qt::AlignTop);

@@ -40,7 +40,7 @@ StreamColumn::StreamColumn(const QString &title, const QString &symbol, QWidget 
     row->setContentsMargins(16, 12, 16, 12);
     row->setSpacing(6);
     auto *icon = new QLabel(header);
-    icon->setPixmap(symbolIcon(symbol, QStyle::SP_FileDialogDetailedView).pixmap(14, 14));
+    icon->setPixmap(bundledSymbol(symbol).pixmap(14, 14));
     icon->setAccessibleName(title);
     row->addWidget(icon);
     m_title = new QLabel(title, header);

@@ -8,12 +8,14 @@
 #include "app/insights/PythonTestSheet.h"
 #include "app/kit/WorkspaceStyle.h"
 #include "app/look/DisclosureGroup.h"
+#include "app/look/InterviewGlass.h"
+#include "app/look/SymbolIcon.h"
 #include "platform/system/FakeUrlOpener.h"
 #include "support/QtPrinters.h"
 
 #include <QCheckBox>
-#include <QCoreApplication>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -65,6 +67,15 @@ TEST(InsightViews, ColumnButtonsFollowTheSession)
     EXPECT_TRUE(column.requestButton()->isEnabled());
     EXPECT_TRUE(column.pythonButton()->isEnabled());
     EXPECT_FALSE(column.cancelButton()->isVisible());
+    // Both icons are bundled symbols in the glass's ink, never the style's.
+    const std::pair<QAbstractButton *, QString> symbols[] {
+        {column.requestButton(), u"play.fill"_qs}, {column.pythonButton(), u"terminal"_qs}};
+    for (const auto &[button, symbol] : symbols) {
+        const QImage shown = button->icon().pixmap(16, 16).toImage();
+        EXPECT_FALSE(shown.isNull()) << symbol.toStdString();
+        EXPECT_TRUE(shown == QIcon(tintedSymbol(symbol, 16, InterviewGlass::ink())).pixmap(16, 16).toImage())
+            << symbol.toStdString();
+    }
     EXPECT_EQ(column.statusLabel()->text(), QStringLiteral("Ready when you need a deeper look."));
     EXPECT_TRUE(column.cards().isEmpty());
     EXPECT_FALSE(column.draftBlock()->isVisible());
@@ -136,8 +147,9 @@ TEST(InsightViews, CardShowsOutsideTextAsTextAndLinksOnlySafeSources)
     InsightEntry value = entry(QStringLiteral("<b>Title</b>"));
     value.bullets = {QStringLiteral("cites [s1]"), QStringLiteral("cites [s2]")};
     value.sources.append({QStringLiteral("s2"), QStringLiteral("S2"), QStringLiteral("http://b.example/"), {}, {}});
-    value.sections = QList<AnswerSection>{{QStringLiteral("Code"), QStringLiteral("Not code"), QStringLiteral("x [s1]")},
-        {QStringLiteral("code"), QStringLiteral("Code"), QStringLiteral("```python\nprint(1)\n```")}};
+    value.sections
+        = QList<AnswerSection> {{QStringLiteral("Code"), QStringLiteral("Not code"), QStringLiteral("x [s1]")},
+            {QStringLiteral("code"), QStringLiteral("Code"), QStringLiteral("```python\nprint(1)\n```")}};
     auto opener = std::make_shared<FakeUrlOpener>();
     InsightCard card(value, 14, opener);
 
@@ -148,7 +160,7 @@ TEST(InsightViews, CardShowsOutsideTextAsTextAndLinksOnlySafeSources)
 
     auto *body = card.findChild<InsightTextView *>(QStringLiteral("body"));
     ASSERT_NE(body, nullptr);
-    EXPECT_EQ(anchors(body->document()), QStringList{QStringLiteral("https://a.example/x")});
+    EXPECT_EQ(anchors(body->document()), QStringList {QStringLiteral("https://a.example/x")});
     // No HTML is read from the body.
     EXPECT_TRUE(body->document()->toPlainText().contains(QStringLiteral("<b>bold</b>")));
 
@@ -180,8 +192,8 @@ TEST(InsightViews, PythonEvidence)
     execution.codeHash = QStringLiteral("0123456789abcdef0123");
     execution.code = QStringLiteral("print(1)");
     execution.limitation = QStringLiteral("<b>limited</b>");
-    execution.calls.append({QStringLiteral("c1"), QStringLiteral("completed"), QStringLiteral("print(1)"), QString(),
-        true, true});
+    execution.calls.append(
+        {QStringLiteral("c1"), QStringLiteral("completed"), QStringLiteral("print(1)"), QString(), true, true});
     PythonEvidenceView view(execution);
     QStringList texts;
     for (QLabel *label : view.findChildren<QLabel *>()) {
@@ -198,8 +210,9 @@ TEST(InsightViews, PythonEvidence)
         EXPECT_FALSE(group->isExpanded());
         groups.append(group->title());
     }
-    EXPECT_EQ(groups, (QStringList{QStringLiteral("Code snapshot \u00b7 0123456789ab"),
-                          QStringLiteral("Executed script & output \u00b7 completed")}));
+    EXPECT_EQ(groups,
+        (QStringList {QStringLiteral("Code snapshot \u00b7 0123456789ab"),
+            QStringLiteral("Executed script & output \u00b7 completed")}));
 }
 
 // A run whose tests failed: the failure output is shown as text and nothing claims the
@@ -240,7 +253,7 @@ TEST(InsightViews, ControlsWriteSettings)
     QStringList options;
     for (int i = 0; i < controls.modePicker()->count(); ++i)
         options.append(controls.modePicker()->itemText(i));
-    EXPECT_EQ(options, (QStringList{QStringLiteral("Off"), QStringLiteral("Auto"), QStringLiteral("On demand")}));
+    EXPECT_EQ(options, (QStringList {QStringLiteral("Off"), QStringLiteral("Auto"), QStringLiteral("On demand")}));
 
     controls.modePicker()->setCurrentIndex(2);
     Q_EMIT controls.modePicker()->activated(2);
@@ -281,7 +294,7 @@ TEST(InsightViews, PythonSheetPrefillsAndRuns)
     sheet->runButton()->click();
     ASSERT_EQ(model.pythonRuns.size(), 1);
     EXPECT_EQ(model.pythonRuns.first(),
-        (QStringList{QStringLiteral("print(1)\n"), QStringLiteral("assert True"), QString()}));
+        (QStringList {QStringLiteral("print(1)\n"), QStringLiteral("assert True"), QString()}));
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_EQ(column.pythonSheet(), nullptr);
 }
@@ -310,9 +323,10 @@ TEST(InsightViews, ReportViewEmptyAndRuns)
     };
     SessionAnalysis onlyInsights;
     onlyInsights.insights.append(entry(QStringLiteral("x")));
-    for (const std::optional<SessionAnalysis> &analysis : {std::optional<SessionAnalysis>(), std::optional(onlyInsights)}) {
+    for (const std::optional<SessionAnalysis> &analysis :
+        {std::optional<SessionAnalysis>(), std::optional(onlyInsights)}) {
         InsightReportView view(analysis, std::make_shared<FakeUrlOpener>());
-        EXPECT_EQ(texts(view), QStringList{QStringLiteral("No deeper analysis was used in this session.")});
+        EXPECT_EQ(texts(view), QStringList {QStringLiteral("No deeper analysis was used in this session.")});
     }
 
     InsightEntry card = entry(QStringLiteral("Matched card"));

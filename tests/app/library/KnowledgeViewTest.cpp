@@ -7,6 +7,7 @@
 #include "app/library/LibraryFolderSheet.h"
 #include "app/library/LibraryReorderHandle.h"
 #include "app/library/LibraryReorderTarget.h"
+#include "app/library/LibraryWidgets.h"
 #include "app/library/ResumeImportView.h"
 #include "app/preparation/PreparationStore.h"
 #include "app/session/SessionModel.h"
@@ -36,6 +37,10 @@ using namespace brivane::test;
 namespace {
 
 using Page = KnowledgeBrowserState::Page;
+
+// How long a test waits for a state: far above normal timing, so a loaded machine makes a
+// test slower, never failed.
+constexpr std::chrono::seconds patience {60};
 
 // A signed-in library over the fake backend: a "Behavioral" collection (the built-in inbox
 // collection) with the built-in unsorted section and a "Leadership" section, a "Projects" collection, two entries in
@@ -103,8 +108,7 @@ protected:
     void settleCloud()
     {
         processEventsFor(std::chrono::milliseconds(5));
-        ASSERT_TRUE(
-            waitUntil([this] { return !cloud->syncing() && !cloud->restoringSession(); }, std::chrono::seconds(20)));
+        ASSERT_TRUE(waitUntil([this] { return !cloud->syncing() && !cloud->restoringSession(); }, patience));
     }
 
     KnowledgeView &makeView()
@@ -119,6 +123,15 @@ protected:
         QObject::connect(view.get(), &KnowledgeView::selectedChanged, view.get(),
             [this](const std::optional<QUuid> &id) { selections.append(id); });
         return *view;
+    }
+
+    // The editor of entry n, opened from its reader.
+    void openEditor(int n)
+    {
+        makeView();
+        view->setSelected(numbered(n));
+        click(u"Edit"_qs);
+        ASSERT_EQ(view->page(), Page::editor);
     }
 
     // The texts the user sees: labels, buttons and workspace texts that are visible.
@@ -170,6 +183,17 @@ protected:
         FAIL() << "no row " << title.toStdString();
     }
 
+    // The button shows the bundled symbol in the colour of its label.
+    void expectSymbol(const QString &label, const QString &symbol, bool primary = false) const
+    {
+        QAbstractButton *button = find(label);
+        ASSERT_NE(button, nullptr) << label.toStdString();
+        const QImage shown = button->icon().pixmap(16, 16).toImage();
+        EXPECT_FALSE(shown.isNull()) << label.toStdString();
+        EXPECT_TRUE(shown == LibraryWidgets::buttonSymbol(symbol, primary).pixmap(16, 16).toImage())
+            << label.toStdString();
+    }
+
     void click(const QString &text)
     {
         QAbstractButton *button = find(text);
@@ -205,6 +229,27 @@ protected:
                 return item;
         }
         return std::nullopt;
+    }
+
+    // Changes an entry through the session's knowledge, as the resume hook or another window does.
+    void changeEntry(int n, const std::function<void(KnowledgeItem &)> &change)
+    {
+        QList<KnowledgeItem> knowledge = model->knowledge();
+        for (KnowledgeItem &item : knowledge) {
+            if (item.id == numbered(n))
+                change(item);
+        }
+        model->setKnowledge(knowledge);
+    }
+
+    // Another device stores its version of an entry; the next sync brings it here.
+    void editElsewhere(int n, const std::function<void(CloudKnowledge &)> &change)
+    {
+        CloudKnowledge remote = replicaRecord(n);
+        change(remote);
+        ASSERT_TRUE(run(api->saveKnowledge(remote, backend.issueAccessToken(alice), alice)));
+        cloud->requestSync();
+        settleCloud();
     }
 
     CloudKnowledge replicaRecord(int n) const
@@ -250,6 +295,8 @@ TEST_F(KnowledgeViewTest, BookshelfCollectionAndRowsFollowTheReplica)
     EXPECT_TRUE(shows(u"Unsorted · Leadership"_qs));
     EXPECT_FALSE(shows(u"Inbox"_qs));
     EXPECT_TRUE(shows(u"Import text / Markdown…"_qs));
+    expectSymbol(u"Add knowledge"_qs, u"plus"_qs, true);
+    expectSymbol(u"New collection"_qs, u"plus"_qs);
 
     openCard(u"Behavioral"_qs);
     EXPECT_EQ(view->page(), Page::collection);
@@ -258,6 +305,8 @@ TEST_F(KnowledgeViewTest, BookshelfCollectionAndRowsFollowTheReplica)
     EXPECT_TRUE(shows(u"01"_qs));
     EXPECT_TRUE(shows(u"02"_qs));
     EXPECT_TRUE(shows(u"SECTION · 2 ENTRIES"_qs));
+    expectSymbol(u"New section"_qs, u"plus"_qs);
+    expectSymbol(u"Add entry"_qs, u"plus"_qs);
     // Leadership lists its entries in the structure's entry order.
     QStringList rows;
     for (KnowledgeEntryRow *row : view->findChildren<KnowledgeEntryRow *>()) {
@@ -272,12 +321,14 @@ TEST_F(KnowledgeViewTest, BookshelfCollectionAndRowsFollowTheReplica)
     EXPECT_EQ(view->page(), Page::bookshelf);
     openCard(u"Behavioral"_qs);
     EXPECT_TRUE(shows(u"Answer 2"_qs)) << "the row stays expanded";
+    expectSymbol(u"Open details"_qs, u"arrow.right"_qs);
     click(u"Open details"_qs);
     EXPECT_EQ(view->page(), Page::reader);
     EXPECT_EQ(selections, (QList<std::optional<QUuid>> {numbered(2)}));
     EXPECT_TRUE(shows(u"← Behavioral"_qs));
     EXPECT_TRUE(shows(u"Behavioral → Leadership"_qs));
     EXPECT_TRUE(shows(u"Included"_qs));
+    expectSymbol(u"Edit"_qs, u"pencil"_qs);
 }
 
 TEST_F(KnowledgeViewTest, SearchMatchesAcrossFieldsAndShowsNoHandles)
@@ -297,14 +348,22 @@ TEST_F(KnowledgeViewTest, SearchMatchesAcrossFieldsAndShowsNoHandles)
         many.append(item(n, u"Bulk %1"_qs.arg(n)));
     model->setKnowledge(many);
     view->searchField()->setText(u"bulk"_qs);
-    const auto visibleRows = [this] {
-        qsizetype count = 0;
-        for (KnowledgeEntryRow *row : view->findChildren<KnowledgeEntryRow *>())
-            count += row->isVisible() ? 1 : 0;
-        return count;
+    const auto visibleTitles = [this] {
+        QStringList titles;
+        for (KnowledgeEntryRow *row : view->findChildren<KnowledgeEntryRow *>()) {
+            if (row->isVisible())
+                titles.append(row->disclosure()->title());
+        }
+        return titles;
     };
-    EXPECT_LT(visibleRows(), 300);
-    EXPECT_TRUE(waitUntil([&] { return visibleRows() == 300; }));
+    const qsizetype first = visibleTitles().size();
+    EXPECT_GT(first, 0) << "the first screenful shows with the keystroke";
+    EXPECT_LT(first, 300);
+    ASSERT_TRUE(waitUntil([&] { return visibleTitles().size() >= 300; }, patience));
+    QStringList expected;
+    for (int n = 100; n < 400; ++n)
+        expected.append(u"Bulk %1"_qs.arg(n));
+    EXPECT_EQ(visibleTitles(), expected) << "every row once, in the list's order";
 
     view->searchField()->setText(u"zebra"_qs);
     EXPECT_TRUE(shows(u"No matching entries."_qs));
@@ -390,7 +449,7 @@ TEST_F(KnowledgeViewTest, ImportsTextAndOpensTheResumeSheet)
     chooser.answers = {path};
     click(u"Import text / Markdown…"_qs);
     // The file is read on a worker.
-    ASSERT_TRUE(QTest::qWaitFor([this] { return model->knowledge().constLast().title == u"Team notes"_qs; }));
+    ASSERT_TRUE(waitUntil([this] { return model->knowledge().constLast().title == u"Team notes"_qs; }, patience));
     EXPECT_EQ(model->knowledge().constLast().body, u"Mentored two leads."_qs);
     EXPECT_EQ(view->page(), Page::bookshelf);
     EXPECT_TRUE(selections.isEmpty());
@@ -467,13 +526,13 @@ TEST_F(KnowledgeViewTest, ReorderSavesThroughTheAccountAndAFailureShowsItsMessag
     shelf.at(0)->moveDownAction()->trigger();
     EXPECT_TRUE(shows(u"Saving order…"_qs));
     EXPECT_FALSE(handles().at(0)->active()) << "no second save while one runs";
-    ASSERT_TRUE(waitUntil([this] { return !view->state().reordering(); }));
+    ASSERT_TRUE(waitUntil([this] { return !view->state().reordering(); }, patience));
     EXPECT_TRUE(shows(u"Order saved."_qs));
     EXPECT_EQ(cloud->replica().libraryStructure->collections.at(0).id, projects);
 
     server.enqueue("POST", u"/rest/v1/rpc/reorder_private_library"_qs, FakeHttpReply::json(409, QJsonObject()));
     handles().at(0)->moveDownAction()->trigger();
-    ASSERT_TRUE(waitUntil([this] { return !view->state().reordering(); }));
+    ASSERT_TRUE(waitUntil([this] { return !view->state().reordering(); }, patience));
     EXPECT_TRUE(shows(u"Order was not saved. Sync your library and try again."_qs));
     EXPECT_EQ(cloud->replica().libraryStructure->collections.at(0).id, projects);
     settleCloud();
@@ -503,7 +562,7 @@ TEST_F(KnowledgeViewTest, ReorderSavesThroughTheAccountAndAFailureShowsItsMessag
     ASSERT_NE(sectionTarget, nullptr);
     EXPECT_TRUE(
         sectionTarget->drop({u"brivane-order|section|"_qs + uuidUpper(behavioral) + u"|"_qs + uuidLower(leadership)}));
-    ASSERT_TRUE(waitUntil([this] { return !view->state().reordering(); }));
+    ASSERT_TRUE(waitUntil([this] { return !view->state().reordering(); }, patience));
     EXPECT_TRUE(shows(u"Order saved."_qs));
     EXPECT_EQ(cloud->replica().libraryStructure->sections.at(0).id, leadership);
     EXPECT_TRUE(shows(u"Leadership"_qs));
@@ -523,14 +582,14 @@ TEST_F(KnowledgeViewTest, FolderSheetCreatesAndReportsFailures)
     sheet->nameField()->setText(u"  Career  "_qs);
     sheet->saveButton()->click();
     EXPECT_EQ(sheet->saveButton()->text(), u"Saving…"_qs);
-    ASSERT_TRUE(waitUntil([&] { return !sheet->saving(); }));
+    ASSERT_TRUE(waitUntil([&] { return !sheet->saving(); }, patience));
     EXPECT_EQ(sheet->errorLabel()->text(),
         u"Could not save this folder. Check your connection and use a unique name, then sync and retry."_qs);
     EXPECT_TRUE(sheet->saveButton()->isEnabled());
     EXPECT_EQ(sheet->nameField()->text(), u"  Career  "_qs);
 
     sheet->saveButton()->click();
-    ASSERT_TRUE(waitUntil([this] { return !view->folderSheet(); }));
+    ASSERT_TRUE(waitUntil([this] { return !view->folderSheet(); }, patience));
     EXPECT_EQ(view->page(), Page::collection);
     EXPECT_TRUE(shows(u"Career"_qs));
     EXPECT_EQ(cloud->replica().libraryStructure->collections.size(), 3);
@@ -622,7 +681,7 @@ TEST_F(KnowledgeViewTest, ASectionMadeFromTheEditorShowsInTheEditor)
     ASSERT_NE(sheet, nullptr);
     sheet->nameField()->setText(u"Stories"_qs);
     sheet->saveButton()->click();
-    ASSERT_TRUE(waitUntil([this] { return !view->folderSheet(); }));
+    ASSERT_TRUE(waitUntil([this] { return !view->folderSheet(); }, patience));
 
     std::optional<QUuid> stories;
     for (const LibrarySection &section : cloud->replica().libraryStructure->sections) {
@@ -653,7 +712,7 @@ TEST_F(KnowledgeViewTest, AResumeSavedWhileSignInIsRequiredIsDropped)
     ASSERT_NE(sheet, nullptr);
     chooser.answers = {path};
     sheet->chooseFile();
-    ASSERT_TRUE(waitUntil([sheet] { return !sheet->state().loading; }));
+    ASSERT_TRUE(waitUntil([sheet] { return !sheet->state().loading; }, patience));
 
     server.enqueue("POST", u"/rest/v1/rpc/private_library_structure"_qs,
         FakeHttpReply::json(401, QJsonObject {{u"message"_qs, u"JWT expired"_qs}}));
@@ -710,8 +769,8 @@ TEST_F(KnowledgeViewTest, LongAndAmpersandTitlesShowAsWrittenWithoutWideningTheP
     KnowledgeEntryDisclosure *longTitleButton = longRow->disclosure();
     EXPECT_EQ(longTitleButton->title(), longTitle);
     // The row takes the height its wrapped title needs once the layout has settled.
-    EXPECT_TRUE(QTest::qWaitFor(
-        [&] { return longTitleButton->height() == longTitleButton->heightAt(longTitleButton->width()); }));
+    EXPECT_TRUE(waitUntil(
+        [&] { return longTitleButton->height() == longTitleButton->heightAt(longTitleButton->width()); }, patience));
     EXPECT_GE(longTitleButton->height(), 2 * longTitleButton->fontMetrics().height());
     EXPECT_EQ(ampersandRow->disclosure()->title(), u"R&D budget"_qs);
     EXPECT_TRUE(ampersandRow->disclosure()->text().isEmpty()) << "no shortcut from the title";
@@ -723,6 +782,152 @@ TEST_F(KnowledgeViewTest, LongAndAmpersandTitlesShowAsWrittenWithoutWideningTheP
     for (QAction *action : find(u"+ Section"_qs)->findChild<QMenu *>()->actions())
         menu.append(action->iconText());
     EXPECT_EQ(menu, (QStringList {u"Behavioral"_qs, u"Projects"_qs, u"R&D"_qs}));
+}
+
+// The open entry changes elsewhere: the editor shows the new values at once, and the next
+// key goes into the new text, never into the old one written back over it.
+TEST_F(KnowledgeViewTest, TheEditorFollowsItsEntryChangedElsewhere)
+{
+    openEditor(1);
+    auto *title = find<QLineEdit>(u"Title"_qs);
+    auto *notes = find<QPlainTextEdit>(u"Your notes"_qs);
+    ASSERT_NE(title, nullptr);
+    ASSERT_NE(notes, nullptr);
+    notes->setFocus();
+    notes->moveCursor(QTextCursor::End);
+    // Showing a change writes nothing back: the list changes once per change made here.
+    int listChanges = 0;
+    QObject::connect(model.get(), &SessionModel::knowledgeChanged, view.get(), [&] { ++listChanges; });
+
+    changeEntry(1, [](KnowledgeItem &item) {
+        item.title = u"Led the payments migration"_qs;
+        item.body = u"Newer notes"_qs;
+    });
+    EXPECT_EQ(listChanges, 1);
+    EXPECT_EQ(title->text(), u"Led the payments migration"_qs);
+    EXPECT_EQ(notes->toPlainText(), u"Newer notes"_qs);
+    QTest::keyClicks(notes, u"!"_qs);
+    EXPECT_EQ(modelItem(1)->body, u"Newer notes!"_qs);
+    EXPECT_EQ(modelItem(1)->title, u"Led the payments migration"_qs);
+    EXPECT_EQ(replicaRecord(1).body, u"Newer notes!"_qs);
+    EXPECT_EQ(find<QPlainTextEdit>(u"Your notes"_qs), notes) << "the editor is not rebuilt";
+    EXPECT_EQ(view->focusWidget(), notes);
+
+    // Another device's edit of every other field arrives by sync while the caret sits in
+    // the middle of the notes: the caret stays at its place in the text.
+    QTextCursor caret = notes->textCursor();
+    caret.setPosition(5);
+    notes->setTextCursor(caret);
+    editElsewhere(1, [](CloudKnowledge &remote) {
+        remote.body = u"Even newer notes!"_qs;
+        remote.tags = QStringList {u"payments"_qs, u"migration"_qs};
+        remote.related_questions = QStringList {u"Why then?"_qs, u"What broke?"_qs};
+        remote.kind = u"resume"_qs;
+        remote.category = u"idea"_qs;
+        remote.voice_preference = u"outline"_qs;
+    });
+    ASSERT_EQ(modelItem(1)->body, u"Even newer notes!"_qs);
+    EXPECT_EQ(notes->toPlainText(), u"Even newer notes!"_qs);
+    EXPECT_EQ(find<QLineEdit>(u"Tags, separated by commas"_qs)->text(), u"payments, migration"_qs);
+    EXPECT_EQ(find<QPlainTextEdit>(u"Related questions"_qs)->toPlainText(), u"Why then?\nWhat broke?"_qs);
+    EXPECT_EQ(find<QComboBox>(u"Material type"_qs)->currentText(), u"Resume"_qs);
+    EXPECT_EQ(find<QComboBox>(u"Wording"_qs)->currentText(), u"Outline"_qs);
+    EXPECT_EQ(find<QCheckBox>(u"Use in live conversations"_qs), nullptr) << "a resume shows its note instead";
+    EXPECT_TRUE(shows(u"Choose one resume for each conversation in Prepare. Other resume versions will stay out of "
+                      "that conversation’s context."_qs));
+    QTest::keyClicks(notes, u"X"_qs);
+    EXPECT_EQ(modelItem(1)->body, u"Even newerX notes!"_qs);
+
+    // Moved elsewhere to another section and left out of live conversations.
+    listChanges = 0;
+    changeEntry(1, [&](KnowledgeItem &item) {
+        item.sectionID = unsorted;
+        item.kind = u"story"_qs;
+        item.selected = false;
+    });
+    EXPECT_EQ(listChanges, 1);
+    EXPECT_EQ(find<QComboBox>(u"Move to"_qs)->currentText(), u"Behavioral → Unsorted"_qs);
+    auto *live = find<QCheckBox>(u"Use in live conversations"_qs);
+    ASSERT_NE(live, nullptr);
+    EXPECT_FALSE(live->isChecked());
+}
+
+// What the user types changes the entry as well; the fields being typed in keep their text,
+// caret and undo history, and a sync that hands the entry back changes none of them.
+TEST_F(KnowledgeViewTest, TypingIsNotShownAfreshAsAChange)
+{
+    openEditor(1);
+    auto *title = find<QLineEdit>(u"Title"_qs);
+    auto *notes = find<QPlainTextEdit>(u"Your notes"_qs);
+    auto *tags = find<QLineEdit>(u"Tags, separated by commas"_qs);
+    auto *questions = find<QPlainTextEdit>(u"Related questions"_qs);
+    ASSERT_NE(title, nullptr);
+    ASSERT_NE(notes, nullptr);
+    ASSERT_NE(tags, nullptr);
+    ASSERT_NE(questions, nullptr);
+
+    title->setCursorPosition(3);
+    QTest::keyClicks(title, u" swiftly"_qs);
+    EXPECT_EQ(title->text(), u"Led swiftly a migration"_qs);
+    EXPECT_EQ(title->cursorPosition(), 11);
+    EXPECT_TRUE(title->isUndoAvailable());
+
+    QTextCursor caret = notes->textCursor();
+    caret.setPosition(9);
+    notes->setTextCursor(caret);
+    QTest::keyClicks(notes, u" Again"_qs);
+    EXPECT_EQ(notes->textCursor().position(), 15);
+    EXPECT_TRUE(notes->document()->isUndoAvailable());
+
+    QTest::keyClicks(tags, u" a , ,b"_qs);
+    EXPECT_EQ(tags->text(), u" a , ,b"_qs) << "shown as typed until the field is left";
+    QTest::keyClicks(questions, u"Why?"_qs);
+    QTest::keyClick(questions, Qt::Key_Return);
+    EXPECT_EQ(modelItem(1)->relatedQuestions, (QStringList {u"Why?"_qs, QString()}));
+
+    // The sync uploads the entry and hands back its copy, whose questions have no blank line.
+    cloud->requestSync();
+    settleCloud();
+    ASSERT_EQ(backendRow(1).value(u"title"_qs).toString(), u"Led swiftly a migration"_qs);
+    ASSERT_EQ(modelItem(1)->relatedQuestions, (QStringList {u"Why?"_qs}));
+    EXPECT_EQ(questions->toPlainText(), u"Why?\n"_qs);
+    QTest::keyClicks(questions, u"How?"_qs);
+    EXPECT_EQ(modelItem(1)->relatedQuestions, (QStringList {u"Why?"_qs, u"How?"_qs}));
+    EXPECT_EQ(title->cursorPosition(), 11);
+    EXPECT_TRUE(title->isUndoAvailable());
+    EXPECT_EQ(notes->textCursor().position(), 15);
+    EXPECT_TRUE(notes->document()->isUndoAvailable());
+    EXPECT_EQ(tags->text(), u" a , ,b"_qs);
+}
+
+// The open entry leaves the list (archived on another device): the waiting page shows and
+// nothing writes the entry back; when it returns, the editor shows it as it is then.
+TEST_F(KnowledgeViewTest, AnEntryDeletedElsewhereLeavesTheEditor)
+{
+    openEditor(1);
+    auto *notes = find<QPlainTextEdit>(u"Your notes"_qs);
+    ASSERT_NE(notes, nullptr);
+    const KnowledgeItem gone = *modelItem(1);
+
+    QList<KnowledgeItem> without = model->knowledge();
+    without.removeIf([](const KnowledgeItem &item) { return item.id == numbered(1); });
+    model->setKnowledge(without);
+    EXPECT_EQ(view->page(), Page::waiting);
+    EXPECT_TRUE(shows(u"Waiting for your material"_qs));
+    EXPECT_FALSE(notes->isVisible());
+    processEventsFor(std::chrono::milliseconds(5));
+    EXPECT_FALSE(modelItem(1)) << "nothing writes the entry back";
+    EXPECT_EQ(model->knowledge().size(), 2);
+
+    KnowledgeItem back = gone;
+    back.title = u"Restored on the web"_qs;
+    QList<KnowledgeItem> with = model->knowledge();
+    with.append(back);
+    model->setKnowledge(with);
+    EXPECT_EQ(view->page(), Page::editor);
+    auto *title = find<QLineEdit>(u"Title"_qs);
+    ASSERT_NE(title, nullptr);
+    EXPECT_EQ(title->text(), u"Restored on the web"_qs);
 }
 
 } // namespace
