@@ -1,6 +1,7 @@
 #include "app/prompting/ModelClient.h"
 
 #include "core/async/AwaitNamed.h"
+#include "core/async/PromptWorkers.h"
 #include "core/context/ContextBuilder.h"
 #include "core/foundation/Json.h"
 #include "core/modelservice/ModelCatalogue.h"
@@ -76,6 +77,22 @@ std::optional<ScreenImage> answerImage(const HintSnapshot &snapshot, const Inter
     return snapshot.screenImage;
 }
 
+// The personal turn's policy, and its context with the material retrieved for the newest
+// interviewer turn. Pure, for a worker thread.
+struct PersonalContext {
+    QuestionPolicy policy;
+    ContextEnvelope envelope;
+};
+
+PersonalContext personalContext(HintSnapshot snapshot)
+{
+    const SessionStrategy strategy = PreparationSelector::select(snapshot.settings, snapshot.knowledge, {});
+    const ContextEvent *latest = snapshot.latestInterviewerEvent();
+    const QString question = latest ? latest->text : QString();
+    snapshot.personal = PersonalRetriever::retrieve(snapshot.knowledge, question, strategy.policy, strategy, {});
+    return PersonalContext {strategy.policy, ModelClient::compose(snapshot, ContextWorkload::generate)};
+}
+
 } // namespace
 
 ModelClient::ModelClient(QObject *parent)
@@ -130,22 +147,19 @@ QCoro::Task<std::expected<Interpretation, ModelRequestError>> ModelClient::inter
 QCoro::Task<std::expected<BudgetedResult<PersonalTurn>, ModelRequestError>> ModelClient::personalTurn(
     HintSnapshot snapshot, QString accessToken, std::optional<QUuid> traceGroupID, CancelToken cancel)
 {
-    const SessionStrategy strategy = PreparationSelector::select(snapshot.settings, snapshot.knowledge, {});
-    const ContextEvent *latest = snapshot.latestInterviewerEvent();
-    const QString question = latest ? latest->text : QString();
-    snapshot.personal = PersonalRetriever::retrieve(snapshot.knowledge, question, strategy.policy, strategy, {});
-
     QPointer<ModelClient> self(this);
-    auto building = build(snapshot, ContextWorkload::generate);
-    ContextEnvelope envelope = co_await awaitNamed(building);
+    const Settings settings = snapshot.settings;
+    auto building = QtConcurrent::run(PromptWorkers::pool(),
+        [snapshot = std::move(snapshot)]() mutable { return personalContext(std::move(snapshot)); });
+    PersonalContext context = co_await building;
     if (!self)
         co_return std::unexpected(ModelRequestError(Cancelled {}));
-    const ModelChoice choice = snapshot.settings.quickChoice();
+    const ModelChoice choice = settings.quickChoice();
     BudgetedRequest request {
         .accessToken = std::move(accessToken),
         .model = choice.model,
-        .instructions = ModelInstructions::personalTurn(snapshot.settings.language, strategy.policy),
-        .envelope = std::move(envelope),
+        .instructions = ModelInstructions::personalTurn(settings.language, context.policy),
+        .envelope = std::move(context.envelope),
         .workload = ContextWorkload::generate,
         .name = hintName,
         .schema = ModelSchemas::personalTurn(),
@@ -272,8 +286,8 @@ QCoro::Task<std::expected<QString, ModelRequestError>> ModelClient::verify(
 
 QCoro::Task<ContextEnvelope> ModelClient::build(HintSnapshot snapshot, ContextWorkload workload)
 {
-    auto running
-        = QtConcurrent::run([snapshot = std::move(snapshot), workload] { return compose(snapshot, workload); });
+    auto running = QtConcurrent::run(
+        PromptWorkers::pool(), [snapshot = std::move(snapshot), workload] { return compose(snapshot, workload); });
     co_return co_await running;
 }
 

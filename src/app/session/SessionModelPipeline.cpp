@@ -11,6 +11,7 @@
 #include "app/insights/InsightCoordinator.h"
 #include "app/prompting/ModelClient.h"
 #include "app/session/PipelineRun.h"
+#include "core/async/PromptWorkers.h"
 #include "core/knowledge/SharedLookup.h"
 #include "core/knowledge/SharedQuery.h"
 #include "core/policy/InterviewPolicySpec.h"
@@ -388,7 +389,7 @@ QCoro::Task<std::optional<SessionModel::AnswerContext>> SessionModel::selectCont
             interpretation.question_relation);
     if (interpretation.question_relation == u"new")
         self->m_storyIDs.clear();
-    auto choosing = QtConcurrent::run(
+    auto choosing = QtConcurrent::run(PromptWorkers::pool(),
         [question = interpretation.question, jobText = snapshotSettings.role + u' ' + snapshotSettings.jobDescription,
             settings = self->conversationSettings(), knowledge = self->conversationKnowledge(),
             confirmed = self->m_confirmedPriorityIDs, runKnowledge = run->snapshot.knowledge, policy,

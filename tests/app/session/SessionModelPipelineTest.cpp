@@ -4,10 +4,12 @@
 
 #include "support/FakeModelService.h"
 #include "support/FakeSharedKnowledgeService.h"
+#include "support/HeldThreadPool.h"
 #include "support/QtPrinters.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QThreadPool>
 
 #include <functional>
 
@@ -182,6 +184,48 @@ TEST_F(SessionPipeline, ANewerRequestSupersedesTheRunInFlight)
     processEventsFor(std::chrono::milliseconds(500));
     EXPECT_EQ(m.prompts().size(), 1);
     EXPECT_TRUE(traced(m, u"Prompt pipeline"_qs, u"Cancelled"_qs));
+}
+
+// Reading a resume or stopping a recogniser may hold every thread of the global pool for a
+// long time; prompts and the insight context go on meanwhile.
+TEST_F(SessionPipeline, PromptsAndTheInsightContextDoNotWaitBehindBlockingJobs)
+{
+    for (const bool personal : {false, true}) {
+        SCOPED_TRACE(personal ? "personal turn" : "routing and answer");
+        const qsizetype routed = service.payloads(u"interview_event"_qs).size();
+        storeCredential(credentialFor(alice));
+        inputOperations = QList<LiveInputLoop::Operation> {};
+        SessionModel &m = makeModel();
+        settleAccount();
+        Settings settings = m.settings();
+        settings.interviewType = personal ? u"Behavioral"_qs : u"Mixed"_qs;
+        settings.setScreenCaptureEnabled(!personal);
+        m.setSettings(settings);
+        run(m.startLive(false));
+        SessionModelProbe::receive(
+            m, Transcript {u"seg-1"_qs, Speaker::interviewer, u"Why do you want to join us?"_qs, true, 1});
+        if (personal) {
+            QJsonObject turn = hintJson(u"Tie it to the team"_qs);
+            turn["interpretation"] = decisionJson();
+            service.enqueueAnswer(u"interview_hint"_qs, turn);
+        } else {
+            service.enqueueAnswer(u"interview_event"_qs, decisionJson());
+            service.enqueueAnswer(u"interview_hint"_qs, hintJson(u"Tie it to the team"_qs));
+        }
+        {
+            HeldThreadPool blocked(QThreadPool::globalInstance());
+            ASSERT_TRUE(blocked.holding());
+            m.requestHint(manualTrigger);
+            EXPECT_TRUE(waitUntil([&] { return m.prompts().size() == 1; }, std::chrono::seconds(20)));
+            const auto context = runTask(SessionModelProbe::insightSnapshot(m), std::chrono::seconds(20));
+            ASSERT_TRUE(context) << "the insight context did not come";
+            EXPECT_TRUE(*context);
+        }
+        ASSERT_TRUE(waitUntil([&] { return m.prompts().size() == 1 && !SessionModelProbe::running(m); }));
+        EXPECT_EQ(service.payloads(u"interview_event"_qs).size(), routed + (personal ? 0 : 1));
+        run(m.endSession());
+        model.reset();
+    }
 }
 
 TEST_F(SessionPipeline, AManualScreenReadSendsNoImageWhenImagesAreOff)
