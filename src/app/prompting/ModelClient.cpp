@@ -48,6 +48,12 @@ struct ConnectionStatus {
     }
 };
 
+// A caller that no longer wants its answer; none given means always current.
+bool stale(const std::function<bool()> &isCurrent)
+{
+    return isCurrent && !isCurrent();
+}
+
 // --- Context ------------------------------------------------------------------------
 
 ContextSection pinned(QString id, QString text)
@@ -105,13 +111,13 @@ ModelClient::ModelClient(BudgetedResponsesClient::Options options, QObject *pare
     , m_transport(new BudgetedResponsesClient(std::move(options), this))
 { }
 
-QCoro::Task<std::expected<Interpretation, ModelRequestError>> ModelClient::interpret(
-    HintSnapshot snapshot, QString accessToken, std::optional<QUuid> traceGroupID, CancelToken cancel)
+QCoro::Task<std::expected<Interpretation, ModelRequestError>> ModelClient::interpret(HintSnapshot snapshot,
+    QString accessToken, std::optional<QUuid> traceGroupID, CancelToken cancel, std::function<bool()> isCurrent)
 {
     QPointer<ModelClient> self(this);
     auto building = build(snapshot, ContextWorkload::interpret);
     ContextEnvelope envelope = co_await awaitNamed(building);
-    if (!self)
+    if (!self || stale(isCurrent))
         co_return std::unexpected(ModelRequestError(Cancelled {}));
     if (snapshot.settings.screenCaptureEnabled() && snapshot.screenImage) {
         // Only the reason is mentioned: routing never sees the picture.
@@ -134,7 +140,7 @@ QCoro::Task<std::expected<Interpretation, ModelRequestError>> ModelClient::inter
         .traceGroupID = traceGroupID,
         .image = std::nullopt,
     };
-    auto sending = m_transport->request<Interpretation>(std::move(request), std::move(cancel));
+    auto sending = m_transport->request<Interpretation>(std::move(request), std::move(cancel), std::move(isCurrent));
     auto result = co_await awaitNamed(sending);
     if (result)
         co_return std::move(result->value);
@@ -145,14 +151,15 @@ QCoro::Task<std::expected<Interpretation, ModelRequestError>> ModelClient::inter
 }
 
 QCoro::Task<std::expected<BudgetedResult<PersonalTurn>, ModelRequestError>> ModelClient::personalTurn(
-    HintSnapshot snapshot, QString accessToken, std::optional<QUuid> traceGroupID, CancelToken cancel)
+    HintSnapshot snapshot, QString accessToken, std::optional<QUuid> traceGroupID, CancelToken cancel,
+    std::function<bool()> isCurrent)
 {
     QPointer<ModelClient> self(this);
     const Settings settings = snapshot.settings;
     auto building = QtConcurrent::run(PromptWorkers::pool(),
         [snapshot = std::move(snapshot)]() mutable { return personalContext(std::move(snapshot)); });
     PersonalContext context = co_await building;
-    if (!self)
+    if (!self || stale(isCurrent))
         co_return std::unexpected(ModelRequestError(Cancelled {}));
     const ModelChoice choice = settings.quickChoice();
     BudgetedRequest request {
@@ -168,7 +175,7 @@ QCoro::Task<std::expected<BudgetedResult<PersonalTurn>, ModelRequestError>> Mode
         .traceGroupID = traceGroupID,
         .image = std::nullopt,
     };
-    auto sending = m_transport->request<PersonalTurn>(std::move(request), std::move(cancel));
+    auto sending = m_transport->request<PersonalTurn>(std::move(request), std::move(cancel), std::move(isCurrent));
     co_return co_await awaitNamed(sending);
 }
 
@@ -219,9 +226,9 @@ QCoro::Task<std::expected<BudgetedResult<GeneratedHint>, GenerateError>> ModelCl
             request.instructions += ModelInstructions::repair();
         }
         // A newer run may have started while this one waited.
-        if (cancel.isCancelled() || (isCurrent && !isCurrent()))
+        if (cancel.isCancelled() || stale(isCurrent))
             co_return Result(std::unexpect, Cancelled {});
-        auto sending = m_transport->request<GeneratedHint>(request, cancel);
+        auto sending = m_transport->request<GeneratedHint>(request, cancel, isCurrent);
         auto reply = co_await awaitNamed(sending);
         if (!self)
             co_return Result(std::unexpect, Cancelled {});
@@ -236,7 +243,7 @@ QCoro::Task<std::expected<BudgetedResult<GeneratedHint>, GenerateError>> ModelCl
 }
 
 QCoro::Task<std::expected<SummaryDraft, ModelRequestError>> ModelClient::compact(
-    CompactionBatch batch, QString accessToken, QString model, CancelToken cancel)
+    CompactionBatch batch, QString accessToken, QString model, CancelToken cancel, std::function<bool()> isCurrent)
 {
     BudgetedRequest request {
         .accessToken = std::move(accessToken),
@@ -251,7 +258,7 @@ QCoro::Task<std::expected<SummaryDraft, ModelRequestError>> ModelClient::compact
         .traceGroupID = std::nullopt,
         .image = std::nullopt,
     };
-    auto sending = m_transport->request<SummaryDraft>(std::move(request), std::move(cancel));
+    auto sending = m_transport->request<SummaryDraft>(std::move(request), std::move(cancel), std::move(isCurrent));
     auto result = co_await awaitNamed(sending);
     if (!result)
         co_return std::unexpected(result.error());
@@ -259,7 +266,7 @@ QCoro::Task<std::expected<SummaryDraft, ModelRequestError>> ModelClient::compact
 }
 
 QCoro::Task<std::expected<QString, ModelRequestError>> ModelClient::verify(
-    QString accessToken, QString model, CancelToken cancel)
+    QString accessToken, QString model, CancelToken cancel, std::function<bool()> isCurrent)
 {
     const QString effort
         = model == modelcatalogue::lunaModel ? modelcatalogue::noEffort.toString() : QStringLiteral("low");
@@ -277,7 +284,7 @@ QCoro::Task<std::expected<QString, ModelRequestError>> ModelClient::verify(
         .traceGroupID = std::nullopt,
         .image = std::nullopt,
     };
-    auto sending = m_transport->request<ConnectionStatus>(std::move(request), std::move(cancel));
+    auto sending = m_transport->request<ConnectionStatus>(std::move(request), std::move(cancel), std::move(isCurrent));
     auto result = co_await awaitNamed(sending);
     if (!result)
         co_return std::unexpected(result.error());

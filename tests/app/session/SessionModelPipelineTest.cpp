@@ -1,5 +1,6 @@
 #include "SessionHarness.h"
 
+#include "core/async/PromptWorkers.h"
 #include "core/knowledge/SharedQuery.h"
 
 #include "support/FakeModelService.h"
@@ -223,6 +224,53 @@ TEST_F(SessionPipeline, PromptsAndTheInsightContextDoNotWaitBehindBlockingJobs)
         }
         ASSERT_TRUE(waitUntil([&] { return m.prompts().size() == 1 && !SessionModelProbe::running(m); }));
         EXPECT_EQ(service.payloads(u"interview_event"_qs).size(), routed + (personal ? 0 : 1));
+        run(m.endSession());
+        model.reset();
+    }
+}
+
+// A run whose context is built on a worker while newer speech arrives sends nothing, and
+// ends as a run whose answer came too late.
+TEST_F(SessionPipeline, ARunThatGoesStaleOnAWorkerSendsNothing)
+{
+    for (const bool personal : {false, true}) {
+        SCOPED_TRACE(personal ? "personal turn" : "routing");
+        storeCredential(credentialFor(alice));
+        inputOperations = QList<LiveInputLoop::Operation> {};
+        SessionModel &m = makeModel();
+        settleAccount();
+        m.setDebugEnabled(true);
+        Settings settings = m.settings();
+        settings.interviewType = personal ? u"Behavioral"_qs : u"Mixed"_qs;
+        settings.setScreenCaptureEnabled(!personal);
+        m.setSettings(settings);
+        run(m.startLive(false));
+        SessionModelProbe::receive(
+            m, Transcript {u"seg-1"_qs, Speaker::interviewer, u"Why do you want to join us?"_qs, true, 1});
+        QJsonObject turn = hintJson(u"Tie it to the team"_qs);
+        turn["interpretation"] = decisionJson();
+        service.enqueueAnswer(u"interview_hint"_qs, turn);
+        service.enqueueAnswer(u"interview_event"_qs, decisionJson());
+        const qsizetype calls = service.responseCalls() + service.countCalls();
+        const QString error = m.errorMessage();
+
+        HeldThreadPool held(PromptWorkers::pool());
+        ASSERT_TRUE(held.holding());
+        m.requestHint(manualTrigger);
+        ASSERT_TRUE(SessionModelProbe::running(m));
+        const qint64 revision = SessionModelProbe::gate(m).revision();
+        SessionModelProbe::receive(m,
+            Transcript {
+                u"seg-2"_qs, Speaker::interviewer, u"And what would you change in your first month?"_qs, true, 2});
+        ASSERT_NE(SessionModelProbe::gate(m).revision(), revision);
+        held.release();
+        ASSERT_TRUE(waitUntil([&] { return !SessionModelProbe::running(m); }, std::chrono::seconds(20)));
+        processEventsFor(std::chrono::milliseconds(100));
+        EXPECT_EQ(service.responseCalls() + service.countCalls(), calls);
+        EXPECT_TRUE(traced(m, u"Pipeline result"_qs, u"Discarded"_qs));
+        EXPECT_FALSE(traced(m, u"Prompt pipeline"_qs, u"Failed"_qs));
+        EXPECT_EQ(m.errorMessage(), error);
+        EXPECT_TRUE(m.prompts().isEmpty());
         run(m.endSession());
         model.reset();
     }
