@@ -57,6 +57,22 @@ protected:
         return m;
     }
 
+    // A live session after one interviewer question; a behavioral one without the screen
+    // takes the personal turn.
+    SessionModel &liveAfterAQuestion(bool personal)
+    {
+        SessionModel &m = liveSignedIn();
+        if (personal) {
+            Settings settings = m.settings();
+            settings.interviewType = u"Behavioral"_qs;
+            settings.setScreenCaptureEnabled(false);
+            m.setSettings(settings);
+        }
+        SessionModelProbe::receive(
+            m, Transcript {u"seg-1"_qs, Speaker::interviewer, u"Why do you want to join us?"_qs, true, 1});
+        return m;
+    }
+
     bool traced(const SessionModel &m, const QString &title, const QString &status) const
     {
         return entry(m, title, status).has_value();
@@ -194,17 +210,7 @@ TEST_F(SessionPipeline, PromptsAndTheInsightContextDoNotWaitBehindBlockingJobs)
     for (const bool personal : {false, true}) {
         SCOPED_TRACE(personal ? "personal turn" : "routing and answer");
         const qsizetype routed = service.payloads(u"interview_event"_qs).size();
-        storeCredential(credentialFor(alice));
-        inputOperations = QList<LiveInputLoop::Operation> {};
-        SessionModel &m = makeModel();
-        settleAccount();
-        Settings settings = m.settings();
-        settings.interviewType = personal ? u"Behavioral"_qs : u"Mixed"_qs;
-        settings.setScreenCaptureEnabled(!personal);
-        m.setSettings(settings);
-        run(m.startLive(false));
-        SessionModelProbe::receive(
-            m, Transcript {u"seg-1"_qs, Speaker::interviewer, u"Why do you want to join us?"_qs, true, 1});
+        SessionModel &m = liveAfterAQuestion(personal);
         if (personal) {
             QJsonObject turn = hintJson(u"Tie it to the team"_qs);
             turn["interpretation"] = decisionJson();
@@ -235,18 +241,7 @@ TEST_F(SessionPipeline, ARunThatGoesStaleOnAWorkerSendsNothing)
 {
     for (const bool personal : {false, true}) {
         SCOPED_TRACE(personal ? "personal turn" : "routing");
-        storeCredential(credentialFor(alice));
-        inputOperations = QList<LiveInputLoop::Operation> {};
-        SessionModel &m = makeModel();
-        settleAccount();
-        m.setDebugEnabled(true);
-        Settings settings = m.settings();
-        settings.interviewType = personal ? u"Behavioral"_qs : u"Mixed"_qs;
-        settings.setScreenCaptureEnabled(!personal);
-        m.setSettings(settings);
-        run(m.startLive(false));
-        SessionModelProbe::receive(
-            m, Transcript {u"seg-1"_qs, Speaker::interviewer, u"Why do you want to join us?"_qs, true, 1});
+        SessionModel &m = liveAfterAQuestion(personal);
         QJsonObject turn = hintJson(u"Tie it to the team"_qs);
         turn["interpretation"] = decisionJson();
         service.enqueueAnswer(u"interview_hint"_qs, turn);
