@@ -235,13 +235,36 @@ TEST_F(SessionPipeline, PromptsAndTheInsightContextDoNotWaitBehindBlockingJobs)
     }
 }
 
-// A run whose context is built on a worker while newer speech arrives sends nothing, and
-// ends as a run whose answer came too late.
+// A run whose context is built on a worker while newer speech arrives or a context setting
+// changes sends nothing, and ends as a run whose answer came too late: no error is shown.
 TEST_F(SessionPipeline, ARunThatGoesStaleOnAWorkerSendsNothing)
 {
-    for (const bool personal : {false, true}) {
-        SCOPED_TRACE(personal ? "personal turn" : "routing");
-        SessionModel &m = liveAfterAQuestion(personal);
+    const auto newerSpeech = [](SessionModel &m) {
+        const qint64 revision = SessionModelProbe::gate(m).revision();
+        SessionModelProbe::receive(m,
+            Transcript {
+                u"seg-2"_qs, Speaker::interviewer, u"And what would you change in your first month?"_qs, true, 2});
+        ASSERT_NE(SessionModelProbe::gate(m).revision(), revision);
+    };
+    const auto newRole = [](SessionModel &m) {
+        Settings settings = m.settings();
+        settings.role = u"Data Engineer"_qs;
+        m.setSettings(settings);
+    };
+    struct Case {
+        const char *name;
+        bool personal;
+        std::function<void(SessionModel &)> makeStale;
+    };
+    const QList<Case> cases {
+        {"routing, newer speech", false, newerSpeech},
+        {"routing, a new role", false, newRole},
+        {"personal turn, newer speech", true, newerSpeech},
+        {"personal turn, a new role", true, newRole},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        SessionModel &m = liveAfterAQuestion(c.personal);
         QJsonObject turn = hintJson(u"Tie it to the team"_qs);
         turn["interpretation"] = decisionJson();
         service.enqueueAnswer(u"interview_hint"_qs, turn);
@@ -253,11 +276,7 @@ TEST_F(SessionPipeline, ARunThatGoesStaleOnAWorkerSendsNothing)
         ASSERT_TRUE(held.holding());
         m.requestHint(manualTrigger);
         ASSERT_TRUE(SessionModelProbe::running(m));
-        const qint64 revision = SessionModelProbe::gate(m).revision();
-        SessionModelProbe::receive(m,
-            Transcript {
-                u"seg-2"_qs, Speaker::interviewer, u"And what would you change in your first month?"_qs, true, 2});
-        ASSERT_NE(SessionModelProbe::gate(m).revision(), revision);
+        c.makeStale(m);
         held.release();
         ASSERT_TRUE(waitUntil([&] { return !SessionModelProbe::running(m); }, std::chrono::seconds(20)));
         processEventsFor(std::chrono::milliseconds(100));
