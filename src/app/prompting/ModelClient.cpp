@@ -1,6 +1,7 @@
 #include "app/prompting/ModelClient.h"
 
 #include "core/async/AwaitNamed.h"
+#include "core/async/PromptWorkers.h"
 #include "core/context/ContextBuilder.h"
 #include "core/foundation/Json.h"
 #include "core/modelservice/ModelCatalogue.h"
@@ -47,6 +48,12 @@ struct ConnectionStatus {
     }
 };
 
+// A caller that no longer wants its answer; none given means always current.
+bool stale(const std::function<bool()> &isCurrent)
+{
+    return isCurrent && !isCurrent();
+}
+
 // --- Context ------------------------------------------------------------------------
 
 ContextSection pinned(QString id, QString text)
@@ -76,6 +83,22 @@ std::optional<ScreenImage> answerImage(const HintSnapshot &snapshot, const Inter
     return snapshot.screenImage;
 }
 
+// The personal turn's policy, and its context with the material retrieved for the newest
+// interviewer turn. Pure, for a worker thread.
+struct PersonalContext {
+    QuestionPolicy policy;
+    ContextEnvelope envelope;
+};
+
+PersonalContext personalContext(HintSnapshot snapshot)
+{
+    const SessionStrategy strategy = PreparationSelector::select(snapshot.settings, snapshot.knowledge, {});
+    const ContextEvent *latest = snapshot.latestInterviewerEvent();
+    const QString question = latest ? latest->text : QString();
+    snapshot.personal = PersonalRetriever::retrieve(snapshot.knowledge, question, strategy.policy, strategy, {});
+    return PersonalContext {strategy.policy, ModelClient::compose(snapshot, ContextWorkload::generate)};
+}
+
 } // namespace
 
 ModelClient::ModelClient(QObject *parent)
@@ -88,13 +111,13 @@ ModelClient::ModelClient(BudgetedResponsesClient::Options options, QObject *pare
     , m_transport(new BudgetedResponsesClient(std::move(options), this))
 { }
 
-QCoro::Task<std::expected<Interpretation, ModelRequestError>> ModelClient::interpret(
-    HintSnapshot snapshot, QString accessToken, std::optional<QUuid> traceGroupID, CancelToken cancel)
+QCoro::Task<std::expected<Interpretation, ModelRequestError>> ModelClient::interpret(HintSnapshot snapshot,
+    QString accessToken, std::optional<QUuid> traceGroupID, CancelToken cancel, std::function<bool()> isCurrent)
 {
     QPointer<ModelClient> self(this);
     auto building = build(snapshot, ContextWorkload::interpret);
     ContextEnvelope envelope = co_await awaitNamed(building);
-    if (!self)
+    if (!self || stale(isCurrent))
         co_return std::unexpected(ModelRequestError(Cancelled {}));
     if (snapshot.settings.screenCaptureEnabled() && snapshot.screenImage) {
         // Only the reason is mentioned: routing never sees the picture.
@@ -117,7 +140,7 @@ QCoro::Task<std::expected<Interpretation, ModelRequestError>> ModelClient::inter
         .traceGroupID = traceGroupID,
         .image = std::nullopt,
     };
-    auto sending = m_transport->request<Interpretation>(std::move(request), std::move(cancel));
+    auto sending = m_transport->request<Interpretation>(std::move(request), std::move(cancel), std::move(isCurrent));
     auto result = co_await awaitNamed(sending);
     if (result)
         co_return std::move(result->value);
@@ -128,24 +151,22 @@ QCoro::Task<std::expected<Interpretation, ModelRequestError>> ModelClient::inter
 }
 
 QCoro::Task<std::expected<BudgetedResult<PersonalTurn>, ModelRequestError>> ModelClient::personalTurn(
-    HintSnapshot snapshot, QString accessToken, std::optional<QUuid> traceGroupID, CancelToken cancel)
+    HintSnapshot snapshot, QString accessToken, std::optional<QUuid> traceGroupID, CancelToken cancel,
+    std::function<bool()> isCurrent)
 {
-    const SessionStrategy strategy = PreparationSelector::select(snapshot.settings, snapshot.knowledge, {});
-    const ContextEvent *latest = snapshot.latestInterviewerEvent();
-    const QString question = latest ? latest->text : QString();
-    snapshot.personal = PersonalRetriever::retrieve(snapshot.knowledge, question, strategy.policy, strategy, {});
-
     QPointer<ModelClient> self(this);
-    auto building = build(snapshot, ContextWorkload::generate);
-    ContextEnvelope envelope = co_await awaitNamed(building);
-    if (!self)
+    const Settings settings = snapshot.settings;
+    auto building = QtConcurrent::run(PromptWorkers::pool(),
+        [snapshot = std::move(snapshot)]() mutable { return personalContext(std::move(snapshot)); });
+    PersonalContext context = co_await building;
+    if (!self || stale(isCurrent))
         co_return std::unexpected(ModelRequestError(Cancelled {}));
-    const ModelChoice choice = snapshot.settings.quickChoice();
+    const ModelChoice choice = settings.quickChoice();
     BudgetedRequest request {
         .accessToken = std::move(accessToken),
         .model = choice.model,
-        .instructions = ModelInstructions::personalTurn(snapshot.settings.language, strategy.policy),
-        .envelope = std::move(envelope),
+        .instructions = ModelInstructions::personalTurn(settings.language, context.policy),
+        .envelope = std::move(context.envelope),
         .workload = ContextWorkload::generate,
         .name = hintName,
         .schema = ModelSchemas::personalTurn(),
@@ -154,7 +175,7 @@ QCoro::Task<std::expected<BudgetedResult<PersonalTurn>, ModelRequestError>> Mode
         .traceGroupID = traceGroupID,
         .image = std::nullopt,
     };
-    auto sending = m_transport->request<PersonalTurn>(std::move(request), std::move(cancel));
+    auto sending = m_transport->request<PersonalTurn>(std::move(request), std::move(cancel), std::move(isCurrent));
     co_return co_await awaitNamed(sending);
 }
 
@@ -205,9 +226,9 @@ QCoro::Task<std::expected<BudgetedResult<GeneratedHint>, GenerateError>> ModelCl
             request.instructions += ModelInstructions::repair();
         }
         // A newer run may have started while this one waited.
-        if (cancel.isCancelled() || (isCurrent && !isCurrent()))
+        if (cancel.isCancelled() || stale(isCurrent))
             co_return Result(std::unexpect, Cancelled {});
-        auto sending = m_transport->request<GeneratedHint>(request, cancel);
+        auto sending = m_transport->request<GeneratedHint>(request, cancel, isCurrent);
         auto reply = co_await awaitNamed(sending);
         if (!self)
             co_return Result(std::unexpect, Cancelled {});
@@ -222,7 +243,7 @@ QCoro::Task<std::expected<BudgetedResult<GeneratedHint>, GenerateError>> ModelCl
 }
 
 QCoro::Task<std::expected<SummaryDraft, ModelRequestError>> ModelClient::compact(
-    CompactionBatch batch, QString accessToken, QString model, CancelToken cancel)
+    CompactionBatch batch, QString accessToken, QString model, CancelToken cancel, std::function<bool()> isCurrent)
 {
     BudgetedRequest request {
         .accessToken = std::move(accessToken),
@@ -237,7 +258,7 @@ QCoro::Task<std::expected<SummaryDraft, ModelRequestError>> ModelClient::compact
         .traceGroupID = std::nullopt,
         .image = std::nullopt,
     };
-    auto sending = m_transport->request<SummaryDraft>(std::move(request), std::move(cancel));
+    auto sending = m_transport->request<SummaryDraft>(std::move(request), std::move(cancel), std::move(isCurrent));
     auto result = co_await awaitNamed(sending);
     if (!result)
         co_return std::unexpected(result.error());
@@ -245,7 +266,7 @@ QCoro::Task<std::expected<SummaryDraft, ModelRequestError>> ModelClient::compact
 }
 
 QCoro::Task<std::expected<QString, ModelRequestError>> ModelClient::verify(
-    QString accessToken, QString model, CancelToken cancel)
+    QString accessToken, QString model, CancelToken cancel, std::function<bool()> isCurrent)
 {
     const QString effort
         = model == modelcatalogue::lunaModel ? modelcatalogue::noEffort.toString() : QStringLiteral("low");
@@ -263,7 +284,7 @@ QCoro::Task<std::expected<QString, ModelRequestError>> ModelClient::verify(
         .traceGroupID = std::nullopt,
         .image = std::nullopt,
     };
-    auto sending = m_transport->request<ConnectionStatus>(std::move(request), std::move(cancel));
+    auto sending = m_transport->request<ConnectionStatus>(std::move(request), std::move(cancel), std::move(isCurrent));
     auto result = co_await awaitNamed(sending);
     if (!result)
         co_return std::unexpected(result.error());
@@ -272,8 +293,8 @@ QCoro::Task<std::expected<QString, ModelRequestError>> ModelClient::verify(
 
 QCoro::Task<ContextEnvelope> ModelClient::build(HintSnapshot snapshot, ContextWorkload workload)
 {
-    auto running
-        = QtConcurrent::run([snapshot = std::move(snapshot), workload] { return compose(snapshot, workload); });
+    auto running = QtConcurrent::run(
+        PromptWorkers::pool(), [snapshot = std::move(snapshot), workload] { return compose(snapshot, workload); });
     co_return co_await running;
 }
 

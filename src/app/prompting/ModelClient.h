@@ -55,32 +55,36 @@ public:
     // The session reaches it for the rate-limit delay, its cache reset and its callbacks.
     [[nodiscard]] BudgetedResponsesClient *transport() const { return m_transport; }
 
+    // Every call takes `isCurrent`, whether its caller still wants the answer: it is asked
+    // after every wait and right before each request, and a call that is no longer current
+    // sends nothing more and ends cancelled. None means always current.
+
     // The router's decision about the snapshot's moment. A context that does not fit the
     // routing budget gives the fixed review decision instead of failing.
-    [[nodiscard]] QCoro::Task<std::expected<Interpretation, ModelRequestError>> interpret(
-        HintSnapshot snapshot, QString accessToken, std::optional<QUuid> traceGroupID, CancelToken cancel = {});
+    [[nodiscard]] QCoro::Task<std::expected<Interpretation, ModelRequestError>> interpret(HintSnapshot snapshot,
+        QString accessToken, std::optional<QUuid> traceGroupID, CancelToken cancel = {},
+        std::function<bool()> isCurrent = {});
 
     // Classification and, when useful, the answer in one call, for screen-free personal
     // conversations.
     [[nodiscard]] QCoro::Task<std::expected<BudgetedResult<PersonalTurn>, ModelRequestError>> personalTurn(
-        HintSnapshot snapshot, QString accessToken, std::optional<QUuid> traceGroupID, CancelToken cancel = {});
+        HintSnapshot snapshot, QString accessToken, std::optional<QUuid> traceGroupID, CancelToken cancel = {},
+        std::function<bool()> isCurrent = {});
 
     // The short answer to `interpretation`. `prepared` is an envelope already built for
-    // this snapshot; `isCurrent` is asked before each request, and a run that is no
-    // longer current sends nothing. An empty answer where one is required is asked for
-    // once more.
+    // this snapshot. An empty answer where one is required is asked for once more.
     [[nodiscard]] QCoro::Task<std::expected<BudgetedResult<GeneratedHint>, GenerateError>> generate(
         HintSnapshot snapshot, Interpretation interpretation, QString accessToken, std::optional<QUuid> traceGroupID,
         QList<SharedKnowledgeHit> shared, std::optional<ContextEnvelope> prepared, std::function<bool()> isCurrent,
         CancelToken cancel = {});
 
     // Verbatim extracts of an older batch of evidence; checking them is the caller's.
-    [[nodiscard]] QCoro::Task<std::expected<SummaryDraft, ModelRequestError>> compact(
-        CompactionBatch batch, QString accessToken, QString model, CancelToken cancel = {});
+    [[nodiscard]] QCoro::Task<std::expected<SummaryDraft, ModelRequestError>> compact(CompactionBatch batch,
+        QString accessToken, QString model, CancelToken cancel = {}, std::function<bool()> isCurrent = {});
 
     // A minimal request to `model`; the reply's status text as it came.
     [[nodiscard]] QCoro::Task<std::expected<QString, ModelRequestError>> verify(
-        QString accessToken, QString model, CancelToken cancel = {});
+        QString accessToken, QString model, CancelToken cancel = {}, std::function<bool()> isCurrent = {});
 
     // The context of the snapshot for a workload: the session's sections, the tracked
     // question, and the newest interviewer turn moved to the end. Built on a worker thread

@@ -596,9 +596,17 @@ private:
     [[nodiscard]] static bool runDropped(const QPointer<SessionModel> &self, const PipelineRun &run);
     // Cancellation, gate, epoch, revision, knowledge and context settings still as the run began.
     [[nodiscard]] bool runCurrent(const PipelineRun &run) const;
+    // runCurrent() of the run, asked by the model client after every wait and before each request.
+    [[nodiscard]] static std::function<bool()> currentCheck(
+        QPointer<SessionModel> self, std::shared_ptr<PipelineRun> run);
     // Ends every run: frees the in-flight slot and re-schedules a trigger queued meanwhile.
     void finishRun(const PipelineRun &run);
-    void failRun(const PipelineRun &run, const QString &error, std::optional<double> retryAfter);
+    // Ends a run whose call failed. A cancellation of a run that went stale before its
+    // request was sent ends it as discarded.
+    void failRun(
+        const PipelineRun &run, const QString &error, std::optional<double> retryAfter, bool cancellation = false);
+    // Ends a stale run with its discard record; its input may be submitted again.
+    void discardRun(const PipelineRun &run);
     void clearPromptError();
     // Freshness, the display rules, then the card appended with its bookkeeping.
     void display(const PipelineRun &run, const Interpretation &interpretation,

@@ -28,20 +28,23 @@ void SessionModel::scheduleCompaction(const QString &accessToken)
     if (!batch)
         return;
     const QUuid epoch = m_gate.epoch();
+    const QPointer<SessionModel> self(this);
+    // The compaction belongs to this stretch of the session.
+    const std::function<bool()> isCurrent = [self, epoch] { return self && self->m_gate.accepts(epoch); };
     const std::weak_ptr<ModelClient> client = m_client;
     CompactionCoordinator::Operation operation
-        = [client, accessToken](
+        = [client, accessToken, isCurrent](
               CompactionBatch batch, CancelToken cancel) -> QCoro::Task<CompactionCoordinator::Outcome> {
         const auto strong = client.lock();
         if (!strong)
             co_return std::unexpected(ModelRequestError(Cancelled {}));
-        auto compacting = strong->compact(std::move(batch), accessToken, ModelChoice::routing().model, cancel);
+        auto compacting
+            = strong->compact(std::move(batch), accessToken, ModelChoice::routing().model, cancel, isCurrent);
         co_return co_await std::move(compacting);
     };
-    const QPointer<SessionModel> self(this);
     CompactionCoordinator::Completion completion
-        = [self, epoch](const CompactionCoordinator::Outcome &outcome, const CompactionBatch &batch) {
-              if (!self || !self->m_gate.running() || self->m_gate.epoch() != epoch)
+        = [self, isCurrent](const CompactionCoordinator::Outcome &outcome, const CompactionBatch &batch) {
+              if (!isCurrent())
                   return;
               self->compactionFinished(outcome, batch);
           };

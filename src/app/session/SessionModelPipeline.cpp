@@ -11,6 +11,7 @@
 #include "app/insights/InsightCoordinator.h"
 #include "app/prompting/ModelClient.h"
 #include "app/session/PipelineRun.h"
+#include "core/async/PromptWorkers.h"
 #include "core/knowledge/SharedLookup.h"
 #include "core/knowledge/SharedQuery.h"
 #include "core/policy/InterviewPolicySpec.h"
@@ -48,6 +49,11 @@ template <class Error> std::optional<double> rateLimitOf(const Error &error)
     if (const auto *failure = error.template as<ModelServiceFailure>())
         return failure->retryAfter;
     return std::nullopt;
+}
+
+template <class Error> bool isCancellation(const Error &error)
+{
+    return error.template is<Cancelled>();
 }
 
 // The shared-knowledge lookup of a generation run. It never fails: a skipped or fruitless
@@ -154,9 +160,14 @@ void SessionModel::finishRun(const PipelineRun &run)
     }
 }
 
-void SessionModel::failRun(const PipelineRun &run, const QString &error, std::optional<double> retryAfter)
+void SessionModel::failRun(
+    const PipelineRun &run, const QString &error, std::optional<double> retryAfter, bool cancellation)
 {
     const bool cancelled = run.cancel.isCancelled();
+    if (cancellation && !cancelled && !runCurrent(run)) {
+        discardRun(run);
+        return;
+    }
     debug(
         QStringLiteral("Prompt pipeline"), cancelled ? QStringLiteral("Cancelled") : QStringLiteral("Failed"),
         [error] { return error; }, run.id);
@@ -172,6 +183,14 @@ void SessionModel::failRun(const PipelineRun &run, const QString &error, std::op
             scheduleHint(run.trigger, *retryAfter + 0.1);
         }
     }
+    finishRun(run);
+}
+
+void SessionModel::discardRun(const PipelineRun &run)
+{
+    debug(
+        QStringLiteral("Pipeline result"), QStringLiteral("Discarded"), [] { return discardedText; }, run.id);
+    m_lastSubmitted.clear();
     finishRun(run);
 }
 
@@ -202,6 +221,11 @@ struct SessionModel::Answer {
     BudgetedResult<GeneratedHint> candidate;
     SharedLookup lookup;
 };
+
+std::function<bool()> SessionModel::currentCheck(QPointer<SessionModel> self, std::shared_ptr<PipelineRun> run)
+{
+    return [self = std::move(self), run = std::move(run)] { return self && self->runCurrent(*run); };
+}
 
 bool SessionModel::runDropped(const QPointer<SessionModel> &self, const PipelineRun &run)
 {
@@ -278,23 +302,26 @@ QCoro::Task<std::optional<SessionModel::Interpreted>> SessionModel::interpret(
                                       "technical questions retain their normal pipeline.");
             },
             run->id);
-        auto asking = client->personalTurn(run->snapshot, run->credential.access_token, run->id, run->cancel);
+        auto asking = client->personalTurn(
+            run->snapshot, run->credential.access_token, run->id, run->cancel, currentCheck(self, run));
         auto result = co_await std::move(asking);
         if (!self)
             co_return std::nullopt;
         if (!result) {
-            self->failRun(*run, result.error().description(), rateLimitOf(result.error()));
+            self->failRun(
+                *run, result.error().description(), rateLimitOf(result.error()), isCancellation(result.error()));
             co_return std::nullopt;
         }
         Interpreted interpreted {result->value.interpretation, std::move(*result)};
         co_return std::move(interpreted);
     }
-    auto asking = client->interpret(run->snapshot, run->credential.access_token, run->id, run->cancel);
+    auto asking
+        = client->interpret(run->snapshot, run->credential.access_token, run->id, run->cancel, currentCheck(self, run));
     auto result = co_await std::move(asking);
     if (!self)
         co_return std::nullopt;
     if (!result) {
-        self->failRun(*run, result.error().description(), rateLimitOf(result.error()));
+        self->failRun(*run, result.error().description(), rateLimitOf(result.error()), isCancellation(result.error()));
         co_return std::nullopt;
     }
     co_return Interpreted {std::move(*result), std::nullopt};
@@ -323,10 +350,7 @@ void SessionModel::feedBackInterpretation(const PipelineRun &run, const Interpre
 bool SessionModel::decideAnswer(const PipelineRun &run, Interpretation &interpretation)
 {
     if (!runCurrent(run)) {
-        debug(
-            QStringLiteral("Pipeline result"), QStringLiteral("Discarded"), [] { return discardedText; }, run.id);
-        m_lastSubmitted.clear();
-        finishRun(run);
+        discardRun(run);
         return false;
     }
     clearPromptError();
@@ -388,7 +412,7 @@ QCoro::Task<std::optional<SessionModel::AnswerContext>> SessionModel::selectCont
             interpretation.question_relation);
     if (interpretation.question_relation == u"new")
         self->m_storyIDs.clear();
-    auto choosing = QtConcurrent::run(
+    auto choosing = QtConcurrent::run(PromptWorkers::pool(),
         [question = interpretation.question, jobText = snapshotSettings.role + u' ' + snapshotSettings.jobDescription,
             settings = self->conversationSettings(), knowledge = self->conversationKnowledge(),
             confirmed = self->m_confirmedPriorityIDs, runKnowledge = run->snapshot.knowledge, policy,
@@ -444,15 +468,14 @@ QCoro::Task<std::optional<SessionModel::Answer>> SessionModel::generateAnswer(QP
     SharedLookup lookup = co_await std::move(looking);
     if (runDropped(self, *run))
         co_return std::nullopt;
-    const QPointer<SessionModel> weak = self;
-    auto generating = client->generate(
-        run->snapshot, interpretation, run->credential.access_token, run->id, lookup.hits, envelope,
-        [weak, run] { return weak && weak->runCurrent(*run); }, run->cancel);
+    auto generating = client->generate(run->snapshot, interpretation, run->credential.access_token, run->id,
+        lookup.hits, envelope, currentCheck(self, run), run->cancel);
     auto generated = co_await std::move(generating);
     if (!self)
         co_return std::nullopt;
     if (!generated) {
-        self->failRun(*run, generated.error().description(), rateLimitOf(generated.error()));
+        self->failRun(
+            *run, generated.error().description(), rateLimitOf(generated.error()), isCancellation(generated.error()));
         co_return std::nullopt;
     }
     Answer answer {std::move(*generated), std::move(lookup)};
@@ -484,10 +507,7 @@ bool SessionModel::answerFresh(
         QStringLiteral("Knowledge retrieval"), QStringLiteral("Completed"), [lookupDetail] { return lookupDetail; },
         run.id);
     if (!runCurrent(run)) {
-        debug(
-            QStringLiteral("Pipeline result"), QStringLiteral("Discarded"), [] { return discardedText; }, run.id);
-        m_lastSubmitted.clear();
-        finishRun(run);
+        discardRun(run);
         return false;
     }
     return true;

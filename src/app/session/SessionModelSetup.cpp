@@ -249,18 +249,20 @@ QCoro::Task<void> SessionModel::testConnection()
     const auto quickModel
         = [this] { return m_account->replica().modelPreferences.value_or(ModelPreferences {}).quick.model; };
     const std::optional<QUuid> owner = userId();
-    auto verifying = m_client->verify(credential->access_token, quickModel());
+    // An account that changed meanwhile is not asked for.
+    const std::function<bool()> sameOwner = [self, owner] { return self && self->userId() == owner; };
+    auto verifying = m_client->verify(credential->access_token, quickModel(), {}, sameOwner);
     const auto verified = co_await std::move(verifying);
     if (!self)
         co_return;
-    if (!verified) {
-        setConnectionStatus(verified.error().description());
-        log(QStringLiteral("Cloud connection check: ") + verified.error().description());
-    } else if (userId() == owner) {
-        setConnectionStatus(QStringLiteral("Connected · cloud AI · ") + quickModel());
-    } else {
+    if (userId() != owner) {
         // The account changed during the check: its answer is not this account's.
         setConnectionStatus(QStringLiteral("Not checked"));
+    } else if (!verified) {
+        setConnectionStatus(verified.error().description());
+        log(QStringLiteral("Cloud connection check: ") + verified.error().description());
+    } else {
+        setConnectionStatus(QStringLiteral("Connected · cloud AI · ") + quickModel());
     }
     setTestingConnection(false);
 }

@@ -9,6 +9,7 @@
 #include "app/insights/InsightCoordinator.h"
 #include "app/prompting/HintSnapshot.h"
 #include "app/prompting/ModelClient.h"
+#include "core/async/PromptWorkers.h"
 #include "core/context/ContextEnvelope.h"
 #include "core/foundation/TextUnits.h"
 #include "core/knowledge/SharedQuery.h"
@@ -30,6 +31,12 @@ constexpr qint64 sharedTokenTarget = 3000;
 constexpr qint64 contextTokenTarget = 24000;
 constexpr qsizetype contextByteLimit = 85000;
 
+// The personal material of the context and the rendered text, none when it is too long.
+struct InsightContext {
+    PersonalRetrieval personal;
+    std::optional<QString> text;
+};
+
 std::unexpected<AppError> cancelled()
 {
     return std::unexpected(AppError {Cancelled {}.description()});
@@ -42,55 +49,67 @@ QCoro::Task<std::expected<QJsonObject, AppError>> SessionModel::insightSnapshot(
     if (!self || !self->m_active || self->m_paused)
         co_return cancelled();
     const Settings settings = self->conversationSettings();
-    const SessionStrategy strategy
-        = PreparationSelector::select(settings, self->conversationKnowledge(), self->m_confirmedPriorityIDs);
-    const QuestionPolicy policy = self->m_insights->policy().value_or(strategy.policy);
+    const std::optional<QuestionPolicy> followed = self->m_insights->policy();
     const std::optional<QUuid> owner = self->userId();
     const QUuid epoch = self->m_gate.epoch();
     const QString question = self->m_insights->tracker().text();
+    // A context mixing two questions, owners or sessions is worse than none.
+    const auto movedOn = [&self, &owner, &epoch, &question] {
+        return !self || !self->m_active || self->m_paused || self->userId() != owner || self->m_gate.epoch() != epoch
+            || self->m_insights->tracker().text() != question;
+    };
+
+    // The material is chosen on a worker from copies; the GUI thread only waits.
+    auto choosing = QtConcurrent::run(PromptWorkers::pool(),
+        [settings, knowledge = self->conversationKnowledge(), confirmed = self->m_confirmedPriorityIDs] {
+            return PreparationSelector::select(settings, knowledge, confirmed);
+        });
+    const SessionStrategy strategy = co_await choosing;
+    if (movedOn())
+        co_return cancelled();
+    const QuestionPolicy policy = followed.value_or(strategy.policy);
 
     SharedLookup lookup;
     if (policy.allowsShared()) {
         auto searching = self->m_sharedKnowledge->search(SharedQuery::keywords(question),
-            SharedQuery::keywords(settings.role + u' ' + settings.jobDescription),
-            self->m_account->sharedCredential(), strategy.preferredScopes, rawValue(policy.type),
-            strategy.fingerprint);
+            SharedQuery::keywords(settings.role + u' ' + settings.jobDescription), self->m_account->sharedCredential(),
+            strategy.preferredScopes, rawValue(policy.type), strategy.fingerprint);
         lookup = co_await std::move(searching);
     } else {
         lookup.detail = QStringLiteral("Public retrieval skipped for ") + rawValue(policy.type);
     }
-    // A context mixing two questions, owners or sessions is worse than none.
-    if (!self || !self->m_active || self->m_paused || self->userId() != owner || self->m_gate.epoch() != epoch
-        || self->m_insights->tracker().text() != question)
+    if (movedOn())
         co_return cancelled();
-
-    const QList<KnowledgeItem> knowledge = self->conversationKnowledge();
-    const PersonalRetrieval personal
-        = PersonalRetriever::retrieve(knowledge, question, policy, strategy, self->m_storyIDs);
-    self->debug(QStringLiteral("Insights knowledge"), QStringLiteral("Policy: ") + rawValue(policy.type),
-        [&] { return personal.detail + u'\n' + lookup.detail; });
 
     HintSnapshot snapshot;
     snapshot.context = self->m_context;
-    snapshot.knowledge = knowledge;
+    snapshot.knowledge = self->conversationKnowledge();
     snapshot.settings = self->conversationSettings();
     snapshot.trigger = QStringLiteral("Deeper analysis of the current question");
     snapshot.currentQuestion = question;
     snapshot.currentQuestionAnswered = self->m_quickPromptPolicy.hasDisplayed(question);
     snapshot.policy = policy;
-    snapshot.personal = personal;
-    // Built, cut and measured on a worker from copies.
-    auto building = QtConcurrent::run([snapshot = std::move(snapshot), hits = lookup.hits] {
-        ContextEnvelope envelope = ModelClient::compose(snapshot, ContextWorkload::insights);
-        envelope.append(SharedKnowledgeHit::budgetedSections(hits, sharedTokenTarget));
-        QString text = envelope.render(contextTokenTarget).text;
-        return utf8Length(text) > contextByteLimit ? std::optional<QString>() : std::optional<QString>(text);
-    });
-    const std::optional<QString> text = co_await building;
-    if (!self || !self->m_active || self->m_paused || self->userId() != owner || self->m_gate.epoch() != epoch
-        || self->m_insights->tracker().text() != question)
+    // The personal material is retrieved, and the context built, cut and measured, on a
+    // worker from copies.
+    auto building = QtConcurrent::run(PromptWorkers::pool(),
+        [snapshot = std::move(snapshot), hits = lookup.hits, strategy, storyIDs = self->m_storyIDs]() mutable {
+            InsightContext built;
+            built.personal = PersonalRetriever::retrieve(
+                snapshot.knowledge, *snapshot.currentQuestion, *snapshot.policy, strategy, storyIDs);
+            snapshot.personal = built.personal;
+            ContextEnvelope envelope = ModelClient::compose(snapshot, ContextWorkload::insights);
+            envelope.append(SharedKnowledgeHit::budgetedSections(hits, sharedTokenTarget));
+            QString text = envelope.render(contextTokenTarget).text;
+            if (utf8Length(text) <= contextByteLimit)
+                built.text = std::move(text);
+            return built;
+        });
+    const InsightContext built = co_await building;
+    if (movedOn())
         co_return cancelled();
-    if (!text)
+    self->debug(QStringLiteral("Insights knowledge"), QStringLiteral("Policy: ") + rawValue(policy.type),
+        [&] { return built.personal.detail + u'\n' + lookup.detail; });
+    if (!built.text)
         co_return std::unexpected(AppError {ContextFailure::tooLarge().description()});
 
     QJsonArray shown;
@@ -105,7 +124,7 @@ QCoro::Task<std::expected<QJsonObject, AppError>> SessionModel::insightSnapshot(
         {QStringLiteral("displayedQuickPromptIDs"), shown},
         {QStringLiteral("lastIncludedTranscriptEventID"),
             self->m_transcripts.isEmpty() ? QJsonValue(QJsonValue::Null) : QJsonValue(self->m_transcripts.last().id)},
-        {QStringLiteral("context"), *text},
+        {QStringLiteral("context"), *built.text},
         {QStringLiteral("question"), tracker.text()},
         {QStringLiteral("language"), settings.language},
         {QStringLiteral("sessionTime"), self->m_elapsed},

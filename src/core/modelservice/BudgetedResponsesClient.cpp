@@ -169,16 +169,16 @@ BudgetedResponsesClient::send(QString accessToken, QString path, QByteArray data
     // The trace texts re-read and re-encode the bodies: only worth it for a listener.
     const QString requestTrace = onTrace ? ModelTraceEvent::redact(traceBody(data), accessToken) : QString();
     auto posting = post(std::move(accessToken), std::move(path), body, requestTrace, timeoutSeconds, workload, groupID,
-        std::move(cancel));
+        std::move(cancel), {});
     co_return co_await awaitNamed(posting);
 }
 
 QCoro::Task<std::expected<QJsonObject, ModelRequestError>> BudgetedResponsesClient::post(QString accessToken,
     QString path, QByteArray callBody, QString requestTrace, double timeoutSeconds, ContextWorkload workload,
-    std::optional<QUuid> groupID, CancelToken cancel)
+    std::optional<QUuid> groupID, CancelToken cancel, CurrentCheck isCurrent)
 {
     using Result = std::expected<QJsonObject, ModelRequestError>;
-    if (cancel.isCancelled())
+    if (cancel.isCancelled() || (isCurrent && !isCurrent()))
         co_return Result(std::unexpect, Cancelled{});
     if (m_blockedUntil > m_options.clock->nowSeconds())
         co_return Result(std::unexpect, ModelServiceFailure::rateLimited(retryDelay()));
@@ -317,7 +317,7 @@ QString BudgetedResponsesClient::traceBody(const QByteArray &data)
 }
 
 QCoro::Task<std::expected<BudgetedResult<QJsonArray>, ModelRequestError>> BudgetedResponsesClient::requestOutput(
-    BudgetedRequest request, CancelToken cancel)
+    BudgetedRequest request, CancelToken cancel, CurrentCheck isCurrent)
 {
     using Result = std::expected<BudgetedResult<QJsonArray>, ModelRequestError>;
     QPointer<BudgetedResponsesClient> self(this);
@@ -341,7 +341,8 @@ QCoro::Task<std::expected<BudgetedResult<QJsonArray>, ModelRequestError>> Budget
             .secret = request.accessToken};
         auto making = BudgetedSelection::attempt(request, targets, attempt - 1, effort, options);
         BudgetedSelection::Attempt made = co_await making;
-        if (!self)
+        // A newer run may have started while this one waited.
+        if (!self || (isCurrent && !isCurrent()))
             co_return Result(std::unexpect, Cancelled {});
         targets = made.targets;
         const JsonResult<BudgetedSelection> &selection = made.selection;
@@ -354,7 +355,7 @@ QCoro::Task<std::expected<BudgetedResult<QJsonArray>, ModelRequestError>> Budget
         qint64 input = selection->byteAllowance;
         std::optional<qint64> counted;
         if (selection->counted) {
-            auto counting = exactCount(request, *selection, cancel);
+            auto counting = exactCount(request, *selection, cancel, isCurrent);
             const auto exact = co_await awaitNamed(counting);
             if (!exact)
                 co_return Result(std::unexpect, exact.error());
@@ -372,7 +373,8 @@ QCoro::Task<std::expected<BudgetedResult<QJsonArray>, ModelRequestError>> Budget
         }
 
         auto sending = post(request.accessToken, QString(), selection->body, selection->trace,
-            RequestBudget::responseTimeoutSeconds(request.workload), request.workload, request.traceGroupID, cancel);
+            RequestBudget::responseTimeoutSeconds(request.workload), request.workload, request.traceGroupID, cancel,
+            isCurrent);
         const auto reply = co_await awaitNamed(sending);
         if (!reply)
             co_return Result(std::unexpect, reply.error());
@@ -400,14 +402,15 @@ std::optional<ModelRequestError> BudgetedResponsesClient::refusal(
 }
 
 QCoro::Task<std::expected<std::optional<qint64>, ModelRequestError>> BudgetedResponsesClient::exactCount(
-    const BudgetedRequest &request, const BudgetedSelection &selection, CancelToken cancel)
+    const BudgetedRequest &request, const BudgetedSelection &selection, CancelToken cancel, CurrentCheck isCurrent)
 {
     using Result = std::expected<std::optional<qint64>, ModelRequestError>;
     QPointer<BudgetedResponsesClient> self(this);
     const QString workloadName = rawValue(request.workload);
     if (onEvent)
         onEvent(workloadName + QStringLiteral(": checking exact input tokens"));
-    auto counting = count(request.accessToken, selection, request.workload, request.traceGroupID, cancel);
+    auto counting
+        = count(request.accessToken, selection, request.workload, request.traceGroupID, cancel, std::move(isCurrent));
     const auto exact = co_await awaitNamed(counting);
     if (!self)
         co_return Result(std::unexpect, Cancelled {});
@@ -451,7 +454,8 @@ void BudgetedResponsesClient::learn(const BudgetedRequest &request, const QJsonO
 }
 
 QCoro::Task<std::expected<qint64, ModelRequestError>> BudgetedResponsesClient::count(QString accessToken,
-    BudgetedSelection selection, ContextWorkload workload, std::optional<QUuid> groupID, CancelToken cancel)
+    BudgetedSelection selection, ContextWorkload workload, std::optional<QUuid> groupID, CancelToken cancel,
+    CurrentCheck isCurrent)
 {
     using Result = std::expected<qint64, ModelRequestError>;
     const QString hash = selection.countDigest;
@@ -459,10 +463,10 @@ QCoro::Task<std::expected<qint64, ModelRequestError>> BudgetedResponsesClient::c
         co_return *cached;
 
     QPointer<BudgetedResponsesClient> self(this);
-    auto operation = [self, accessToken, body = selection.countBody, trace = selection.countTrace, workload, groupID](
-                         CancelToken token) {
-        return self ? self->post(
-                   accessToken, countPath, body, trace, RequestBudget::countTimeoutSeconds, workload, groupID, token)
+    auto operation = [self, accessToken, body = selection.countBody, trace = selection.countTrace, workload, groupID,
+                         isCurrent](CancelToken token) {
+        return self ? self->post(accessToken, countPath, body, trace, RequestBudget::countTimeoutSeconds, workload,
+                   groupID, token, isCurrent)
                     : cancelledReply();
     };
     auto limited = AsyncDeadline::run(RequestBudget::countTimeoutSeconds, RequestBudget::countLabel.toString(), cancel,

@@ -74,14 +74,19 @@ public:
     // The token figures of every completed response.
     std::function<void(const ModelUsage &)> onUsage;
 
+    // Whether the caller still wants its request; asked on the calling thread.
+    using CurrentCheck = std::function<bool()>;
+
     // One structured answer: fits the envelope into the workload's budget (cutting its
     // context step by step, counting exactly near a limit), sends it, learns how far the
     // local estimate was off, reports usage and decodes the final answer with T::fromJson.
+    // `isCurrent`, when given, is asked after every wait and right before each POST: a
+    // request that is no longer current sends nothing more and ends cancelled.
     template <class T>
     [[nodiscard]] QCoro::Task<std::expected<BudgetedResult<T>, ModelRequestError>> request(
-        BudgetedRequest parameters, CancelToken cancel = {})
+        BudgetedRequest parameters, CancelToken cancel = {}, CurrentCheck isCurrent = {})
     {
-        auto sending = requestOutput(std::move(parameters), std::move(cancel));
+        auto sending = requestOutput(std::move(parameters), std::move(cancel), std::move(isCurrent));
         auto output = co_await awaitNamed(sending);
         if (!output)
             co_return std::unexpected(output.error());
@@ -93,7 +98,7 @@ public:
 
     // The same up to decoding: the reply's "output" array.
     [[nodiscard]] QCoro::Task<std::expected<BudgetedResult<QJsonArray>, ModelRequestError>> requestOutput(
-        BudgetedRequest parameters, CancelToken cancel = {});
+        BudgetedRequest parameters, CancelToken cancel = {}, CurrentCheck isCurrent = {});
 
     // One authenticated POST of {"workload", "countOnly", "payload"} to the endpoint, for
     // a response (empty `path`) or an input-token count ("/input_tokens"). `data` is the
@@ -116,12 +121,12 @@ private:
     // The service's count of the selection's input; none when it is unavailable and the byte
     // allowance must stand. Cancellation and a rate limit end the request.
     [[nodiscard]] QCoro::Task<std::expected<std::optional<qint64>, ModelRequestError>> exactCount(
-        const BudgetedRequest &request, const BudgetedSelection &selection, CancelToken cancel);
+        const BudgetedRequest &request, const BudgetedSelection &selection, CancelToken cancel, CurrentCheck isCurrent);
     // One POST of a call's body as written, traced with `requestTrace` (already safe);
-    // what send() does once it has the body.
+    // what send() does once it has the body. Nothing is sent for a caller no longer current.
     [[nodiscard]] QCoro::Task<std::expected<QJsonObject, ModelRequestError>> post(QString accessToken, QString path,
         QByteArray callBody, QString requestTrace, double timeoutSeconds, ContextWorkload workload,
-        std::optional<QUuid> groupID, CancelToken cancel);
+        std::optional<QUuid> groupID, CancelToken cancel, CurrentCheck isCurrent);
     // The reply object of a 2xx status; a 429 starts or extends the rate-limit block.
     [[nodiscard]] std::expected<QJsonObject, ModelRequestError> replyObject(const HttpResponse &response);
     // Learns from a completed reply's usage (image-free replies correct the estimate) and
@@ -132,7 +137,8 @@ private:
     // The service's exact input-token count of the selection's count payload, from the
     // cache when its digest is known.
     [[nodiscard]] QCoro::Task<std::expected<qint64, ModelRequestError>> count(QString accessToken,
-        BudgetedSelection selection, ContextWorkload workload, std::optional<QUuid> groupID, CancelToken cancel);
+        BudgetedSelection selection, ContextWorkload workload, std::optional<QUuid> groupID, CancelToken cancel,
+        CurrentCheck isCurrent);
 
     Options m_options;
     // Exact input-token counts by payload digest and estimate corrections by model name,

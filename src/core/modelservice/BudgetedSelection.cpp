@@ -1,5 +1,6 @@
 #include "core/modelservice/BudgetedSelection.h"
 
+#include "core/async/PromptWorkers.h"
 #include "core/diagnostics/ModelTraceEvent.h"
 #include "core/foundation/JsonEscape.h"
 #include "core/foundation/Sha256.h"
@@ -190,12 +191,13 @@ JsonResult<BudgetedSelection> BudgetedSelection::make(
 QFuture<BudgetedSelection::Attempt> BudgetedSelection::attempt(
     BudgetedRequest request, Targets targets, qsizetype index, QString effort, Options options)
 {
-    return QtConcurrent::run([request = std::move(request), targets, index, effort = std::move(effort),
-                                 options = std::move(options)]() mutable {
-        if (index == 0)
-            targets = BudgetedSelection::targets(request);
-        return Attempt {targets, make(request, targets[index], effort, options)};
-    });
+    return QtConcurrent::run(PromptWorkers::pool(),
+        [request = std::move(request), targets, index, effort = std::move(effort),
+            options = std::move(options)]() mutable {
+            if (index == 0)
+                targets = BudgetedSelection::targets(request);
+            return Attempt {targets, make(request, targets[index], effort, options)};
+        });
 }
 
 } // namespace brivane

@@ -1,5 +1,6 @@
 #include "app/prompting/ModelClient.h"
 #include "core/async/ManualClock.h"
+#include "core/async/PromptWorkers.h"
 #include "core/foundation/Uuid.h"
 #include "core/policy/InterviewPolicySpec.h"
 #include "core/policy/ModelSchemas.h"
@@ -8,6 +9,7 @@
 #include "PromptingFixtures.h"
 #include "support/AsyncTest.h"
 #include "support/FakeModelService.h"
+#include "support/HeldThreadPool.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -170,6 +172,13 @@ HintSnapshot oversized(ContextWorkload workload, const QString &interviewType = 
 {
     const qsizetype size = workload == ContextWorkload::generate ? 300000 : 60000;
     return snapshotOf({interviewer("i1", QString(size, u'x') + " What is the complexity?", 1)}, interviewType);
+}
+
+// Whether a call ended cancelled.
+template <class T> QCoro::Task<bool> endsCancelled(QCoro::Task<T> call)
+{
+    const auto result = co_await std::move(call);
+    co_return !result && result.error().template is<Cancelled>();
 }
 
 class ModelClientTest : public ::testing::Test
@@ -601,8 +610,7 @@ TEST_F(ModelClientTest, GenerateSendsNothingForARunThatIsNoLongerCurrent)
 
     // A newer run starts while the first reply is awaited: no repair goes out.
     service.enqueueAnswer("interview_hint", hintJson(true, "Title", ""));
-    int asked = 0;
-    const auto overtaken = generate(snapshot, decision("answer"), [&asked] { return ++asked == 1; });
+    const auto overtaken = generate(snapshot, decision("answer"), [this] { return service.responseCalls() == 0; });
     ASSERT_FALSE(overtaken);
     EXPECT_TRUE(overtaken.error().is<Cancelled>());
     EXPECT_EQ(service.responseCalls(), 1);
@@ -614,6 +622,49 @@ TEST_F(ModelClientTest, GenerateSendsNothingForARunThatIsNoLongerCurrent)
     ASSERT_FALSE(cancelledRun);
     EXPECT_TRUE(cancelledRun.error().is<Cancelled>());
     EXPECT_EQ(service.responseCalls(), 1);
+}
+
+// Every call waits on a worker for its context or its body; a caller that stopped being
+// current meanwhile sends nothing.
+TEST_F(ModelClientTest, ACallThatStopsBeingCurrentOnAWorkerSendsNothing)
+{
+    const HintSnapshot snapshot = snapshotOf({interviewer("i1", whyHere, 1)});
+    const CompactionBatch batch {newUuid(), 0, {interviewer("speech:1", "Design a rate limiter.", 1)}};
+    bool current = true;
+    const std::function<bool()> isCurrent = [&current] { return current; };
+    struct Case {
+        const char *name;
+        std::function<QCoro::Task<bool>()> call;
+    };
+    const QList<Case> cases {
+        {"routing", [&] { return endsCancelled(client->interpret(snapshot, token, group, {}, isCurrent)); }},
+        {"personal turn", [&] { return endsCancelled(client->personalTurn(snapshot, token, group, {}, isCurrent)); }},
+        {"answer",
+            [&] {
+                return endsCancelled(
+                    client->generate(snapshot, decision("answer"), token, group, {}, std::nullopt, isCurrent));
+            }},
+        {"answer over a prepared context",
+            [&] {
+                return endsCancelled(client->generate(snapshot, decision("answer"), token, group, {},
+                    ModelClient::compose(snapshot, ContextWorkload::generate), isCurrent));
+            }},
+        {"compaction", [&] { return endsCancelled(client->compact(batch, token, "gpt-6-luna", {}, isCurrent)); }},
+        {"connection check", [&] { return endsCancelled(client->verify(token, "gpt-6-luna", {}, isCurrent)); }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        test::HeldThreadPool held(PromptWorkers::pool());
+        ASSERT_TRUE(held.holding());
+        current = true;
+        auto calling = c.call();
+        current = false;
+        held.release();
+        const auto cancelled = test::runTask(std::move(calling), 10s);
+        ASSERT_TRUE(cancelled) << "the call did not end";
+        EXPECT_TRUE(*cancelled);
+        EXPECT_TRUE(server.requests().isEmpty());
+    }
 }
 
 TEST_F(ModelClientTest, GeneratePassesTransportFailuresThrough)

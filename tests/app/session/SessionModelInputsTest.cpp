@@ -1,7 +1,9 @@
 #include "SessionHarness.h"
 
 #include "app/capture/SpeechChannel.h"
+#include "core/async/PromptWorkers.h"
 #include "support/FakeModelService.h"
+#include "support/HeldThreadPool.h"
 
 #include <QCoreApplication>
 
@@ -324,4 +326,24 @@ TEST_F(SessionInputs, TheCloudCheckVerifiesTheQuickModel)
     run(m.testConnection());
     EXPECT_FALSE(m.connectionStatus().startsWith(u"Connected"_qs));
     EXPECT_EQ(logLines(m, u"Cloud connection check: "_qs + m.connectionStatus()), 1);
+}
+
+// The check's body is made on a worker; an account that changed meanwhile is not asked for.
+TEST_F(SessionInputs, ACloudCheckOverAnAccountChangeSendsNothing)
+{
+    FakeModelService service(server);
+    storeCredential(credentialFor(alice));
+    SessionModel &m = makeModel();
+    settleAccount();
+    service.enqueueAnswer(u"connection_check"_qs, QJsonObject {{u"status"_qs, u"ready"_qs}});
+    HeldThreadPool held(PromptWorkers::pool());
+    ASSERT_TRUE(held.holding());
+    auto checking = m.testConnection();
+    run(sharedAccount->signOut());
+    ASSERT_FALSE(sharedAccount->user());
+    held.release();
+    run(std::move(checking));
+    EXPECT_EQ(service.responseCalls() + service.countCalls(), 0);
+    EXPECT_EQ(m.connectionStatus(), u"Not checked"_qs);
+    EXPECT_FALSE(m.testingConnection());
 }

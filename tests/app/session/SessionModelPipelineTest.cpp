@@ -1,13 +1,16 @@
 #include "SessionHarness.h"
 
+#include "core/async/PromptWorkers.h"
 #include "core/knowledge/SharedQuery.h"
 
 #include "support/FakeModelService.h"
 #include "support/FakeSharedKnowledgeService.h"
+#include "support/HeldThreadPool.h"
 #include "support/QtPrinters.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QThreadPool>
 
 #include <functional>
 
@@ -51,6 +54,22 @@ protected:
         settleAccount();
         m.setDebugEnabled(true);
         run(m.startLive(false));
+        return m;
+    }
+
+    // A live session after one interviewer question; a behavioral one without the screen
+    // takes the personal turn.
+    SessionModel &liveAfterAQuestion(bool personal)
+    {
+        SessionModel &m = liveSignedIn();
+        if (personal) {
+            Settings settings = m.settings();
+            settings.interviewType = u"Behavioral"_qs;
+            settings.setScreenCaptureEnabled(false);
+            m.setSettings(settings);
+        }
+        SessionModelProbe::receive(
+            m, Transcript {u"seg-1"_qs, Speaker::interviewer, u"Why do you want to join us?"_qs, true, 1});
         return m;
     }
 
@@ -182,6 +201,93 @@ TEST_F(SessionPipeline, ANewerRequestSupersedesTheRunInFlight)
     processEventsFor(std::chrono::milliseconds(500));
     EXPECT_EQ(m.prompts().size(), 1);
     EXPECT_TRUE(traced(m, u"Prompt pipeline"_qs, u"Cancelled"_qs));
+}
+
+// Reading a resume or stopping a recogniser may hold every thread of the global pool for a
+// long time; prompts and the insight context go on meanwhile.
+TEST_F(SessionPipeline, PromptsAndTheInsightContextDoNotWaitBehindBlockingJobs)
+{
+    for (const bool personal : {false, true}) {
+        SCOPED_TRACE(personal ? "personal turn" : "routing and answer");
+        const qsizetype routed = service.payloads(u"interview_event"_qs).size();
+        SessionModel &m = liveAfterAQuestion(personal);
+        if (personal) {
+            QJsonObject turn = hintJson(u"Tie it to the team"_qs);
+            turn["interpretation"] = decisionJson();
+            service.enqueueAnswer(u"interview_hint"_qs, turn);
+        } else {
+            service.enqueueAnswer(u"interview_event"_qs, decisionJson());
+            service.enqueueAnswer(u"interview_hint"_qs, hintJson(u"Tie it to the team"_qs));
+        }
+        {
+            HeldThreadPool blocked(QThreadPool::globalInstance());
+            ASSERT_TRUE(blocked.holding());
+            m.requestHint(manualTrigger);
+            EXPECT_TRUE(waitUntil([&] { return m.prompts().size() == 1; }, std::chrono::seconds(20)));
+            const auto context = runTask(SessionModelProbe::insightSnapshot(m), std::chrono::seconds(20));
+            ASSERT_TRUE(context) << "the insight context did not come";
+            EXPECT_TRUE(*context);
+        }
+        ASSERT_TRUE(waitUntil([&] { return m.prompts().size() == 1 && !SessionModelProbe::running(m); }));
+        EXPECT_EQ(service.payloads(u"interview_event"_qs).size(), routed + (personal ? 0 : 1));
+        run(m.endSession());
+        model.reset();
+    }
+}
+
+// A run whose context is built on a worker while newer speech arrives or a context setting
+// changes sends nothing, and ends as a run whose answer came too late: no error is shown.
+TEST_F(SessionPipeline, ARunThatGoesStaleOnAWorkerSendsNothing)
+{
+    const auto newerSpeech = [](SessionModel &m) {
+        const qint64 revision = SessionModelProbe::gate(m).revision();
+        SessionModelProbe::receive(m,
+            Transcript {
+                u"seg-2"_qs, Speaker::interviewer, u"And what would you change in your first month?"_qs, true, 2});
+        ASSERT_NE(SessionModelProbe::gate(m).revision(), revision);
+    };
+    const auto newRole = [](SessionModel &m) {
+        Settings settings = m.settings();
+        settings.role = u"Data Engineer"_qs;
+        m.setSettings(settings);
+    };
+    struct Case {
+        const char *name;
+        bool personal;
+        std::function<void(SessionModel &)> makeStale;
+    };
+    const QList<Case> cases {
+        {"routing, newer speech", false, newerSpeech},
+        {"routing, a new role", false, newRole},
+        {"personal turn, newer speech", true, newerSpeech},
+        {"personal turn, a new role", true, newRole},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        SessionModel &m = liveAfterAQuestion(c.personal);
+        QJsonObject turn = hintJson(u"Tie it to the team"_qs);
+        turn["interpretation"] = decisionJson();
+        service.enqueueAnswer(u"interview_hint"_qs, turn);
+        service.enqueueAnswer(u"interview_event"_qs, decisionJson());
+        const qsizetype calls = service.responseCalls() + service.countCalls();
+        const QString error = m.errorMessage();
+
+        HeldThreadPool held(PromptWorkers::pool());
+        ASSERT_TRUE(held.holding());
+        m.requestHint(manualTrigger);
+        ASSERT_TRUE(SessionModelProbe::running(m));
+        c.makeStale(m);
+        held.release();
+        ASSERT_TRUE(waitUntil([&] { return !SessionModelProbe::running(m); }, std::chrono::seconds(20)));
+        processEventsFor(std::chrono::milliseconds(100));
+        EXPECT_EQ(service.responseCalls() + service.countCalls(), calls);
+        EXPECT_TRUE(traced(m, u"Pipeline result"_qs, u"Discarded"_qs));
+        EXPECT_FALSE(traced(m, u"Prompt pipeline"_qs, u"Failed"_qs));
+        EXPECT_EQ(m.errorMessage(), error);
+        EXPECT_TRUE(m.prompts().isEmpty());
+        run(m.endSession());
+        model.reset();
+    }
 }
 
 TEST_F(SessionPipeline, AManualScreenReadSendsNoImageWhenImagesAreOff)

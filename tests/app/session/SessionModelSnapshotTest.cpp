@@ -3,9 +3,12 @@
 #include "app/insights/InsightCoordinator.h"
 #include "core/policy/PreparationSelector.h"
 
+#include "core/async/PromptWorkers.h"
+
 #include "support/FakeInsightService.h"
-#include "support/QtPrinters.h"
 #include "support/FakeSharedKnowledgeService.h"
+#include "support/HeldThreadPool.h"
+#include "support/QtPrinters.h"
 
 #include <QJsonArray>
 
@@ -185,6 +188,39 @@ TEST_F(SessionSnapshot, ASessionThatStoppedOrMovedOnGivesNoSnapshot)
     EXPECT_EQ(paused.error().description(), u"Cancelled."_qs);
     processEventsFor(50ms);
     EXPECT_EQ(shared.searches().size(), searches);
+}
+
+// The material is chosen on a worker before the lookup; a session that moved on meanwhile
+// looks nothing up.
+TEST_F(SessionSnapshot, ASessionThatMovesOnWhileItsMaterialIsChosenLooksNothingUp)
+{
+    struct Case {
+        const char *name;
+        std::function<void(SessionModel &)> moveOn;
+    };
+    const QList<Case> cases {
+        {"a new question",
+            [this](SessionModel &m) { observe(m, routed(u"Tell me about your last project."_qs, u"project"_qs)); }},
+        {"paused", [this](SessionModel &m) { run(m.togglePause()); }},
+        {"ended", [this](SessionModel &m) { run(m.endSession()); }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        SessionModel &m = live();
+        observe(m, routed(designQuestion, u"system_design"_qs));
+        const qsizetype searches = shared.searches().size();
+        HeldThreadPool held(PromptWorkers::pool());
+        ASSERT_TRUE(held.holding());
+        auto gathering = SessionModelProbe::insightSnapshot(m);
+        c.moveOn(m);
+        held.release();
+        const auto moved = run(std::move(gathering));
+        ASSERT_FALSE(moved);
+        EXPECT_EQ(moved.error().description(), u"Cancelled."_qs);
+        processEventsFor(50ms);
+        EXPECT_EQ(shared.searches().size(), searches);
+        model.reset();
+    }
 }
 
 TEST_F(SessionSnapshot, RequestInsightRoutesTheLatestExchangeWhenNoQuestionIsFollowed)

@@ -1,10 +1,12 @@
 #include "core/async/ManualClock.h"
+#include "core/async/PromptWorkers.h"
 #include "core/context/ContextEnvelope.h"
 #include "core/modelservice/BudgetedResponsesClient.h"
 #include "core/modelservice/ContextTokens.h"
 
 #include "support/AsyncTest.h"
 #include "support/FakeHttpServer.h"
+#include "support/HeldThreadPool.h"
 
 #include <QTimer>
 
@@ -95,9 +97,10 @@ protected:
         };
     }
 
-    Outcome call(BudgetedRequest parameters, CancelToken cancel = {})
+    Outcome call(BudgetedRequest parameters, CancelToken cancel = {}, std::function<bool()> isCurrent = {})
     {
-        auto result = test::runTask(client->request<Answer>(std::move(parameters), std::move(cancel)), 10s);
+        auto result = test::runTask(
+            client->request<Answer>(std::move(parameters), std::move(cancel), std::move(isCurrent)), 10s);
         EXPECT_TRUE(result) << "the request did not end";
         return result.value_or(Outcome(std::unexpect, Cancelled {}));
     }
@@ -421,4 +424,39 @@ TEST_F(BudgetedRequestTest, CancelledOrBlockedRequestsSendNothing)
     ASSERT_FALSE(outcome);
     EXPECT_TRUE(outcome.error().is<Cancelled>());
     EXPECT_TRUE(server.requests().isEmpty());
+}
+
+TEST_F(BudgetedRequestTest, ARequestThatStopsBeingCurrentSendsNothingMore)
+{
+    bool current = true;
+    const std::function<bool()> isCurrent = [&current] { return current; };
+
+    // While its body is made on a worker: nothing is sent.
+    {
+        test::HeldThreadPool held(PromptWorkers::pool());
+        ASSERT_TRUE(held.holding());
+        auto requesting
+            = client->request<Answer>(request(ContextEnvelope({block("brief", 100, 1000, true)})), {}, isCurrent);
+        current = false;
+        held.release();
+        const auto outcome = test::runTask(std::move(requesting), 10s);
+        ASSERT_TRUE(outcome) << "the request did not end";
+        ASSERT_FALSE(*outcome);
+        EXPECT_TRUE(outcome->error().is<Cancelled>());
+        EXPECT_TRUE(server.requests().isEmpty());
+    }
+
+    // While its exact count is awaited: the count went, the response does not.
+    current = true;
+    answerCountsWith([&current](const RecordedRequest &) {
+        current = false;
+        return QJsonObject {{"input_tokens", 15000}};
+    });
+    const ContextEnvelope large(
+        {block("brief", 1000, 1000, true), block("a", 12000, 500, false, "A"), block("b", 17000, 400, false, "B")});
+    const Outcome outcome = call(request(large), {}, isCurrent);
+    ASSERT_FALSE(outcome);
+    EXPECT_TRUE(outcome.error().is<Cancelled>());
+    EXPECT_EQ(sent(true).size(), 1);
+    EXPECT_TRUE(sent(false).isEmpty());
 }
