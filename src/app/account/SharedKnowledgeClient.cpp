@@ -168,7 +168,6 @@ QCoro::Task<std::expected<SharedSearchResponse, SharedKnowledgeClient::Failure>>
     request.header("Content-Type", "application/json");
     request.body = std::move(*body);
     request.transferTimeout = requestTimeout;
-    request.resourceTimeout = session.resourceTimeout;
     // Never hold more of a reply than a usable one can have.
     auto received = std::make_shared<ReceivedBody>();
     request.onBodyData = [received](QByteArrayView data) {

@@ -47,11 +47,11 @@ public:
     // The request's own idle limit; the time limit above ends a lookup long before it.
     static constexpr std::chrono::seconds requestTimeout {60};
 
-    // Where the requests go and the clock that times them.
+    // Where the requests go and the clock that times them. The time limit is the only limit
+    // on a whole exchange (it aborts the request when it passes): a second timer of the same
+    // length would race it and, winning, report a bare transport time-out instead.
     struct Session {
         QString serviceBaseUrl = BuildConfig::serviceBaseUrl();
-        // Limit on a whole exchange, beside the lookup's own time limit.
-        std::chrono::milliseconds resourceTimeout {1500};
         // Times the limit, the elapsed milliseconds and the cache's lifetimes.
         std::shared_ptr<SteadyClock> clock = SteadyClock::continuous();
     };

@@ -3,12 +3,15 @@
 #include "app/kit/WorkspaceText.h"
 
 #include <QAbstractButton>
+#include <QAbstractScrollArea>
 #include <QCheckBox>
 #include <QCoreApplication>
 #include <QLabel>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QScrollArea>
+#include <QScrollBar>
+#include <QTextEdit>
 #include <QToolButton>
 
 namespace brivane {
@@ -91,19 +94,45 @@ std::optional<QString> shortcutMarker(const QWidget *widget)
     return std::nullopt;
 }
 
-// A scrolling area inside another scrolling area, unless it was given a fixed height of
-// its own (a box that scrolls on purpose).
+// Whether an area can move its content up and down: it may show a vertical scroll bar, or
+// it holds more than its height. A text shown whole with its bars off does not scroll, and
+// sideways scrolling alone (wide code) leaves the wheel and the page's scrolling alone.
+bool scrollsVertically(const QAbstractScrollArea *area)
+{
+    const QScrollBar *bar = area->verticalScrollBar();
+    return area->verticalScrollBarPolicy() != Qt::ScrollBarAlwaysOff || bar->maximum() > bar->minimum();
+}
+
+// A text the user types into: a field, which scrolls its own text as every editor does.
+bool editable(const QAbstractScrollArea *area)
+{
+    if (const auto *text = qobject_cast<const QTextEdit *>(area))
+        return !text->isReadOnly();
+    if (const auto *text = qobject_cast<const QPlainTextEdit *>(area))
+        return !text->isReadOnly();
+    return false;
+}
+
+// A scrolling area (a scroll area, an item view, a read-only text) inside another one,
+// unless it is a box of fixed height, or fills one (a box that scrolls on purpose).
 std::optional<QString> nestedScroll(const QWidget *widget, const QWidget *window)
 {
-    const auto *area = qobject_cast<const QScrollArea *>(widget);
-    if (area == nullptr || area->minimumHeight() == area->maximumHeight())
+    const auto *area = qobject_cast<const QAbstractScrollArea *>(widget);
+    if (area == nullptr || !scrollsVertically(area) || editable(area))
         return std::nullopt;
-    for (const QWidget *up = area->parentWidget(); up != nullptr && up != window; up = up->parentWidget()) {
-        if (qobject_cast<const QScrollArea *>(up) != nullptr) {
+    bool fixedBox = false;
+    // The window may be a scroll area itself (content checked on its own).
+    for (const QWidget *up = area; up != nullptr; up = up == window ? nullptr : up->parentWidget()) {
+        const auto *outer = qobject_cast<const QAbstractScrollArea *>(up);
+        if (up != area && outer != nullptr && scrollsVertically(outer)) {
+            if (fixedBox)
+                return std::nullopt;
+            const QString name = area->objectName().isEmpty() ? area->accessibleName() : area->objectName();
             return QStringLiteral("%1 \"%2\" scrolls inside another scrolling area (%3 px high)")
-                .arg(QString::fromLatin1(area->metaObject()->className()), area->objectName())
+                .arg(QString::fromLatin1(area->metaObject()->className()), name)
                 .arg(area->height());
         }
+        fixedBox = fixedBox || up->minimumHeight() == up->maximumHeight();
     }
     return std::nullopt;
 }

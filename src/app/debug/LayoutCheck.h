@@ -9,8 +9,10 @@ namespace brivane {
 // What a person would find cut or squeezed in a window as it is laid out now, without
 // looking at pixels: a text given less room than it needs (a wrapped text shorter than its
 // height for its width, a single-line text narrower or lower than its smallest size), a
-// button that hides an "&" of its text as a shortcut marker, and a scrolling area that sits
-// inside another one, so a page scrolls in a box within the page.
+// button that hides an "&" of its text as a shortcut marker, and a scrolling widget (a
+// scroll area, an item view, a read-only text) that sits inside another scrolling area, so
+// part of a page scrolls in a box within the page. Fields the user types into, boxes of a
+// fixed height and texts shown whole with their scroll bars off are not faults.
 class LayoutCheck
 {
 public:

@@ -6,18 +6,12 @@
 #include "app/look/DisclosureGroup.h"
 #include "app/look/InterviewGlass.h"
 #include "app/look/ResizedFont.h"
+#include "app/review/EvidenceEntryList.h"
 #include "core/foundation/Uuid.h"
-#include "core/model/TimeLabel.h"
 
 #include <QCoroFuture>
-#include <QFontDatabase>
-#include <QHeaderView>
 #include <QLabel>
-#include <QPlainTextEdit>
 #include <QPushButton>
-#include <QScrollBar>
-#include <QStandardItemModel>
-#include <QTreeView>
 #include <QVBoxLayout>
 #include <QtConcurrentRun>
 
@@ -85,22 +79,8 @@ SessionEvidenceView::SessionEvidenceView(const QUuid &id, Services services, QWi
     retention->setFont(caption);
     content->addWidget(retention);
 
-    // Each event is a collapsed row; its child holds the id and the full body. Items hold
-    // plain text only.
-    m_model = new QStandardItemModel(this);
-    m_list = new QTreeView(m_group->content());
-    m_list->setModel(m_model);
-    m_list->setHeaderHidden(true);
-    m_list->setUniformRowHeights(false);
-    m_list->setWordWrap(true);
-    m_list->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    m_list->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    m_list->setMinimumHeight(200);
-    content->addWidget(m_list, 1);
-    // Only opened events carry a text widget, so thousands of rows stay light.
-    connect(m_list, &QTreeView::expanded, this, &SessionEvidenceView::showBody);
-    connect(m_list, &QTreeView::collapsed, this,
-        [this](const QModelIndex &row) { m_list->setIndexWidget(m_model->index(1, 0, row), nullptr); });
+    m_entries = new EvidenceEntryList(m_group->content());
+    content->addWidget(m_entries);
 
     m_load = new QPushButton(m_group->content());
     content->addWidget(m_load, 0, Qt::AlignLeft);
@@ -118,70 +98,13 @@ void SessionEvidenceView::refresh()
 {
     m_load->setVisible(!m_done);
     m_load->setEnabled(!m_loading);
-    m_load->setText(m_loading          ? QStringLiteral("Loading\u2026")
-            : m_model->rowCount() == 0 ? QStringLiteral("Load recorded evidence")
-                                       : QStringLiteral("Load more evidence"));
+    m_load->setText(m_loading         ? QStringLiteral("Loading\u2026")
+            : m_entries->count() == 0 ? QStringLiteral("Load recorded evidence")
+                                      : QStringLiteral("Load more evidence"));
+    // Hidden while empty, so the column keeps no gap for it.
+    m_entries->setVisible(m_entries->count() > 0);
     m_doneLabel->setVisible(m_done);
     m_message->setVisible(!m_message->text().isEmpty());
-}
-
-namespace {
-
-QFont bodyFont()
-{
-    QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-    mono.setPointSizeF(12);
-    return mono;
-}
-
-} // namespace
-
-QPlainTextEdit *SessionEvidenceView::bodyText(const QModelIndex &row) const
-{
-    return qobject_cast<QPlainTextEdit *>(m_list->indexWidget(m_model->index(1, 0, row)));
-}
-
-void SessionEvidenceView::showBody(const QModelIndex &row)
-{
-    const QModelIndex body = m_model->index(1, 0, row);
-    if (!body.isValid() || m_list->indexWidget(body))
-        return;
-    auto *text = new QPlainTextEdit;
-    text->setReadOnly(true);
-    text->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
-    text->setLineWrapMode(QPlainTextEdit::NoWrap);
-    text->setFrameShape(QFrame::NoFrame);
-    text->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    text->setFont(bodyFont());
-    text->setAccessibleName(QStringLiteral("Event body"));
-    text->setPlainText(body.data().toString());
-    // The row is as tall as every line of the body, with room for a horizontal scroll bar
-    // under long lines.
-    const int lines = text->document()->blockCount();
-    const int margin = int(std::ceil(text->document()->documentMargin()));
-    const int height = lines * QFontMetrics(text->font()).lineSpacing() + 2 * margin
-        + text->horizontalScrollBar()->sizeHint().height();
-    // The view sizes the row to its widget's height.
-    text->setFixedHeight(height);
-    m_list->setIndexWidget(body, text);
-}
-
-void SessionEvidenceView::append(const QList<ReviewEvent> &events)
-{
-    const QFont mono = bodyFont();
-    for (const ReviewEvent &event : events) {
-        auto *row = new QStandardItem(
-            timeLabel(event.time) + QStringLiteral(" \u00b7 ") + event.kind + QStringLiteral(" \u00b7 ") + event.title);
-        row->setEditable(false);
-        auto *label = new QStandardItem(QStringLiteral("Event ") + event.id);
-        label->setEditable(false);
-        auto *body = new QStandardItem(event.body);
-        body->setEditable(false);
-        body->setFont(mono);
-        row->appendRow(label);
-        row->appendRow(body);
-        m_model->appendRow(row);
-    }
 }
 
 QCoro::Task<void> SessionEvidenceView::loadPage()
@@ -223,7 +146,7 @@ QCoro::Task<void> SessionEvidenceView::loadPage()
     }
     const std::optional<QUuid> now = m_services.user ? m_services.user() : std::nullopt;
     if (now && *now == *owner) {
-        append(page);
+        m_entries->append(page);
         ++m_chunk;
         m_done = page.isEmpty();
     }

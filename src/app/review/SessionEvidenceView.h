@@ -12,22 +12,20 @@
 #include <optional>
 
 class QLabel;
-class QModelIndex;
-class QPlainTextEdit;
 class QPushButton;
-class QStandardItemModel;
-class QTreeView;
 
 namespace brivane {
 
 class CloudAccount;
 class DisclosureGroup;
+class EvidenceEntryList;
 class ReviewAPI;
 
 // The recorded decisions and model requests of one finished conversation, page by page
 // and only on request: from the journal still on this computer, else from the review
-// service. Events are rows of a list model, so a new page appends rows and leaves the
-// loaded ones alone; an opened event shows its body as text to select and copy.
+// service. Each event is an entry of the view's own column (the page around it scrolls); a
+// new page appends entries and leaves the loaded ones alone; an opened event shows its id
+// and its body as text to select and copy.
 class SessionEvidenceView : public QWidget
 {
     Q_OBJECT
@@ -51,10 +49,7 @@ public:
     [[nodiscard]] QPushButton *loadButton() const { return m_load; }
     [[nodiscard]] QLabel *doneLabel() const { return m_doneLabel; }
     [[nodiscard]] QLabel *messageLabel() const { return m_message; }
-    [[nodiscard]] QStandardItemModel *events() const { return m_model; }
-    [[nodiscard]] QTreeView *list() const { return m_list; }
-    // The selectable text of an opened event's body (the row's second child), if shown.
-    [[nodiscard]] QPlainTextEdit *bodyText(const QModelIndex &row) const;
+    [[nodiscard]] EvidenceEntryList *entries() const { return m_entries; }
     [[nodiscard]] qint64 chunk() const { return m_chunk; }
     [[nodiscard]] bool loading() const { return m_loading; }
 
@@ -63,14 +58,11 @@ public:
 
 private:
     void refresh();
-    void append(const QList<ReviewEvent> &events);
-    void showBody(const QModelIndex &row);
 
     QUuid m_id;
     Services m_services;
     DisclosureGroup *m_group = nullptr;
-    QTreeView *m_list = nullptr;
-    QStandardItemModel *m_model = nullptr;
+    EvidenceEntryList *m_entries = nullptr;
     QPushButton *m_load = nullptr;
     QLabel *m_doneLabel = nullptr;
     QLabel *m_message = nullptr;

@@ -29,28 +29,31 @@ namespace brivane {
 // its error passes through unchanged. E must be constructible from DeadlineError and
 // Cancelled (an AnyError holding both, for instance).
 //
-//   auto count = co_await AsyncDeadline::run(8.0, QStringLiteral("Input token count"), cancel,
+// The task, closure included, is made in a statement of its own and then awaited (see
+// AwaitNamed.h):
+//
+//   auto counting = AsyncDeadline::run(8.0, QStringLiteral("Input token count"), cancel,
 //       [this, data](CancelToken token) { return send(data, token); });
+//   auto count = co_await awaitNamed(counting);
 class AsyncDeadline
 {
 public:
     template <class Operation>
     static auto run(double seconds, QString label, CancelToken cancel, Operation operation,
-                    std::shared_ptr<SteadyClock> clock = SteadyClock::continuous())
+        std::shared_ptr<SteadyClock> clock = SteadyClock::continuous())
         -> std::invoke_result_t<Operation &, CancelToken>
     {
         using Task = std::invoke_result_t<Operation &, CancelToken>;
         using Result = typename Task::value_type;
         using Error = typename Result::error_type;
         static_assert(std::is_constructible_v<Error, DeadlineError> && std::is_constructible_v<Error, Cancelled>,
-                      "the operation's error type must hold DeadlineError and Cancelled");
-        return race<Result, Error>(seconds, std::move(label), std::move(cancel), std::move(operation),
-                                   std::move(clock));
+            "the operation's error type must hold DeadlineError and Cancelled");
+        return race<Result, Error>(
+            seconds, std::move(label), std::move(cancel), std::move(operation), std::move(clock));
     }
 
 private:
-    template <class Result>
-    struct Race {
+    template <class Result> struct Race {
         OneShot<Result> outcome;
         CancelToken worker;
         std::unique_ptr<ScheduledWakeup> timer;
@@ -70,17 +73,17 @@ private:
     };
 
     template <class Result, class Error, class Operation>
-    static QCoro::Task<Result> race(double seconds, QString label, CancelToken cancel, Operation operation,
-                                    std::shared_ptr<SteadyClock> clock)
+    static QCoro::Task<Result> race(
+        double seconds, QString label, CancelToken cancel, Operation operation, std::shared_ptr<SteadyClock> clock)
     {
         if (cancel.isCancelled())
-            co_return std::unexpected(Error(Cancelled{}));
+            co_return std::unexpected(Error(Cancelled {}));
 
         auto state = std::make_shared<Race<Result>>();
         std::weak_ptr<Race<Result>> weak = state;
         state->callerCancel = cancel.onCancel(&state->context, [weak] {
             if (auto race = weak.lock())
-                race->finish(std::unexpected(Error(Cancelled{})));
+                race->finish(std::unexpected(Error(Cancelled {})));
         });
         runWorker<Result>(state, std::move(operation));
         if (!state->outcome.isSet()) {

@@ -6,8 +6,10 @@
 #include "support/AsyncTest.h"
 #include "support/FakeHttpServer.h"
 #include "support/FakeSharedKnowledgeService.h"
+#include "support/QtPrinters.h"
 
 #include <QJsonArray>
+#include <QRegularExpression>
 #include <QSet>
 
 #include <gtest/gtest.h>
@@ -61,9 +63,9 @@ protected:
     FakeHttpServer server;
     FakeSharedKnowledgeService shared {server};
     std::shared_ptr<ManualClock> clock = std::make_shared<ManualClock>();
-    // A long resource limit: the tests drive the lookup's own time limit by the clock.
+    // The tests drive the lookup's time limit by the clock.
     std::unique_ptr<SharedKnowledgeClient> client
-        = std::make_unique<SharedKnowledgeClient>(SharedKnowledgeClient::Session {server.baseUrl(), 20s, clock});
+        = std::make_unique<SharedKnowledgeClient>(SharedKnowledgeClient::Session {server.baseUrl(), clock});
     QUuid user = newUuid();
     std::optional<CloudCredential> credential = credentialOf(user);
 };
@@ -281,11 +283,44 @@ TEST_F(SharedKnowledgeClientTest, ALateServiceMeetsTheTimeLimit)
         (SharedLookup {{},
             unavailable + DeadlineError::timedOut(QStringLiteral("Shared search")).description()
                 + QStringLiteral(" (1500") + continues}));
+}
 
-    // The whole exchange also has its own limit.
-    SharedKnowledgeClient shortLived({server.baseUrl(), 100ms, clock});
-    const SharedLookup cut = run(shortLived.search("raft", "", credential, {}, "mixed", ""));
-    EXPECT_EQ(cut, (SharedLookup {{}, unavailable + QStringLiteral("The request timed out. (0") + continues}));
+// Lookups timed by the real clock with the session as the app builds it: whatever the
+// timers' slack, a service that answers long after the limit always reads as the limit.
+TEST_F(SharedKnowledgeClientTest, EveryLookupOutlastingTheLimitReadsTheLimitsText)
+{
+    shared.setReply(SharedSearchResponse({hit(1)}));
+    shared.setDelay(3s);
+    SharedKnowledgeClient live(SharedKnowledgeClient::Session {.serviceBaseUrl = server.baseUrl()});
+    const QStringList queries {"raft", "paxos", "gossip", "quorum", "sharding", "leases", "fencing", "vector clocks"};
+    // Started apart over half a second, so their timers fall at different points of the
+    // grid that coarse timers snap to.
+    std::vector<QCoro::Task<SharedLookup>> lookups;
+    for (const QString &query : queries) {
+        lookups.push_back(live.search(query, QString(), credential, {}, QStringLiteral("mixed"), QString()));
+        processEventsFor(63ms);
+    }
+    auto finishing = [](std::vector<QCoro::Task<SharedLookup>> tasks) -> QCoro::Task<QList<SharedLookup>> {
+        QList<SharedLookup> ended;
+        for (auto &task : tasks)
+            ended.append(co_await std::move(task));
+        co_return ended;
+    }(std::move(lookups));
+    const std::optional<QList<SharedLookup>> ended = runTask(std::move(finishing), 20s);
+    ASSERT_TRUE(ended.has_value()) << "the lookups did not end";
+    ASSERT_EQ(ended->size(), queries.size());
+    const QString timedOut = DeadlineError::timedOut(QStringLiteral("Shared search")).description();
+    static const QRegularExpression milliseconds(QStringLiteral(R"(\((\d+) ms\)\. Private retrieval continues\.$)"));
+    for (qsizetype i = 0; i < ended->size(); ++i) {
+        const SharedLookup &lookup = ended->at(i);
+        // The elapsed time is the one part that the clock decides; the rest is fixed.
+        const QRegularExpressionMatch match = milliseconds.match(lookup.detail);
+        const QString elapsed = match.hasMatch() ? match.captured(1) : QStringLiteral("?");
+        EXPECT_EQ(lookup.detail, unavailable + timedOut + QStringLiteral(" (") + elapsed + continues)
+            << queries.at(i).toStdString();
+        EXPECT_TRUE(lookup.hits.isEmpty());
+        EXPECT_GE(elapsed.toLongLong(), 1500) << lookup.detail.toStdString();
+    }
 }
 
 TEST_F(SharedKnowledgeClientTest, OverlappingIdenticalLookupsShareOneRequest)

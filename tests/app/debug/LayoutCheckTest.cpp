@@ -3,8 +3,11 @@
 #include <QCoreApplication>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QListWidget>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QTextEdit>
 #include <QVBoxLayout>
 
 #include <gtest/gtest.h>
@@ -20,6 +23,19 @@ QLabel *wrapped(const QString &text, QWidget *parent)
     auto *label = new QLabel(text, parent);
     label->setWordWrap(true);
     return label;
+}
+
+// `content` in a column inside a scrolling page that fills the window.
+void inPage(QWidget *window, QWidget *content)
+{
+    auto *outer = new QScrollArea(window);
+    outer->setGeometry(window->rect());
+    outer->setWidgetResizable(true);
+    auto *page = new QWidget;
+    auto *column = new QVBoxLayout(page);
+    column->addWidget(content);
+    column->addStretch(1);
+    outer->setWidget(page);
 }
 
 const QString sentence = QStringLiteral("No deeper analysis was used in this session, and this line wraps twice.");
@@ -65,6 +81,73 @@ TEST(LayoutCheck, FindsCutTextsShortcutMarkersAndNestedScrolling)
                 outer->setWidget(inner);
             },
             QStringLiteral("scrolls inside another scrolling area")},
+        {"a list that scrolls inside the page area",
+            [](QWidget *window) {
+                auto *list = new QListWidget;
+                list->setObjectName(QStringLiteral("events"));
+                list->setMinimumHeight(120);
+                for (int i = 0; i < 50; ++i)
+                    list->addItem(QStringLiteral("Event %1").arg(i));
+                inPage(window, list);
+            },
+            QStringLiteral("QListWidget \"events\" scrolls inside another scrolling area")},
+        {"a read-only text that scrolls inside the page area",
+            [](QWidget *window) {
+                auto *text = new QPlainTextEdit(QStringLiteral("line\n").repeated(40));
+                text->setReadOnly(true);
+                text->setMinimumHeight(60);
+                inPage(window, text);
+            },
+            QStringLiteral("QPlainTextEdit")},
+        {"a field the user types into",
+            [](QWidget *window) {
+                auto *text = new QPlainTextEdit(QStringLiteral("line\n").repeated(40));
+                text->setMinimumHeight(60);
+                inPage(window, text);
+            },
+            {}},
+        {"a text with its scroll bars off that still holds more than it shows",
+            [](QWidget *window) {
+                auto *text = new QTextEdit;
+                text->setPlainText(QStringLiteral("line\n").repeated(40));
+                text->setReadOnly(true);
+                text->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+                text->setMinimumHeight(60);
+                inPage(window, text);
+            },
+            QStringLiteral("QTextEdit")},
+        {"a text with its scroll bars off shown whole",
+            [](QWidget *window) {
+                auto *text = new QTextEdit;
+                text->setPlainText(QStringLiteral("one\ntwo"));
+                text->setReadOnly(true);
+                text->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+                text->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+                text->setMinimumHeight(text->fontMetrics().lineSpacing() * 6);
+                inPage(window, text);
+            },
+            {}},
+        {"a text that scrolls only sideways",
+            [](QWidget *window) {
+                auto *text = new QPlainTextEdit(QStringLiteral("x").repeated(400));
+                text->setReadOnly(true);
+                text->setLineWrapMode(QPlainTextEdit::NoWrap);
+                text->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+                text->setMinimumHeight(text->fontMetrics().lineSpacing() * 4);
+                inPage(window, text);
+            },
+            {}},
+        {"a text filling a frame of fixed height",
+            [](QWidget *window) {
+                auto *frame = new QWidget;
+                frame->setFixedHeight(120);
+                auto *text = new QTextEdit(frame);
+                text->setPlainText(QStringLiteral("line\n").repeated(40));
+                text->setReadOnly(true);
+                (new QVBoxLayout(frame))->addWidget(text);
+                inPage(window, frame);
+            },
+            {}},
         {"a box of fixed height that scrolls on purpose",
             [](QWidget *window) {
                 auto *outer = new QScrollArea(window);

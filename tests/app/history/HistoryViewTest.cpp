@@ -1,11 +1,13 @@
+#include "app/history/HistoryView.h"
 #include "app/debug/LayoutCheck.h"
 #include "app/diagnostics/DiagnosticExport.h"
 #include "app/history/HistoryCard.h"
 #include "app/history/HistoryDetailView.h"
 #include "app/history/HistoryText.h"
-#include "app/history/HistoryView.h"
 #include "app/insights/InsightCard.h"
 #include "app/kit/WorkspaceEmpty.h"
+#include "app/look/DisclosureGroup.h"
+#include "app/review/EvidenceEntryList.h"
 #include "app/review/SessionEvidenceView.h"
 #include "app/review/SessionReviewView.h"
 #include "platform/files/FakeFileChooser.h"
@@ -19,7 +21,10 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTabBar>
+#include <QTextEdit>
 
 #include <sys/stat.h>
 
@@ -48,6 +53,24 @@ CloudInterview dated(int n, const QString &title, const QString &date)
     record.title = title;
     record.interviewed_on = date;
     return record;
+}
+
+// A finished session's journal on disk with `count` events: every third body spans lines,
+// every seventh is one long line.
+void writeEvidence(const QUuid &owner, const CloudInterview &record, int count)
+{
+    SessionJournal::Environment quiet {std::make_shared<ManualClock>(), [](int) { return true; }};
+    SessionJournal journal(owner, record, std::nullopt, quiet);
+    for (int i = 0; i < count; ++i) {
+        QString body = u"{\"step\": %1}"_qs.arg(i);
+        if (i % 3 == 0)
+            body = u"{\n  \"question\": \"Tell me about a hard bug.\",\n  \"step\": %1\n}"_qs.arg(i);
+        if (i % 7 == 0)
+            body = u"{\"context\": \""_qs + u"interviewer-asked-about-caching-"_qs.repeated(30) + u"\"}"_qs;
+        journal.append(i * 3.5, i % 2 == 0 ? u"decision"_qs : u"request"_qs, u"interpret · sent %1"_qs.arg(i), body,
+            std::nullopt, std::nullopt, std::nullopt, std::nullopt, newUuid());
+    }
+    QCoro::waitFor(journal.finish(record));
 }
 
 class HistoryViewTest : public AccountHarness
@@ -457,7 +480,24 @@ TEST_F(HistoryViewTest, TheDetailShowsEveryTextWholeOnEachTab)
 {
     signedIn();
     CloudInterview record = dated(70, u"Acme onsite"_qs, u"2026-03-02"_qs);
+    PromptEntry prompt;
+    prompt.id = numbered(71);
+    prompt.title = u"Answer"_qs;
+    prompt.body = u"Lead with the result, then the trade-offs you weighed on the way there."_qs;
+    prompt.bullets = {u"Name the outage"_qs, u"Say what you measured"_qs};
+    prompt.time = 5;
+    record.content.prompts = {prompt};
+    record.content.screenText = u"def cache(key):\n    return store.get(key)\n"_qs.repeated(20);
+    InsightEntry insight;
+    insight.id = numbered(72);
+    insight.title = u"Deeper"_qs;
+    SessionAnalysis analysis;
+    analysis.insights = {insight};
+    record.analysis = analysis;
     account->saveInterview(record);
+    writeEvidence(alice, record, 50);
+    // Every main tab, then each timeline tab.
+    const QList<std::pair<int, int>> tabs {{0, 0}, {1, 0}, {2, 0}, {2, 1}, {2, 2}, {2, 3}};
     // Stopped and uploading reviews bring the longest status lines and notes.
     for (const ReviewState &state : {ReviewState::uploading(record.id), [&] {
                                          ReviewState stopped = ReviewState::uploading(record.id);
@@ -468,14 +508,42 @@ TEST_F(HistoryViewTest, TheDetailShowsEveryTextWholeOnEachTab)
         account->saveLocalReview(state);
         open();
         HistoryDetailView &detail = detailOf(u"Acme onsite"_qs);
-        for (int tab = 0; tab < 2; ++tab) {
+        for (const auto &[tab, timelineTab] : tabs) {
             detail.tabBar()->setCurrentIndex(tab);
+            detail.timelineBar()->setCurrentIndex(timelineTab);
             processEventsFor(5ms);
+            const QString name = QStringLiteral("detail-%1-%2-%3").arg(state.state).arg(tab).arg(timelineTab);
+            if (tab == 2 && timelineTab == 0) {
+                // Every recorded event loaded: the sheet's own scroll area does the scrolling.
+                auto *evidence = detail.content()->findChild<SessionEvidenceView *>();
+                ASSERT_NE(evidence, nullptr);
+                evidence->group()->setExpanded(true);
+                evidence->loadButton()->click();
+                ASSERT_TRUE(waitUntil([&] { return !evidence->loading(); }, 10s));
+                EvidenceEntryList *entries = evidence->entries();
+                ASSERT_EQ(entries->count(), 50);
+                // One long line, a body of several lines and a short one, opened.
+                for (const qsizetype row : {0, 3, 10})
+                    entries->setOpen(row, true);
+                processEventsFor(5ms);
+                QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+                EXPECT_EQ(entries->height(), entries->heightForWidth(entries->width())) << "every entry is laid out";
+                auto *page = qobject_cast<QScrollArea *>(detail.content()->parentWidget()->parentWidget());
+                ASSERT_NE(page, nullptr);
+                EXPECT_GT(page->verticalScrollBar()->maximum(), entries->height() / 2) << "the sheet scrolls";
+                for (const qsizetype row : {0, 3, 10}) {
+                    QTextEdit *body = entries->bodyText(row);
+                    ASSERT_NE(body, nullptr);
+                    EXPECT_EQ(body->verticalScrollBar()->maximum(), 0) << "the whole body shows, row " << row;
+                    EXPECT_EQ(body->horizontalScrollBar()->maximum(), 0) << "long lines wrap, row " << row;
+                }
+                if (const QString folder = qEnvironmentVariable("BRIVANE_SNAPSHOTS"); !folder.isEmpty())
+                    detail.content()->grab().save(QDir(folder).filePath(name + u"-content.png"_qs));
+            }
             const QStringList cut = LayoutCheck::problems(&detail);
-            EXPECT_TRUE(cut.isEmpty()) << state.state.toStdString() << " tab " << tab << ":\n"
-                                       << cut.join(u'\n').toStdString();
+            EXPECT_TRUE(cut.isEmpty()) << name.toStdString() << ":\n" << cut.join(u'\n').toStdString();
             if (const QString folder = qEnvironmentVariable("BRIVANE_SNAPSHOTS"); !folder.isEmpty())
-                detail.grab().save(QDir(folder).filePath(QStringLiteral("detail-%1-%2.png").arg(state.state).arg(tab)));
+                detail.grab().save(QDir(folder).filePath(name + u".png"_qs));
         }
         detail.close();
         view.reset();

@@ -81,7 +81,7 @@ protected:
     {
         ExploreBrowser::Environment env;
         env.backend = backendConfig();
-        env.search = {server.baseUrl(), 20s, clock};
+        env.search = {server.baseUrl(), clock};
         env.clock = clock;
         const QString file = TemporaryHome::home() + QStringLiteral("/explore.ini");
         env.openDefaults = [file] { return std::make_unique<QSettings>(file, QSettings::IniFormat); };

@@ -1,9 +1,9 @@
+#include "app/knowledge/ExploreView.h"
 #include "app/kit/WorkspaceArticle.h"
 #include "app/kit/WorkspaceCard.h"
 #include "app/kit/WorkspaceEmpty.h"
 #include "app/kit/WorkspaceText.h"
 #include "app/knowledge/ExploreBrowser.h"
-#include "app/knowledge/ExploreView.h"
 #include "platform/system/FakeUrlOpener.h"
 
 #include "support/AccountHarness.h"
@@ -106,7 +106,7 @@ protected:
     {
         ExploreBrowser::Environment env;
         env.backend = backendConfig();
-        env.search = {server.baseUrl(), 20s, clock};
+        env.search = {server.baseUrl(), clock};
         env.clock = clock;
         const QString file = TemporaryHome::home() + QStringLiteral("/explore.ini");
         env.openDefaults = [file] { return std::make_unique<QSettings>(file, QSettings::IniFormat); };

@@ -1,16 +1,17 @@
-#include "app/look/DisclosureGroup.h"
 #include "app/review/SessionEvidenceView.h"
+#include "app/look/DisclosureGroup.h"
+#include "app/look/ResizedFont.h"
+#include "app/review/EvidenceEntryList.h"
 #include "support/AsyncTest.h"
 #include "support/QtPrinters.h"
 
 #include <QClipboard>
+#include <QFontInfo>
 #include <QGuiApplication>
 #include <QLabel>
-#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollBar>
-#include <QStandardItemModel>
-#include <QTreeView>
+#include <QTextEdit>
 
 #include <gtest/gtest.h>
 
@@ -68,26 +69,33 @@ TEST(SessionEvidenceView, LoadsOnlyOnTheButtonFromTheLocalJournal)
     SessionEvidenceView view(QUuid::createUuid(), peer.services());
     view.show();
     view.group()->setExpanded(true);
-    EXPECT_EQ(view.events()->rowCount(), 0);
+    EXPECT_EQ(view.entries()->count(), 0);
     EXPECT_EQ(view.loadButton()->text(), QStringLiteral("Load recorded evidence"));
 
     press(view);
-    const int first = view.events()->rowCount();
+    EvidenceEntryList *list = view.entries();
+    const qsizetype first = list->count();
     EXPECT_GT(first, 0);
     EXPECT_LE(first, 4000);
     EXPECT_EQ(view.loadButton()->text(), QStringLiteral("Load more evidence"));
-    const QStandardItem *row = view.events()->item(0);
-    EXPECT_EQ(row->text(), QStringLiteral("00:00 \u00b7 decision \u00b7 T"));
-    EXPECT_EQ(row->child(0)->text(), QStringLiteral("Event ") + peer.local->first().id);
-    EXPECT_EQ(row->child(1)->text(), QStringLiteral("b\nc"));
+    EXPECT_EQ(list->title(0), QStringLiteral("00:00 \u00b7 decision \u00b7 T"));
+    // Closed entries carry no widgets, however many there are.
+    EXPECT_TRUE(list->findChildren<QWidget *>().isEmpty());
 
-    // An opened event shows its whole body as text to select and copy.
-    const QModelIndex opened = view.events()->index(0, 0);
-    EXPECT_EQ(view.bodyText(opened), nullptr);
-    view.list()->expand(opened);
-    QPlainTextEdit *body = view.bodyText(opened);
+    // An opened event shows its id in the caption font and its whole body, in the
+    // monospaced font at 12, as text to select and copy.
+    EXPECT_EQ(list->bodyText(0), nullptr);
+    list->setOpen(0, true);
+    QLabel *id = list->eventLabel(0);
+    QTextEdit *body = list->bodyText(0);
+    ASSERT_NE(id, nullptr);
     ASSERT_NE(body, nullptr);
+    EXPECT_EQ(id->text(), QStringLiteral("Event ") + peer.local->first().id);
+    EXPECT_EQ(id->textFormat(), Qt::PlainText);
+    EXPECT_EQ(id->font(), resizedFont(list->font(), -2));
     EXPECT_EQ(body->toPlainText(), QStringLiteral("b\nc"));
+    EXPECT_TRUE(QFontInfo(body->font()).fixedPitch());
+    EXPECT_EQ(body->font().pixelSize(), 12);
     EXPECT_TRUE(body->isReadOnly());
     EXPECT_TRUE(body->textInteractionFlags().testFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard));
     EXPECT_TRUE(body->isVisible());
@@ -95,11 +103,12 @@ TEST(SessionEvidenceView, LoadsOnlyOnTheButtonFromTheLocalJournal)
     body->selectAll();
     body->copy();
     EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("b\nc"));
-    view.list()->collapse(opened);
-    EXPECT_EQ(view.bodyText(opened), nullptr);
+    list->setOpen(0, false);
+    EXPECT_EQ(list->bodyText(0), nullptr);
+    EXPECT_TRUE(list->findChildren<QWidget *>().isEmpty());
 
     press(view);
-    EXPECT_EQ(view.events()->rowCount(), 5000);
+    EXPECT_EQ(list->count(), 5000);
     press(view);
     EXPECT_FALSE(view.loadButton()->isVisible());
     EXPECT_TRUE(view.doneLabel()->isVisible());
@@ -123,14 +132,14 @@ TEST(SessionEvidenceView, ServicePagesFailuresAndSignIn)
 
     peer.user = alice;
     press(view);
-    EXPECT_EQ(view.events()->rowCount(), 3);
+    EXPECT_EQ(view.entries()->count(), 3);
     // The failure text stays after later successes.
     EXPECT_EQ(view.messageLabel()->text(), QStringLiteral("Sign in to read your account evidence."));
 
     press(view);
     EXPECT_EQ(view.messageLabel()->text(), QStringLiteral("Could not load evidence. Please try again."));
     EXPECT_EQ(view.chunk(), 1);
-    EXPECT_EQ(view.events()->rowCount(), 3);
+    EXPECT_EQ(view.entries()->count(), 3);
     peer.failing.clear();
     peer.duringLoad = [&] { peer.user = QUuid::createUuid(); };
     press(view);

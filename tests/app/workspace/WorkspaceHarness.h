@@ -33,7 +33,7 @@ protected:
         s.fileChooser = std::make_shared<FakeFileChooser>();
         s.serviceBaseUrl = server.baseUrl();
         s.explore.backend = backendConfig();
-        s.explore.search = {server.baseUrl(), 20s, clock};
+        s.explore.search = {server.baseUrl(), clock};
         s.explore.clock = clock;
         const QString file = TemporaryHome::home() + QStringLiteral("/explore.ini");
         s.explore.openDefaults = [file] { return std::make_unique<QSettings>(file, QSettings::IniFormat); };

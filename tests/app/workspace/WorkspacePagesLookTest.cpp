@@ -147,6 +147,9 @@ TEST_F(WorkspacePagesLookTest, EveryPageFillsThePageAreaWithEveryTextWhole)
         backend.addRow(QStringLiteral("knowledge_packs"), alice, packRow(n));
     backend.addRow(QStringLiteral("knowledge_pack_entries"), alice, entryRow(1, 1));
     SessionModel &m = signedInModel();
+    KnowledgeItem entry = item(1, u"How I rebuilt the payments pipeline"_qs);
+    entry.body = u"The outage, hour by hour.\n"_qs.repeated(60);
+    m.setKnowledge({entry});
 
     for (const QSize size : {smallest, usual}) {
         for (const QString &page : {u"Prepare"_qs, u"Explore"_qs, u"Knowledge"_qs, u"History"_qs}) {
@@ -163,6 +166,23 @@ TEST_F(WorkspacePagesLookTest, EveryPageFillsThePageAreaWithEveryTextWhole)
             const QString name = u"settings-"_qs + section.toLower().remove(u' ').remove(u'&') + u'-' + sizeName(size);
             expectWhole(name);
         }
+
+        // An entry of the library, read and edited.
+        open(m, u"Knowledge"_qs, size);
+        auto *knowledge = qobject_cast<KnowledgeView *>(view->pageWidget());
+        ASSERT_NE(knowledge, nullptr);
+        knowledge->setSelected(numbered(1));
+        settle();
+        expectWhole(u"knowledge-reader-"_qs + sizeName(size));
+        QPushButton *edit = nullptr;
+        for (QPushButton *button : knowledge->findChildren<QPushButton *>()) {
+            if (button->text() == u"Edit"_qs && button->isVisibleTo(knowledge))
+                edit = button;
+        }
+        ASSERT_NE(edit, nullptr);
+        edit->click();
+        settle();
+        expectWhole(u"knowledge-editor-"_qs + sizeName(size));
 
         // The contents of a pack and the reader of a topic.
         open(m, u"Explore"_qs, size);
