@@ -4,17 +4,18 @@
 //
 // Qt's test macros report to Qt's own test runner. Inside a GoogleTest test a failed QVERIFY or
 // QCOMPARE, or a QTRY_* that times out, only returns from the enclosing function: the test
-// passes. Qt's test header is read first so that its functions (QTest::qWaitFor, key and mouse
-// clicks, QSignalSpy) stay usable; then the macros are removed and poisoned, so that any later
-// use, #define or #ifdef of one fails the compile with "attempt to use poisoned ...".
-// Check with EXPECT_*/ASSERT_*; wait with brivane::test::waitUntil or QTest::qWaitFor and
-// assert on what it returns.
+// passes. The Qt headers that define them are read first, so that a later <QTest> does not
+// define them again and its functions (QTest::qWaitFor, key and mouse clicks, QSignalSpy) stay
+// usable; then the macros are removed and poisoned: any later use, #define or #ifdef of one
+// fails the compile with "attempt to use poisoned ...". Check with EXPECT_*/ASSERT_*; wait with
+// brivane::test::waitUntil or QTest::qWaitFor and assert on what it returns.
 //
-// Programs that do not link Qt's test library (the benchmarks) do not read its header: there
-// the poison alone refuses it, as including it would define the poisoned names.
+// Programs that do not link Qt's test library (the benchmarks) do not read its headers: there
+// the poison alone refuses them, as including them would define the poisoned names.
 
 #ifdef QT_TESTLIB_LIB
-#include <QtTest/QTest>
+#include <QtTest/qbenchmark.h>
+#include <QtTest/qtestcase.h>
 #endif
 
 #undef QVERIFY
