@@ -36,18 +36,39 @@ TEST(ScreenPictureTest, JpegLadderShrinksUntilValid)
     EXPECT_EQ(largeJpeg->width(), 1536);
     EXPECT_EQ(largeJpeg->height(), 1024);
 
-    // Noise compresses badly: the first rung is too big, a smaller one or none is taken.
-    QImage noise(3000, 2000, QImage::Format_RGB32);
-    QRandomGenerator random(7);
-    for (int y = 0; y < noise.height(); ++y) {
-        auto *row = reinterpret_cast<quint32 *>(noise.scanLine(y));
-        for (int x = 0; x < noise.width(); ++x)
-            row[x] = 0xff000000u | (random.generate() & 0xffffffu);
-    }
-    const auto noiseJpeg = ScreenPicture::encode(noise, QStringLiteral("OCR uncertainty"));
-    if (noiseJpeg) {
-        EXPECT_TRUE(noiseJpeg->valid());
-        EXPECT_LT(noiseJpeg->width(), 1536);
-    }
     EXPECT_FALSE(ScreenPicture::encode(QImage(), QStringLiteral("OCR uncertainty")).has_value());
+}
+
+// Noise compresses badly: a rung whose JPEG is over the byte limit gives way to the next
+// smaller one, and none is taken when even the smallest is too big. (At quality 88 the
+// scaled noise takes about half a byte a pixel; the limit is 450 000 bytes.)
+TEST(ScreenPictureTest, JpegLadderStepsDownPastPicturesOverTheByteLimit)
+{
+    struct Case {
+        const char *name;
+        QSize size;
+        int noisyRows;
+        std::optional<QSize> taken;
+    };
+    const Case cases[] = {
+        {"noise over the top 60 %", {3000, 2000}, 1200, QSize(1280, 853)},
+        {"noise everywhere", {3000, 2000}, 2000, QSize(1024, 682)},
+        {"a square of noise", {2000, 2000}, 2000, std::nullopt},
+    };
+    for (const Case &c : cases) {
+        QImage image(c.size, QImage::Format_RGB32);
+        image.fill(Qt::white);
+        QRandomGenerator random(7);
+        for (int y = 0; y < c.noisyRows; ++y) {
+            auto *row = reinterpret_cast<quint32 *>(image.scanLine(y));
+            for (int x = 0; x < image.width(); ++x)
+                row[x] = 0xff000000u | (random.generate() & 0xffffffu);
+        }
+        const auto jpeg = ScreenPicture::encode(image, QStringLiteral("OCR uncertainty"));
+        ASSERT_EQ(jpeg.has_value(), c.taken.has_value()) << c.name;
+        if (jpeg) {
+            EXPECT_EQ(QSize(jpeg->width(), jpeg->height()), *c.taken) << c.name;
+            EXPECT_TRUE(jpeg->valid()) << c.name;
+        }
+    }
 }

@@ -79,7 +79,7 @@ TEST_F(DebugWindowInTheApp, ShownOnlyWithDebugDuringASession)
     model.setDebugEnabled(true);
     ASSERT_TRUE(debugShown());
     delegate->end();
-    QTRY_VERIFY_WITH_TIMEOUT(!delegate->endingInterview(), 5000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !delegate->endingInterview(); }, 5000));
     EXPECT_FALSE(model.debugEnabled());
     EXPECT_FALSE(debugShown());
 }
@@ -107,7 +107,7 @@ TEST_F(DebugWindowInTheApp, HiddenWhileThePanelIsMinimizedAndBackAfterwards)
     EXPECT_TRUE(debugShown());
 
     delegate->end();
-    QTRY_VERIFY_WITH_TIMEOUT(!delegate->endingInterview(), 5000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !delegate->endingInterview(); }, 5000));
 }
 
 } // namespace

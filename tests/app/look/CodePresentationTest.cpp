@@ -71,11 +71,14 @@ TEST(CodePresentationTest, TextBackgroundLeavesCodeBlocksAlone)
     text.append(CodePresentation::block(QStringLiteral("code line\nsecond"), 12, {}));
     text.append(StreamFormatting::piece(QStringLiteral("after"), 12, false, false));
     StreamFormatting::withTextBackground(text, 1.0);
+    QString framed;
     for (const StyledRun &run : text.runs()) {
         if (run.paragraph.codeFrame) {
+            framed += run.text;
             EXPECT_FALSE(run.character.background.has_value()) << run.text.toStdString();
         }
     }
+    EXPECT_EQ(framed, QStringLiteral("code line\nsecond\n"));
     EXPECT_EQ(text.runAt(0)->character.background, StreamFormatting::textBackground(1.0));
     EXPECT_EQ(text.runAt(text.length() - 1)->character.background, StreamFormatting::textBackground(1.0));
 }

@@ -764,6 +764,7 @@ TEST_F(ModelClientTest, CompactSendsTheBatchAsOneProtectedSection)
                 "required":["source_id","quotes"],"properties":{"source_id":{"type":"string"},
                 "quotes":{"type":"array","items":{"type":"string"}}}}}}})")));
     EXPECT_EQ(server.requestsTo("POST", FakeModelService::path)[0].jsonBody()["workload"], QJsonValue("compact"));
+    ASSERT_FALSE(traces.isEmpty());
     for (const ModelTraceEvent &trace : std::as_const(traces))
         EXPECT_FALSE(trace.groupID);
 }

@@ -87,7 +87,7 @@ protected:
     {
         if (delegate && delegate->model().active()) {
             delegate->end();
-            QTRY_VERIFY_WITH_TIMEOUT(!delegate->endingInterview(), 5000);
+            EXPECT_TRUE(QTest::qWaitFor([&] { return !delegate->endingInterview(); }, 5000));
         }
         delegate.reset();
         QCoreApplication::processEvents();
@@ -112,7 +112,7 @@ TEST_F(ShellOnX11, AnswerShortcutTypedOnTheKeyboardAsksTheRunningSession)
 
     delegate->model().startDemo();
     typist.chord({keysymAltL, keysymSpace});
-    QTRY_COMPARE_WITH_TIMEOUT(manualAnswers(), 1, 3000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return manualAnswers() == 1; }, 3000)) << manualAnswers();
 }
 
 TEST_F(ShellOnX11, PanelComesUpWithoutTakingTheFocus)

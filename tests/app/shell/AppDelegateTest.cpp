@@ -232,7 +232,7 @@ TEST_F(AppDelegateTest, DemoArgumentOpensTheDemoSession)
     EXPECT_TRUE(delegate->model().active());
     EXPECT_TRUE(delegate->model().demo());
     delegate->requestQuit();
-    QTRY_COMPARE_WITH_TIMEOUT(terminations, 1, 5000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return terminations == 1; }, 5000)) << terminations;
 }
 
 TEST_F(AppDelegateTest, SessionSwitchesBetweenWorkspaceAndPanelAndTwoEndRequestsEndOnce)
@@ -277,7 +277,7 @@ TEST_F(AppDelegateTest, SessionSwitchesBetweenWorkspaceAndPanelAndTwoEndRequests
     delegate->end();
     delegate->end(); // the panel's close control right after the tray's "End interview"
     EXPECT_TRUE(delegate->endingInterview());
-    QTRY_VERIFY_WITH_TIMEOUT(!delegate->endingInterview(), 5000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !delegate->endingInterview(); }, 5000));
     EXPECT_EQ(leaves, 1);
     EXPECT_FALSE(model.active());
     EXPECT_FALSE(panel->isVisible());
@@ -313,7 +313,7 @@ TEST_F(AppDelegateTest, QuitDuringASessionEndsItFirstAndRepeatedRequestsQuitOnce
 
     delegate->requestQuit();
     delegate->requestQuit(); // Ctrl+Q again, or SIGTERM, while the end runs
-    QTRY_COMPARE_WITH_TIMEOUT(terminations, 1, 5000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return terminations == 1; }, 5000)) << terminations;
     EXPECT_FALSE(activeAtTermination);
     EXPECT_FALSE(delegate->model().active());
     EXPECT_EQ(leaves, 1);
@@ -327,7 +327,7 @@ TEST_F(AppDelegateTest, TerminationSignalGoesThroughTheQuitRoutine)
     delegate->launch();
     delegate->installSignalHandlers();
     ::raise(SIGTERM);
-    QTRY_COMPARE_WITH_TIMEOUT(terminations, 1, 5000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return terminations == 1; }, 5000)) << terminations;
     EXPECT_FALSE(delegate->model().active());
 }
 
@@ -354,10 +354,10 @@ TEST_F(AppDelegateTest, AnswerShortcutActsOnlyWhileASessionRunsUnpaused)
     model.setPaused(false);
     ASSERT_TRUE(hotKeys->press(1));
     EXPECT_EQ(manualAnswers(), 0); // the action runs after the key event has been handled
-    QTRY_COMPARE_WITH_TIMEOUT(manualAnswers(), 1, 2000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return manualAnswers() == 1; }, 2000)) << manualAnswers();
 
     delegate->end();
-    QTRY_VERIFY_WITH_TIMEOUT(!delegate->endingInterview(), 5000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !delegate->endingInterview(); }, 5000));
     const auto afterEnd = manualAnswers();
     ASSERT_TRUE(hotKeys->press(1));
     QTest::qWait(20);
@@ -430,7 +430,7 @@ TEST_F(AppDelegateTest, ShowBringsTheWorkspaceWithoutASessionAndTheRestoredPanel
     // workspace back.
     controls->minimizeButton()->click();
     actionIn(delegate->statusMenu(), u"End interview"_qs)->trigger();
-    QTRY_VERIFY_WITH_TIMEOUT(!delegate->endingInterview(), 5000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !delegate->endingInterview(); }, 5000));
     EXPECT_FALSE(delegate->model().active());
     EXPECT_FALSE(panel->isMinimized());
     EXPECT_FALSE(panel->isVisible());
@@ -453,7 +453,7 @@ TEST_F(AppDelegateTest, PanelCloseControlAndTrayEndRunOneEnd)
     };
     actionIn(delegate->statusMenu(), u"End interview"_qs)->trigger();
     delegate->panel()->findChild<InterviewWindowControls *>()->closeButton()->click();
-    QTRY_VERIFY_WITH_TIMEOUT(!delegate->endingInterview(), 5000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !delegate->endingInterview(); }, 5000));
     EXPECT_EQ(leaves, 1);
     EXPECT_FALSE(delegate->model().active());
     EXPECT_EQ(terminations, 0);
@@ -477,7 +477,7 @@ TEST_F(AppDelegateTest, EveryQuitEntryGoesThroughTheQuitRoutine)
         ASSERT_TRUE(delegate->model().active()) << c.name;
         c.action(*delegate)->trigger();
         EXPECT_TRUE(delegate->quitPending()) << c.name;
-        QTRY_COMPARE_WITH_TIMEOUT(terminations, 1, 5000);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return terminations == 1; }, 5000)) << c.name << ": " << terminations;
         EXPECT_FALSE(delegate->model().active()) << c.name;
         EXPECT_FALSE(hotKeys->isRegistered(2)) << c.name;
     }

@@ -127,9 +127,9 @@ TEST_F(XcbGlobalHotKeysTest, EachChordReachesItsIdAndNoOther)
     typist.chord({keysymAltL, keysymSpace});
     ASSERT_TRUE(spy.wait(3000));
     typist.chord({keysymAltL, keysymShiftL, keysymSpace});
-    QTRY_COMPARE_WITH_TIMEOUT(spy.size(), 2, 3000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return spy.size() == 2; }, 3000)) << spy.size();
     typist.chord({keysymAltL, keysymSuperL, keysymSpace});
-    QTRY_COMPARE_WITH_TIMEOUT(spy.size(), 3, 3000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return spy.size() == 3; }, 3000)) << spy.size();
     // Space alone and Shift+Space are not ours.
     typist.chord({keysymSpace});
     typist.chord({keysymShiftL, keysymSpace});

@@ -176,14 +176,25 @@ TEST(PocketSphinxSpeechService, AQuietAfterSpeechEndsTheRequestWithItsFinalResul
     for (const Call &call : recording.calls.mid(0, recording.calls.size() - 1))
         EXPECT_FALSE(call.update && call.update->final);
 
-    // The pause between two takes of the clip (about 1.1 s of quiet) keeps it open.
+    // The pause between two takes of the clip (about 1.1 s of quiet) keeps it open: words of
+    // the second take come in the same request, and nothing before them was final.
     Recording shortPause;
     const auto open = service.begin(false, shortPause.handler());
-    for (const AudioBuffer &buffer : goForwardAt48k() + goForwardAt48k())
+    const QList<AudioBuffer> take = goForwardAt48k();
+    const double takeSeconds = take.size() * 0.02;
+    for (const AudioBuffer &buffer : take + take)
         open->append(buffer);
-    QTest::qWait(2500);
-    for (const Call &call : std::as_const(shortPause.calls))
-        EXPECT_FALSE(call.update && call.update->final);
+    const auto pastThePause = [&shortPause, takeSeconds] {
+        return std::any_of(shortPause.calls.cbegin(), shortPause.calls.cend(), [takeSeconds](const Call &call) {
+            return call.error || (call.update && call.update->final)
+                || (call.update && !call.update->words.isEmpty() && call.update->words.last().start >= takeSeconds);
+        });
+    };
+    ASSERT_TRUE(QTest::qWaitFor(pastThePause, 60000));
+    for (const Call &call : std::as_const(shortPause.calls)) {
+        ASSERT_TRUE(call.update.has_value());
+        EXPECT_FALSE(call.update->final) << call.update->text.toStdString();
+    }
     open->finish();
     ASSERT_TRUE(shortPause.waitForEnd());
     EXPECT_EQ(shortPause.calls.last().update->text, QStringLiteral("go forward ten meters go forward ten meters"));
