@@ -20,8 +20,9 @@ bool answers(xcb_connection_t *connection)
 {
     xcb_get_input_focus_reply_t *reply
         = xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr);
+    const bool answered = reply != nullptr;
     std::free(reply);
-    return reply != nullptr;
+    return answered;
 }
 
 } // namespace
