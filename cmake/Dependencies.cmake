@@ -30,6 +30,8 @@ pkg_check_modules(POPPLER_QT6 REQUIRED IMPORTED_TARGET poppler-qt6)
 pkg_check_modules(LIBZIP REQUIRED IMPORTED_TARGET libzip)
 pkg_check_modules(ICU REQUIRED IMPORTED_TARGET icu-uc icu-i18n)
 pkg_check_modules(XCB REQUIRED IMPORTED_TARGET xcb xcb-keysyms)
+# Only to read the display name Qt's X connection went to (the screen grab opens its own).
+pkg_check_modules(XLIB REQUIRED IMPORTED_TARGET x11)
 find_package(Qt6Keychain REQUIRED)
 
 # The PocketSphinx pkg-config file names a header folder that does not exist, so look

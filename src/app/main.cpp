@@ -2,6 +2,7 @@
 #include "app/shell/AppArguments.h"
 #include "app/shell/AppDelegate.h"
 #include "app/shell/FirstPaintProbe.h"
+#include "app/shell/PreferredPlatform.h"
 #include "app/shell/SingleInstance.h"
 #include "core/foundation/BuildConfig.h"
 #include "core/foundation/PrivateFiles.h"
@@ -13,7 +14,17 @@
 
 int main(int argc, char *argv[])
 {
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments.append(QString::fromLocal8Bit(argv[i]));
+    const std::optional<QByteArray> platform
+        = brivane::preferredPlatform(QProcessEnvironment::systemEnvironment(), arguments);
+    if (platform)
+        qputenv("QT_QPA_PLATFORM", *platform);
     QApplication app(argc, argv);
+    // Only for this program: what it starts chooses for itself.
+    if (platform)
+        qunsetenv("QT_QPA_PLATFORM");
     QCoreApplication::setApplicationName(QStringLiteral("brivane"));
     QCoreApplication::setApplicationVersion(brivane::BuildConfig::version());
     // Taskbars match the window to the desktop entry and its icon.

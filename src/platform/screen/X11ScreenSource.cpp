@@ -108,7 +108,11 @@ X11ScreenSource::X11ScreenSource()
     m_worker.setObjectName(QStringLiteral("brivane.screenshot"));
 }
 
-X11ScreenSource::~X11ScreenSource() = default;
+X11ScreenSource::~X11ScreenSource()
+{
+    // A grab still running uses the grab connection, which closes after this.
+    m_worker.waitForDone();
+}
 
 quint32 X11ScreenSource::idOf(const QScreen *screen) const
 {
@@ -170,22 +174,30 @@ QCoro::Task<std::expected<QImage, ScreenSourceError>> X11ScreenSource::screensho
     // Read here, on the GUI thread: where the screen is and where our windows are.
     const QRect geometry = screen->geometry();
     const QList<QRect> ownAreas = ownWindowAreas(geometry);
+    // Only the setup Qt read when it connected, which sends nothing: the pixel layout is the
+    // server's, the same on every connection.
     auto *x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-    xcb_connection_t *connection = x11 != nullptr ? x11->connection() : nullptr;
-    const std::optional<xcb_window_t> root = directlyReadableRoot(connection);
+    const bool direct = directlyReadableRoot(x11 != nullptr ? x11->connection() : nullptr).has_value();
 
     QFuture<std::expected<QImage, ScreenSourceError>> done;
-    if (root) {
+    if (direct) {
         const double ratio = screen->devicePixelRatio();
         const QRect device(QPoint(qRound(geometry.x() * ratio), qRound(geometry.y() * ratio)),
             QSize(qRound(geometry.width() * ratio), qRound(geometry.height() * ratio)));
-        // The root window grab contains no pointer.
-        done = QtConcurrent::run(&m_worker, [connection, root = *root, device, ownAreas, geometry, size] {
-            auto grabbed = grabRoot(connection, root, device);
-            if (!grabbed)
-                return grabbed;
-            return finish(std::move(*grabbed), ownAreas, geometry.size(), size);
-        });
+        // The root window grab contains no pointer. It goes over the grab's own connection;
+        // the source waits for the worker before that connection closes.
+        done = QtConcurrent::run(&m_worker,
+            [grabConnection = &m_grabConnection, displayName = XcbGrabConnection::qtDisplayName(), device, ownAreas,
+                geometry, size] {
+                xcb_connection_t *connection = grabConnection->open(displayName);
+                const std::optional<xcb_window_t> root = directlyReadableRoot(connection);
+                if (!root)
+                    return std::expected<QImage, ScreenSourceError>(std::unexpected(grabFailed()));
+                auto grabbed = grabRoot(connection, *root, device);
+                if (!grabbed)
+                    return grabbed;
+                return finish(std::move(*grabbed), ownAreas, geometry.size(), size);
+            });
     } else {
         // A server with another pixel layout: Qt grabs and converts here; the rest is handed off.
         QImage grabbed = screen->grabWindow(0).toImage();

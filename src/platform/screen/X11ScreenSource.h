@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/screen/ScreenSource.h"
+#include "platform/screen/XcbGrabConnection.h"
 
 #include <QHash>
 #include <QList>
@@ -15,9 +16,10 @@ namespace brivane {
 // whenever the application runs on an X server; without one every listing fails.
 //
 // A screenshot takes only what must come from the GUI thread there (the screen's place
-// and the areas of our own windows) and hands off at once: the grab itself (on the X
-// connection, which XCB lets any thread use), the conversion, the masking and the scaling
-// run on the source's worker thread, so a deadline on the GUI thread can fire meanwhile.
+// and the areas of our own windows) and hands off at once: the grab itself, the conversion,
+// the masking and the scaling run on the source's worker thread, so a deadline on the GUI
+// thread can fire meanwhile. The worker grabs over a connection of its own (Qt's stays with
+// Qt's threads); one that cannot be opened fails the screenshot.
 class X11ScreenSource final : public ScreenSource
 {
 public:
@@ -46,6 +48,8 @@ private:
     QScreen *screenWithId(quint32 id) const;
 
     mutable QHash<QString, quint32> m_ids;
+    // Used by the worker only; declared first, so it outlives the worker's last grab.
+    XcbGrabConnection m_grabConnection;
     QThreadPool m_worker;
 };
 
