@@ -1,14 +1,20 @@
 // The panel's text on the streaming path: one more streamed chunk of a 4,000-word answer
 // card, from the session's cards to the shown column (formatting, comparison and the
 // document update), and the highlighting of a 500-line code block (plus, for scale, laying
-// that block into a document).
+// that block into a document). And the live conversation per transcript line: the real
+// interview panel over a session holding 376 or 1,552 segments (about 24k and 100k tokens
+// of memory) refreshes for one new final line, one revision of the open last line, and one
+// revision of an open line with a newer line of the other speaker after it.
 
 #include "app/look/CodePresentation.h"
 #include "app/look/StyledTextRenderer.h"
+#include "app/panel/InterviewPanelView.h"
 #include "app/panel/NativeStreamView.h"
 #include "app/panel/StreamFormatting.h"
+#include "app/session/SessionModel.h"
 
 #include <QApplication>
+#include <QTemporaryDir>
 #include <QTextDocument>
 
 #include <benchmark/benchmark.h>
@@ -124,8 +130,115 @@ void renderCodeBlock(benchmark::State &state)
     }
 }
 
+// A conversation of `count` final segments, questions and answers taking turns.
+QList<Transcript> conversation(int count)
+{
+    const QString answer = QStringLiteral(
+        "I would start with a token bucket per client kept in Redis, with a Lua script so the check and the decrement "
+        "are atomic. If the limit must hold across regions I would accept a small overshoot rather than a global "
+        "lock.");
+    QList<Transcript> segments;
+    for (int i = 0; i < count; ++i)
+        segments.append(Transcript {QStringLiteral("seg-%1").arg(i), i % 2 ? Speaker::candidate : Speaker::interviewer,
+            i % 2 ? answer : QStringLiteral("Question %1: how would you shard the user table without downtime?").arg(i),
+            true, i * 7.5});
+    return segments;
+}
+
+// The interview panel as the application shows it, over a session without a workspace.
+struct Panel {
+    SessionModel model {false};
+    InterviewPanelView view {model, [] {}, [] {}};
+
+    Panel()
+    {
+        view.resize(1100, 700);
+        view.show();
+        QCoreApplication::processEvents();
+    }
+};
+
+Transcript line(const QString &id, Speaker speaker, const QString &text, bool isFinal, double time)
+{
+    return Transcript {id, speaker, text, isFinal, time};
+}
+
+// One new final line after `range(0)` segments.
+void conversationNewLine(benchmark::State &state)
+{
+    Panel panel;
+    const QList<Transcript> before = conversation(int(state.range(0)));
+    const QList<Transcript> after = before
+        + QList<Transcript> {line(QStringLiteral("new"), Speaker::interviewer,
+            QStringLiteral("And how would you roll that out without downtime?"), true, before.size() * 7.5)};
+    panel.model.setTranscripts(before);
+    for (auto _ : state) {
+        panel.model.setTranscripts(after);
+        state.PauseTiming();
+        panel.model.setTranscripts(before);
+        QCoreApplication::processEvents();
+        state.ResumeTiming();
+    }
+    state.counters["segments"] = double(before.size());
+}
+
+// The open last line grows by a word, as partial results do.
+void conversationRevisedLine(benchmark::State &state)
+{
+    Panel panel;
+    const QList<Transcript> earlier = conversation(int(state.range(0)) - 1);
+    const double time = earlier.size() * 7.5;
+    const QList<Transcript> shorter = earlier
+        + QList<Transcript> {line(QStringLiteral("open"), Speaker::interviewer,
+            QStringLiteral("And how would you roll that out"), false, time)};
+    const QList<Transcript> longer = earlier
+        + QList<Transcript> {line(QStringLiteral("open"), Speaker::interviewer,
+            QStringLiteral("And how would you roll that out without"), false, time)};
+    panel.model.setTranscripts(shorter);
+    bool grow = true;
+    for (auto _ : state) {
+        panel.model.setTranscripts(grow ? longer : shorter);
+        grow = !grow;
+        state.PauseTiming();
+        QCoreApplication::processEvents();
+        state.ResumeTiming();
+    }
+    state.counters["segments"] = double(shorter.size());
+}
+
+// The interviewer's open line is revised while the candidate's newer line follows it.
+void conversationRevisedEarlierLine(benchmark::State &state)
+{
+    Panel panel;
+    const QList<Transcript> earlier = conversation(int(state.range(0)) - 2);
+    const double time = earlier.size() * 7.5;
+    const Transcript candidate
+        = line(QStringLiteral("reply"), Speaker::candidate, QStringLiteral("Right,"), false, time + 1);
+    const QList<Transcript> shorter = earlier
+        + QList<Transcript> {line(QStringLiteral("open"), Speaker::interviewer,
+                                 QStringLiteral("And how would you roll that out"), false, time),
+            candidate};
+    const QList<Transcript> longer = earlier
+        + QList<Transcript> {line(QStringLiteral("open"), Speaker::interviewer,
+                                 QStringLiteral("And how would you roll that out without"), false, time),
+            candidate};
+    panel.model.setTranscripts(shorter);
+    bool grow = true;
+    for (auto _ : state) {
+        panel.model.setTranscripts(grow ? longer : shorter);
+        grow = !grow;
+        state.PauseTiming();
+        QCoreApplication::processEvents();
+        state.ResumeTiming();
+    }
+    state.counters["segments"] = double(shorter.size());
+}
+
 } // namespace
 
+BENCHMARK(conversationNewLine)->Arg(376)->Arg(1552)->Unit(benchmark::kMicrosecond);
+BENCHMARK(conversationRevisedLine)->Arg(376)->Arg(1552)->Unit(benchmark::kMicrosecond);
+BENCHMARK(conversationRevisedEarlierLine)->Arg(376)->Arg(1552)->Unit(benchmark::kMicrosecond);
 BENCHMARK(streamedChunk)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(formatOnly)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(highlightCode)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -135,6 +248,10 @@ int main(int argc, char **argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    // The session reads and writes nothing of the real home.
+    const QTemporaryDir home;
+    for (const char *variable : {"HOME", "XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME"})
+        qputenv(variable, home.path().toUtf8());
     QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
