@@ -549,8 +549,9 @@ void InterviewPanelView::refreshConversation()
     m_textSize = settings.fontSize;
     m_textBackground = settings.textBackgroundOpacity();
     m_conversation->setTrailing(settings.speechLocale);
+    // Only the segments that changed are formatted and shown again.
     m_conversation->stream()->apply(
-        StreamFormatting::conversation(m_model->transcripts(), settings.fontSize, settings.textBackgroundOpacity()),
+        m_conversationText.update(m_model->transcripts(), settings.fontSize, settings.textBackgroundOpacity()),
         m_state.conversationJump);
 }
 
