@@ -20,19 +20,20 @@ StyledTextSplice ConversationText::update(const QList<Transcript> &segments, dou
         for (const Transcript &segment : segments)
             splice.pieces.append(StreamFormatting::conversationLine(segment, size, textBackgroundOpacity));
     } else {
-        // The segments that changed lie between an unchanged start and an unchanged end.
-        const qsizetype common = std::min(m_segments.size(), segments.size());
+        // The segments that changed lie between an unchanged start and an unchanged end. (Read
+        // through a const list: indexing a shared one would copy it.)
+        const QList<Transcript> &shown = m_segments;
+        const qsizetype common = std::min(shown.size(), segments.size());
         qsizetype first = 0;
-        while (first < common && m_segments[first] == segments[first])
+        while (first < common && shown[first] == segments[first])
             ++first;
         qsizetype same = 0;
-        while (
-            same < common - first && m_segments[m_segments.size() - 1 - same] == segments[segments.size() - 1 - same])
+        while (same < common - first && shown[shown.size() - 1 - same] == segments[segments.size() - 1 - same])
             ++same;
-        if (first + same == segments.size() && first + same == m_segments.size())
+        if (first + same == segments.size() && first + same == shown.size())
             return splice;
         splice.first = first;
-        splice.removed = m_segments.size() - first - same;
+        splice.removed = shown.size() - first - same;
         for (qsizetype i = first; i < segments.size() - same; ++i)
             splice.pieces.append(StreamFormatting::conversationLine(segments[i], size, textBackgroundOpacity));
     }
