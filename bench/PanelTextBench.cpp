@@ -234,8 +234,35 @@ void conversationRevisedEarlierLine(benchmark::State &state)
     state.counters["segments"] = double(shorter.size());
 }
 
+// The session's status changes (several times per request) while `range(0)` answer cards of
+// about 150 words and a short code section each are shown.
+void statusWithCards(benchmark::State &state)
+{
+    Panel panel;
+    QList<PromptEntry> cards;
+    for (int i = 0; i < state.range(0); ++i) {
+        PromptEntry entry = card(answerText(150));
+        entry.bullets = {QStringLiteral("Name the **trade-off** first"), QStringLiteral("Then the `numbers`")};
+        entry.sections
+            = QList<AnswerSection> {AnswerSection {QStringLiteral("code"), QStringLiteral("Python"), pythonCode(8)}};
+        cards.append(entry);
+    }
+    panel.model.setPrompts(cards);
+    bool checking = true;
+    for (auto _ : state) {
+        panel.model.setStatus(
+            checking ? QStringLiteral("Checking whether a prompt is useful…") : QStringLiteral("Preparing a prompt…"));
+        checking = !checking;
+        state.PauseTiming();
+        QCoreApplication::processEvents();
+        state.ResumeTiming();
+    }
+    state.counters["cards"] = double(cards.size());
+}
+
 } // namespace
 
+BENCHMARK(statusWithCards)->Arg(10)->Arg(60)->Unit(benchmark::kMicrosecond);
 BENCHMARK(conversationNewLine)->Arg(376)->Arg(1552)->Unit(benchmark::kMicrosecond);
 BENCHMARK(conversationRevisedLine)->Arg(376)->Arg(1552)->Unit(benchmark::kMicrosecond);
 BENCHMARK(conversationRevisedEarlierLine)->Arg(376)->Arg(1552)->Unit(benchmark::kMicrosecond);

@@ -249,6 +249,23 @@ TEST_F(InterviewPanelViewTest, ErrorsStayUntilDismissedAndTheFooterShowsLevels)
     EXPECT_EQ(v.systemLevel()->fillWidth(), 32);
     m.setStatus(u"Listening"_qs);
     EXPECT_EQ(v.footerStatusLabel()->text(), u"Listening"_qs);
+
+    // The quick prompts show the status in place of cards, and the cards once there are some.
+    auto promptsText = [&v] { return v.promptsColumn()->stream()->content(); };
+    auto promptsFor = [&m] {
+        return StreamFormatting::prompts(
+            m.prompts(), m.settings().fontSize, m.settings().textBackgroundOpacity(), m.status());
+    };
+    EXPECT_TRUE(promptsText().plainText().startsWith(u"Listening\n"_qs));
+    m.setPrompts({PromptEntry::make(
+        u"Start with the bottleneck"_qs, u"Answer"_qs, u"Measure first."_qs, {}, {}, std::nullopt, std::nullopt, 12)});
+    EXPECT_EQ(promptsText(), promptsFor());
+    m.setStatus(u"Preparing a prompt…"_qs);
+    EXPECT_EQ(v.footerStatusLabel()->text(), u"Preparing a prompt…"_qs);
+    EXPECT_EQ(promptsText(), promptsFor());
+    m.setPrompts({});
+    EXPECT_TRUE(promptsText().plainText().startsWith(u"Preparing a prompt…\n"_qs));
+    EXPECT_EQ(promptsText(), promptsFor());
 }
 
 TEST_F(InterviewPanelViewTest, ColumnsFollowTheInsightModeAndTheSwitches)
