@@ -4,7 +4,8 @@
 // that block into a document). And the live conversation per transcript line: the real
 // interview panel over a session holding 376 or 1,552 segments (about 24k and 100k tokens
 // of memory) refreshes for one new final line, one revision of the open last line, and one
-// revision of an open line with a newer line of the other speaker after it.
+// revision of an open line with a newer line of the other speaker after it; and the quick
+// prompts when the session's status changes while answer cards are shown.
 
 #include "app/look/CodePresentation.h"
 #include "app/look/StyledTextRenderer.h"
@@ -182,46 +183,25 @@ void conversationNewLine(benchmark::State &state)
     state.counters["segments"] = double(before.size());
 }
 
-// The open last line grows by a word, as partial results do.
-void conversationRevisedLine(benchmark::State &state)
+// The interviewer's open line grows by a word, as partial results do: the last line, or with
+// `newerLine` one that the candidate's newer open line follows.
+void conversationRevisedLine(benchmark::State &state, bool newerLine)
 {
     Panel panel;
-    const QList<Transcript> earlier = conversation(int(state.range(0)) - 1);
+    const QList<Transcript> earlier = conversation(int(state.range(0)) - (newerLine ? 2 : 1));
     const double time = earlier.size() * 7.5;
-    const QList<Transcript> shorter = earlier
-        + QList<Transcript> {line(QStringLiteral("open"), Speaker::interviewer,
-            QStringLiteral("And how would you roll that out"), false, time)};
-    const QList<Transcript> longer = earlier
-        + QList<Transcript> {line(QStringLiteral("open"), Speaker::interviewer,
-            QStringLiteral("And how would you roll that out without"), false, time)};
-    panel.model.setTranscripts(shorter);
-    bool grow = true;
-    for (auto _ : state) {
-        panel.model.setTranscripts(grow ? longer : shorter);
-        grow = !grow;
-        state.PauseTiming();
-        QCoreApplication::processEvents();
-        state.ResumeTiming();
+    QList<Transcript> shorter = earlier;
+    shorter.append(line(
+        QStringLiteral("open"), Speaker::interviewer, QStringLiteral("And how would you roll that out"), false, time));
+    QList<Transcript> longer = earlier;
+    longer.append(line(QStringLiteral("open"), Speaker::interviewer,
+        QStringLiteral("And how would you roll that out without"), false, time));
+    if (newerLine) {
+        const Transcript reply
+            = line(QStringLiteral("reply"), Speaker::candidate, QStringLiteral("Right,"), false, time + 1);
+        shorter.append(reply);
+        longer.append(reply);
     }
-    state.counters["segments"] = double(shorter.size());
-}
-
-// The interviewer's open line is revised while the candidate's newer line follows it.
-void conversationRevisedEarlierLine(benchmark::State &state)
-{
-    Panel panel;
-    const QList<Transcript> earlier = conversation(int(state.range(0)) - 2);
-    const double time = earlier.size() * 7.5;
-    const Transcript candidate
-        = line(QStringLiteral("reply"), Speaker::candidate, QStringLiteral("Right,"), false, time + 1);
-    const QList<Transcript> shorter = earlier
-        + QList<Transcript> {line(QStringLiteral("open"), Speaker::interviewer,
-                                 QStringLiteral("And how would you roll that out"), false, time),
-            candidate};
-    const QList<Transcript> longer = earlier
-        + QList<Transcript> {line(QStringLiteral("open"), Speaker::interviewer,
-                                 QStringLiteral("And how would you roll that out without"), false, time),
-            candidate};
     panel.model.setTranscripts(shorter);
     bool grow = true;
     for (auto _ : state) {
@@ -264,8 +244,8 @@ void statusWithCards(benchmark::State &state)
 
 BENCHMARK(statusWithCards)->Arg(10)->Arg(60)->Unit(benchmark::kMicrosecond);
 BENCHMARK(conversationNewLine)->Arg(376)->Arg(1552)->Unit(benchmark::kMicrosecond);
-BENCHMARK(conversationRevisedLine)->Arg(376)->Arg(1552)->Unit(benchmark::kMicrosecond);
-BENCHMARK(conversationRevisedEarlierLine)->Arg(376)->Arg(1552)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(conversationRevisedLine, last, false)->Arg(376)->Arg(1552)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(conversationRevisedLine, underNewerLine, true)->Arg(376)->Arg(1552)->Unit(benchmark::kMicrosecond);
 BENCHMARK(streamedChunk)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(formatOnly)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(highlightCode)->Unit(benchmark::kMillisecond)->UseRealTime();
