@@ -394,9 +394,15 @@ bool StyledTextRenderer::show(const StyledTextSplice &splice)
         inserted.append(std::move(piece));
     }
     const int delta = cursor.position() - end;
-    m_pieces.remove(first, removed);
-    m_pieces.insert(first, inserted.size(), Piece {});
-    std::move(inserted.begin(), inserted.end(), m_pieces.begin() + first);
+    // New pieces take the places of removed ones first, so a revised line moves no other piece.
+    const qsizetype kept = std::min(removed, inserted.size());
+    std::move(inserted.begin(), inserted.begin() + kept, m_pieces.begin() + first);
+    if (removed > kept) {
+        m_pieces.remove(first + kept, removed - kept);
+    } else if (inserted.size() > kept) {
+        m_pieces.insert(first + kept, inserted.size() - kept, Piece {});
+        std::move(inserted.begin() + kept, inserted.end(), m_pieces.begin() + first + kept);
+    }
     shiftPieces(first + inserted.size(), delta);
     settleFrom(cursor, first + inserted.size());
     resetIfEmpty(cursor);
