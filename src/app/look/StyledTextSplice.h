@@ -13,8 +13,6 @@ struct StyledTextSplice {
     qsizetype removed = 0;
     QList<StyledText> pieces;
 
-    [[nodiscard]] bool isEmpty() const { return removed == 0 && pieces.isEmpty(); }
-
     bool operator==(const StyledTextSplice &) const = default;
 };
 
