@@ -230,72 +230,192 @@ void StyledTextRenderer::insertRuns(QTextCursor &cursor, const StyledText &text,
     }
 }
 
-void StyledTextRenderer::insertSegment(QTextCursor &cursor, const StyledText &text, Segment &segment)
+void StyledTextRenderer::insertSegment(
+    QTextCursor &cursor, const StyledText &text, Segment &segment, int pieceStart, bool &pendingBreak)
 {
-    segment.documentStart = cursor.position();
-    segment.pendingBreak = m_pendingBreak;
+    segment.documentStart = cursor.position() - pieceStart;
+    segment.pendingBreak = pendingBreak;
     const ParagraphStyle *paragraph = paragraphAt(text, segment.from);
     const ParagraphStyle style = paragraph ? *paragraph : ParagraphStyle();
 
     if (segment.frame < 0) {
         const StyledRun *run = text.runAt(segment.from);
         const QTextCharFormat format = run ? characterFormat(run->character) : QTextCharFormat();
-        if (m_pendingBreak)
+        if (pendingBreak)
             cursor.insertBlock(blockFormat(style), format);
         else
             cursor.setBlockFormat(blockFormat(style));
         insertRuns(cursor, text, segment.from, segment.to);
         // Every plain paragraph but a last one without a line feed ends in one.
-        m_pendingBreak = segment.to < text.length() || text.runs().last().text.endsWith(u'\n');
+        pendingBreak = segment.to < text.length() || text.runs().last().text.endsWith(u'\n');
         return;
     }
 
     // A frame inserted right after a paragraph ends that paragraph's block; a frame at the
     // start or after another frame leaves an empty block before it, which is collapsed.
-    if (!m_pendingBreak)
+    if (!pendingBreak)
         cursor.setBlockFormat(collapsedBlock());
     QTextFrame *frame = cursor.insertFrame(frameFormat(*style.codeFrame));
     cursor.setBlockFormat(blockFormat(style));
     insertRuns(cursor, text, segment.from, segment.to);
     cursor.setPosition(frame->lastPosition() + 1);
     cursor.setBlockFormat(collapsedBlock());
-    m_pendingBreak = false;
+    pendingBreak = false;
+}
+
+void StyledTextRenderer::resetIfEmpty(QTextCursor &cursor)
+{
+    // An empty document looks like a new one.
+    if (documentEnd() != 0)
+        return;
+    cursor.setPosition(0);
+    cursor.setBlockFormat(QTextBlockFormat());
+    cursor.setBlockCharFormat(QTextCharFormat());
+}
+
+int StyledTextRenderer::documentEnd() const
+{
+    return m_document->characterCount() - 1;
+}
+
+int StyledTextRenderer::pieceEnd(qsizetype index) const
+{
+    return index + 1 < m_pieces.size() ? m_pieces[index + 1].documentStart : documentEnd();
+}
+
+void StyledTextRenderer::insertPiece(QTextCursor &cursor, Piece &piece, qsizetype firstSegment, bool pendingBreak)
+{
+    if (firstSegment == 0) {
+        piece.documentStart = cursor.position();
+        piece.breakBefore = pendingBreak;
+    }
+    for (qsizetype i = firstSegment; i < piece.segments.size(); ++i)
+        insertSegment(cursor, piece.text, piece.segments[i], piece.documentStart, pendingBreak);
+    piece.breakAfter = pendingBreak;
+}
+
+void StyledTextRenderer::shiftPieces(qsizetype from, int delta)
+{
+    if (delta == 0)
+        return;
+    for (qsizetype i = from; i < m_pieces.size(); ++i)
+        m_pieces[i].documentStart += delta;
+}
+
+void StyledTextRenderer::settleFrom(QTextCursor &cursor, qsizetype index)
+{
+    // A piece keeps its blocks untouched by edits before it only when it opened its first
+    // block itself and a break is still due where it starts.
+    for (; index < m_pieces.size(); ++index) {
+        const bool pendingBreak = index > 0 && m_pieces[index - 1].breakAfter;
+        Piece &piece = m_pieces[index];
+        if (piece.breakBefore && pendingBreak)
+            return;
+        const int end = pieceEnd(index);
+        cursor.setPosition(piece.documentStart);
+        cursor.setPosition(end, QTextCursor::KeepAnchor);
+        cursor.removeSelectedText();
+        insertPiece(cursor, piece, 0, pendingBreak);
+        shiftPieces(index + 1, cursor.position() - end);
+    }
 }
 
 bool StyledTextRenderer::show(const StyledText &text)
 {
-    const qsizetype prefix = commonPrefix(m_shown, text);
-    if (prefix == text.length() && text == m_shown)
+    if (m_pieces.size() != 1) {
+        if (m_pieces.isEmpty() && text.isEmpty())
+            return false;
+        return show(StyledTextSplice {0, m_pieces.size(), {text}});
+    }
+    Piece &piece = m_pieces.first();
+    const qsizetype prefix = commonPrefix(piece.text, text);
+    if (prefix == text.length() && text == piece.text)
         return false;
     QList<Segment> segments = segmentsOf(text);
 
     // The first segment that is not the same in both texts.
+    const QList<Segment> &shown = piece.segments;
     qsizetype first = 0;
-    while (first < m_segments.size() && first < segments.size() && m_segments[first].to == segments[first].to
-        && m_segments[first].from == segments[first].from
-        && (m_segments[first].frame < 0) == (segments[first].frame < 0) && m_segments[first].to <= prefix)
+    while (first < shown.size() && first < segments.size() && shown[first].to == segments[first].to
+        && shown[first].from == segments[first].from && (shown[first].frame < 0) == (segments[first].frame < 0)
+        && shown[first].to <= prefix)
         ++first;
+    for (qsizetype i = 0; i < first; ++i) {
+        segments[i].documentStart = shown[i].documentStart;
+        segments[i].pendingBreak = shown[i].pendingBreak;
+    }
 
     QTextCursor cursor(m_document);
     cursor.beginEditBlock();
-    if (first < m_segments.size()) {
-        cursor.setPosition(m_segments[first].documentStart);
-        m_pendingBreak = m_segments[first].pendingBreak;
-        cursor.movePosition(QTextCursor::End, QTextCursor::KeepAnchor);
+    bool pendingBreak = piece.breakAfter;
+    if (first < shown.size()) {
+        cursor.setPosition(piece.documentStart + shown[first].documentStart);
+        pendingBreak = shown[first].pendingBreak;
+        cursor.setPosition(documentEnd(), QTextCursor::KeepAnchor);
         cursor.removeSelectedText();
     } else {
-        cursor.movePosition(QTextCursor::End);
+        cursor.setPosition(documentEnd());
     }
-    for (qsizetype i = 0; i < first; ++i) {
-        segments[i].documentStart = m_segments[i].documentStart;
-        segments[i].pendingBreak = m_segments[i].pendingBreak;
-    }
-    for (qsizetype i = first; i < segments.size(); ++i)
-        insertSegment(cursor, text, segments[i]);
+    piece.text = text;
+    piece.segments = std::move(segments);
+    insertPiece(cursor, piece, first, pendingBreak);
+    resetIfEmpty(cursor);
     cursor.endEditBlock();
-    m_segments = std::move(segments);
-    m_shown = text;
     return true;
+}
+
+bool StyledTextRenderer::show(const StyledTextSplice &splice)
+{
+    const qsizetype first = std::clamp<qsizetype>(splice.first, 0, m_pieces.size());
+    const qsizetype removed = std::clamp<qsizetype>(splice.removed, 0, m_pieces.size() - first);
+    if (removed == splice.pieces.size()) {
+        bool same = true;
+        for (qsizetype i = 0; i < removed && same; ++i)
+            same = m_pieces[first + i].text == splice.pieces[i];
+        if (same)
+            return false;
+    }
+
+    QTextCursor cursor(m_document);
+    cursor.beginEditBlock();
+    const int start = first < m_pieces.size() ? m_pieces[first].documentStart : documentEnd();
+    const int end = first + removed < m_pieces.size() ? m_pieces[first + removed].documentStart : documentEnd();
+    cursor.setPosition(start);
+    cursor.setPosition(end, QTextCursor::KeepAnchor);
+    cursor.removeSelectedText();
+
+    QList<Piece> inserted;
+    inserted.reserve(splice.pieces.size());
+    bool pendingBreak = first > 0 && m_pieces[first - 1].breakAfter;
+    for (const StyledText &text : splice.pieces) {
+        Piece piece {text, segmentsOf(text)};
+        insertPiece(cursor, piece, 0, pendingBreak);
+        pendingBreak = piece.breakAfter;
+        inserted.append(std::move(piece));
+    }
+    const int delta = cursor.position() - end;
+    // New pieces take the places of removed ones first, so a revised line moves no other piece.
+    const qsizetype kept = std::min(removed, inserted.size());
+    std::move(inserted.begin(), inserted.begin() + kept, m_pieces.begin() + first);
+    if (removed > kept) {
+        m_pieces.remove(first + kept, removed - kept);
+    } else if (inserted.size() > kept) {
+        m_pieces.insert(first + kept, inserted.size() - kept, Piece {});
+        std::move(inserted.begin() + kept, inserted.end(), m_pieces.begin() + first + kept);
+    }
+    shiftPieces(first + inserted.size(), delta);
+    settleFrom(cursor, first + inserted.size());
+    resetIfEmpty(cursor);
+    cursor.endEditBlock();
+    return true;
+}
+
+StyledText StyledTextRenderer::shown() const
+{
+    StyledText text;
+    for (const Piece &piece : m_pieces)
+        text.append(piece.text);
+    return text;
 }
 
 } // namespace brivane

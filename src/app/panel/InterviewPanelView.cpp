@@ -483,7 +483,10 @@ void InterviewPanelView::connectModel()
     connect(&model, &SessionModel::transcriptsChanged, this, [this] { refreshConversation(); });
     connect(&model, &SessionModel::promptsChanged, this, [this] { refreshPrompts(); });
     connect(&model, &SessionModel::statusChanged, this, [this] {
-        refreshPrompts();
+        // The quick prompts show the status only while there are no cards; with cards a new
+        // status changes nothing there, and formatting every card again would cost the most.
+        if (m_model->prompts().isEmpty())
+            refreshPrompts();
         refreshFooter();
     });
     connect(&model, &SessionModel::errorMessageChanged, this, [this] { refreshErrorRow(); });
@@ -549,8 +552,9 @@ void InterviewPanelView::refreshConversation()
     m_textSize = settings.fontSize;
     m_textBackground = settings.textBackgroundOpacity();
     m_conversation->setTrailing(settings.speechLocale);
+    // Only the segments that changed are formatted and shown again.
     m_conversation->stream()->apply(
-        StreamFormatting::conversation(m_model->transcripts(), settings.fontSize, settings.textBackgroundOpacity()),
+        m_conversationText.update(m_model->transcripts(), settings.fontSize, settings.textBackgroundOpacity()),
         m_state.conversationJump);
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/panel/ConversationText.h"
 #include "app/panel/InterviewPanelState.h"
 
 #include <QPointer>
@@ -167,6 +168,7 @@ private:
 
     InsightSplitView *m_split = nullptr;
     StreamColumn *m_conversation = nullptr;
+    ConversationText m_conversationText;
     StreamColumn *m_prompts = nullptr;
     InsightColumn *m_insightColumn = nullptr;
     QStringList m_columnKeys;

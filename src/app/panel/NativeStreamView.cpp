@@ -80,6 +80,16 @@ void NativeStreamView::scrollToEnd()
 
 void NativeStreamView::apply(const StyledText &content, int jumpToken)
 {
+    update(jumpToken, [&] { return m_renderer->show(content); });
+}
+
+void NativeStreamView::apply(const StyledTextSplice &change, int jumpToken)
+{
+    update(jumpToken, [&] { return m_renderer->show(change); });
+}
+
+template <typename Show> void NativeStreamView::update(int jumpToken, Show show)
+{
     bool jumped = false;
     if (jumpToken != m_lastJump) {
         m_policy.resume();
@@ -89,7 +99,7 @@ void NativeStreamView::apply(const StyledText &content, int jumpToken)
     m_updating = true;
     QScrollBar *bar = m_text->verticalScrollBar();
     const int origin = bar->value();
-    if (!m_renderer->show(content) && !jumped) {
+    if (!show() && !jumped) {
         m_updating = false;
         return;
     }

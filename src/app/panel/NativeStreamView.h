@@ -27,9 +27,11 @@ public:
     // Shows `content`; a `jumpToken` different from the last one handled returns the view to
     // its live end. Nothing happens when both are as before.
     void apply(const StyledText &content, int jumpToken);
+    // The same for content shown in pieces: only the pieces `change` names are rewritten.
+    void apply(const StyledTextSplice &change, int jumpToken);
 
     [[nodiscard]] bool follows() const { return m_policy.follows(); }
-    [[nodiscard]] const StyledText &content() const { return m_renderer->shown(); }
+    [[nodiscard]] StyledText content() const { return m_renderer->shown(); }
     [[nodiscard]] QTextEdit *textView() const { return m_text; }
 
     static constexpr int horizontalInset = 16;
@@ -45,6 +47,8 @@ Q_SIGNALS:
 private:
     void scrolledByUser();
     void scrollToEnd();
+    // Changes the text with `show` (which tells whether it changed), then keeps the place.
+    template <typename Show> void update(int jumpToken, Show show);
 
     QTextEdit *m_text = nullptr;
     std::unique_ptr<StyledTextRenderer> m_renderer;

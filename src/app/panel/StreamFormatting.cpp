@@ -79,18 +79,27 @@ StyledText &StreamFormatting::withTextBackground(StyledText &text, double opacit
 StyledText StreamFormatting::conversation(const QList<Transcript> &segments, double size, double textBackgroundOpacity)
 {
     StyledText result;
-    if (segments.isEmpty())
+    if (segments.isEmpty()) {
         result.append(piece(QStringLiteral("Listening for the conversation…"), size, false, true));
-    for (const Transcript &segment : segments) {
-        const QString speaker
-            = segment.speaker == Speaker::interviewer ? QStringLiteral("Interviewer") : QStringLiteral("You");
-        result.append(
-            piece(speaker + QStringLiteral("   ") + timeLabel(segment.time) + u'\n', headerSize, true, false));
-        QString body = segment.text;
-        if (!segment.isFinal)
-            body += QStringLiteral(" …");
-        result.append(piece(body + QStringLiteral("\n\n"), size, false, false));
+        return withTextBackground(result, textBackgroundOpacity);
     }
+    for (const Transcript &segment : segments)
+        result.append(conversationLine(segment, size, textBackgroundOpacity));
+    return result;
+}
+
+StyledText StreamFormatting::conversationLine(const Transcript &segment, double size, double textBackgroundOpacity)
+{
+    // The segment ends in a line feed, so the text background, which goes line by line, gives
+    // the same bands to the segment alone as inside the whole conversation.
+    const QString speaker
+        = segment.speaker == Speaker::interviewer ? QStringLiteral("Interviewer") : QStringLiteral("You");
+    StyledText result
+        = piece(speaker + QStringLiteral("   ") + timeLabel(segment.time) + u'\n', headerSize, true, false);
+    QString body = segment.text;
+    if (!segment.isFinal)
+        body += QStringLiteral(" …");
+    result.append(piece(body + QStringLiteral("\n\n"), size, false, false));
     return withTextBackground(result, textBackgroundOpacity);
 }
 

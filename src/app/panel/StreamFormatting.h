@@ -28,6 +28,10 @@ public:
 
     [[nodiscard]] static StyledText conversation(
         const QList<Transcript> &segments, double size, double textBackgroundOpacity);
+    // One segment of the conversation: its header, its text and the empty line after it. The
+    // conversation is its segments' lines joined (or the waiting line while there are none).
+    [[nodiscard]] static StyledText conversationLine(
+        const Transcript &segment, double size, double textBackgroundOpacity);
     // `emptyStatus` replaces the waiting line while there are no cards. The hint shown then
     // marks the answer shortcut when the desktop keeps it.
     [[nodiscard]] static StyledText prompts(const QList<PromptEntry> &cards, double size, double textBackgroundOpacity,

@@ -2,9 +2,26 @@
 
 #include "app/look/StyledText.h"
 
+#include "support/QtPrinters.h"
+
 #include <QColor>
 #include <QList>
 #include <QString>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTextFrame>
+
+#include <ostream>
+
+namespace brivane {
+
+// Failures show the text, not the bytes of the value.
+inline void PrintTo(const StyledText &text, std::ostream *out)
+{
+    *out << '"' << text.plainText().toStdString() << "\" in " << text.runs().size() << " runs";
+}
+
+} // namespace brivane
 
 namespace brivane::test {
 
@@ -36,6 +53,36 @@ inline QList<Paragraph> paragraphs(const StyledText &text)
         start = end;
     }
     return result;
+}
+
+// What a document shows: per block its text, whether it lies in a frame, its block format and
+// the character formats along it.
+inline QStringList describe(const QTextDocument &document)
+{
+    QStringList lines;
+    for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
+        QString line = block.text() + QStringLiteral(" | frame=")
+            + QString::number(block.document()->frameAt(block.position()) != document.rootFrame());
+        const QTextBlockFormat format = block.blockFormat();
+        line += QStringLiteral(" indent=%1 bottom=%2 height=%3/%4")
+                    .arg(format.leftMargin())
+                    .arg(format.bottomMargin())
+                    .arg(format.lineHeight())
+                    .arg(format.lineHeightType());
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            const QTextFragment fragment = it.fragment();
+            const QTextCharFormat chars = fragment.charFormat();
+            line += QStringLiteral(" [%1 %2 %3 %4 %5]")
+                        .arg(fragment.text(), chars.foreground().color().name(QColor::HexArgb))
+                        .arg(chars.font().weight())
+                        .arg(chars.font().pixelSize())
+                        .arg(chars.background().style() == Qt::NoBrush
+                                ? QStringLiteral("-")
+                                : chars.background().color().name(QColor::HexArgb));
+        }
+        lines.append(line);
+    }
+    return lines;
 }
 
 } // namespace brivane::test

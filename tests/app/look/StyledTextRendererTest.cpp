@@ -1,6 +1,7 @@
-#include "app/look/CodePresentation.h"
-#include "app/look/PromptFormatting.h"
 #include "app/look/StyledTextRenderer.h"
+#include "app/look/CodePresentation.h"
+#include "app/look/PanelTextHelpers.h"
+#include "app/look/PromptFormatting.h"
 #include "app/panel/StreamFormatting.h"
 
 #include <QTextBlock>
@@ -10,38 +11,9 @@
 #include <gtest/gtest.h>
 
 using namespace brivane;
+using brivane::test::describe;
 
 namespace {
-
-// What a document shows: per block its text, its frame depth, its block format and the
-// character formats along it.
-QStringList describe(const QTextDocument &document)
-{
-    QStringList lines;
-    for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
-        QString line = block.text() + QStringLiteral(" | frame=")
-            + QString::number(block.document()->frameAt(block.position()) != document.rootFrame());
-        const QTextBlockFormat format = block.blockFormat();
-        line += QStringLiteral(" indent=%1 bottom=%2 height=%3/%4")
-                    .arg(format.leftMargin())
-                    .arg(format.bottomMargin())
-                    .arg(format.lineHeight())
-                    .arg(format.lineHeightType());
-        for (auto it = block.begin(); !it.atEnd(); ++it) {
-            const QTextFragment fragment = it.fragment();
-            const QTextCharFormat chars = fragment.charFormat();
-            line += QStringLiteral(" [%1 %2 %3 %4 %5]")
-                        .arg(fragment.text(), chars.foreground().color().name(QColor::HexArgb))
-                        .arg(chars.font().weight())
-                        .arg(chars.font().pixelSize())
-                        .arg(chars.background().style() == Qt::NoBrush
-                                ? QStringLiteral("-")
-                                : chars.background().color().name(QColor::HexArgb));
-        }
-        lines.append(line);
-    }
-    return lines;
-}
 
 StyledText answer(const QString &body)
 {
@@ -145,4 +117,66 @@ TEST(StyledTextRendererTest, OutsideTextStaysText)
             EXPECT_FALSE(it.fragment().charFormat().isAnchor());
         }
     }
+}
+
+TEST(StyledTextRendererTest, SplicedPiecesGiveTheSameDocumentAsAFreshRender)
+{
+    auto line = [](const char *text) {
+        return StreamFormatting::conversationLine(
+            Transcript {QStringLiteral("id"), Speaker::candidate, QString::fromUtf8(text), true, 7}, 13, 0.4);
+    };
+    auto answerText
+        = [](const char *text) { return PromptFormatting::render(QString::fromUtf8(text), 13, false, false); };
+    const StyledText codeOnly = answerText("```\nx = 1\n```");
+    const StyledText codeFirst = answerText("```python\ndef f():\n    return 2\n```\nThen text");
+    const StyledText codeLast = answerText("Text first\n```\ny = 3\n```");
+    struct Step {
+        const char *what;
+        StyledTextSplice splice;
+    };
+    const QList<Step> steps {
+        {"three lines into nothing", {0, 0, {line("one"), line("two"), line("three")}}},
+        {"the middle one revised", {1, 1, {line("two, revised")}}},
+        {"one more at the end", {3, 0, {line("four")}}},
+        {"a new first piece", {0, 0, {line("zero")}}},
+        {"the first piece becomes a code block with text", {0, 1, {codeFirst}}},
+        {"a code block alone in the middle", {2, 0, {codeOnly}}},
+        {"the piece before it ends in a code block", {1, 1, {codeLast}}},
+        {"the lone code block goes", {2, 1, {}}},
+        {"a code block between two code blocks", {2, 0, {codeOnly}}},
+        {"the first piece goes", {0, 1, {}}},
+        {"two pieces give way to one", {1, 2, {line("merged")}}},
+        {"an equal piece changes nothing", {0, 1, {codeLast}}},
+        {"an empty piece in the middle", {1, 0, {StyledText()}}},
+        {"everything goes", {0, 5, {}}},
+        {"a line into the emptied document", {0, 0, {line("again")}}},
+    };
+    QTextDocument incremental;
+    StyledTextRenderer renderer(&incremental);
+    QList<StyledText> pieces;
+    for (const Step &step : steps) {
+        const bool changes = step.splice.pieces
+            != pieces.mid(step.splice.first, std::min(step.splice.removed, pieces.size() - step.splice.first));
+        EXPECT_EQ(renderer.show(step.splice), changes) << step.what;
+        pieces.remove(step.splice.first, step.splice.removed);
+        for (qsizetype i = 0; i < step.splice.pieces.size(); ++i)
+            pieces.insert(step.splice.first + i, step.splice.pieces[i]);
+        StyledText joined;
+        for (const StyledText &piece : pieces)
+            joined.append(piece);
+        EXPECT_EQ(renderer.shown(), joined) << step.what;
+        EXPECT_EQ(renderer.pieceCount(), pieces.size()) << step.what;
+        QTextDocument fresh;
+        StyledTextRenderer(&fresh).show(joined);
+        EXPECT_EQ(describe(incremental), describe(fresh)) << step.what;
+        EXPECT_EQ(incremental.rootFrame()->childFrames().size(), joined.codeFrameCount()) << step.what;
+    }
+
+    // Shown whole again, the text is one piece that changes from its first changed paragraph on.
+    const StyledText whole = answerText("A paragraph\n```\nz = 4\n```\nand after");
+    EXPECT_TRUE(renderer.show(whole));
+    EXPECT_EQ(renderer.pieceCount(), 1);
+    QTextDocument fresh;
+    StyledTextRenderer(&fresh).show(whole);
+    EXPECT_EQ(describe(incremental), describe(fresh));
 }

@@ -4,6 +4,8 @@
 #include "app/insights/InsightControls.h"
 #include "app/insights/InsightCoordinator.h"
 #include "app/insights/PythonTestSheet.h"
+#include "app/look/PanelTextHelpers.h"
+#include "app/look/StyledTextRenderer.h"
 #include "app/panel/GlassDisplayControls.h"
 #include "app/panel/InputsPopover.h"
 #include "app/panel/InsightSplitView.h"
@@ -15,6 +17,8 @@
 #include "app/panel/PanelSettingsPopover.h"
 #include "app/panel/PercentageControl.h"
 #include "app/panel/StreamColumn.h"
+#include "app/panel/StreamFormatting.h"
+#include "core/model/TranscriptStore.h"
 #include "platform/files/FakeFileChooser.h"
 #include "platform/system/FakeSettingsOpener.h"
 #include "platform/system/FakeUrlOpener.h"
@@ -24,6 +28,7 @@
 #include <QFrame>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSlider>
 #include <QTemporaryDir>
 #include <QTest>
@@ -244,6 +249,23 @@ TEST_F(InterviewPanelViewTest, ErrorsStayUntilDismissedAndTheFooterShowsLevels)
     EXPECT_EQ(v.systemLevel()->fillWidth(), 32);
     m.setStatus(u"Listening"_qs);
     EXPECT_EQ(v.footerStatusLabel()->text(), u"Listening"_qs);
+
+    // The quick prompts show the status in place of cards, and the cards once there are some.
+    auto promptsText = [&v] { return v.promptsColumn()->stream()->content(); };
+    auto promptsFor = [&m] {
+        return StreamFormatting::prompts(
+            m.prompts(), m.settings().fontSize, m.settings().textBackgroundOpacity(), m.status());
+    };
+    EXPECT_TRUE(promptsText().plainText().startsWith(u"Listening\n"_qs));
+    m.setPrompts({PromptEntry::make(
+        u"Start with the bottleneck"_qs, u"Answer"_qs, u"Measure first."_qs, {}, {}, std::nullopt, std::nullopt, 12)});
+    EXPECT_EQ(promptsText(), promptsFor());
+    m.setStatus(u"Preparing a prompt…"_qs);
+    EXPECT_EQ(v.footerStatusLabel()->text(), u"Preparing a prompt…"_qs);
+    EXPECT_EQ(promptsText(), promptsFor());
+    m.setPrompts({});
+    EXPECT_TRUE(promptsText().plainText().startsWith(u"Preparing a prompt…\n"_qs));
+    EXPECT_EQ(promptsText(), promptsFor());
 }
 
 TEST_F(InterviewPanelViewTest, ColumnsFollowTheInsightModeAndTheSwitches)
@@ -264,13 +286,19 @@ TEST_F(InterviewPanelViewTest, ColumnsFollowTheInsightModeAndTheSwitches)
     v.settingsButton()->click();
     PanelSettingsPopover *popover = v.settingsPopover();
     ASSERT_TRUE(popover->isVisible());
-    // Dividers on the glass are hairlines of faint ink, in the popover as in the panel.
-    for (QWidget *root : {static_cast<QWidget *>(&v), static_cast<QWidget *>(popover)}) {
-        for (const QFrame *frame : root->findChildren<QFrame *>()) {
-            if (frame->frameShape() == QFrame::HLine && frame->isVisibleTo(root)) {
+    // Dividers on the glass are hairlines of faint ink, in the popover as in the panel. The
+    // panel shows five: below the toolbar, above the footer and under the three column
+    // headers (the demo has no status row); the popover's menu face shows two.
+    const QList<std::pair<QWidget *, int>> dividers {{&v, 5}, {popover, 2}};
+    for (const auto &[window, expected] : dividers) {
+        int checked = 0;
+        for (const QFrame *frame : window->findChildren<QFrame *>()) {
+            if (frame->frameShape() == QFrame::HLine && frame->window() == window && frame->isVisibleTo(window)) {
                 EXPECT_EQ(frame->height(), 1) << frame->parentWidget()->metaObject()->className();
+                ++checked;
             }
         }
+        EXPECT_EQ(checked, expected) << window->metaObject()->className();
     }
     EXPECT_TRUE(popover->showConversationSwitch()->isChecked());
     EXPECT_TRUE(popover->showInsightsSwitch()->isChecked());
@@ -321,6 +349,169 @@ TEST_F(InterviewPanelViewTest, BackToLiveReturnsOnlyItsColumnToTheLiveEnd)
     // The text view returned to its end and said so.
     EXPECT_TRUE(v.state().promptsFollow);
     EXPECT_FALSE(v.promptsColumn()->backToLiveButton()->isVisible());
+}
+
+// A scripted conversation reaches the panel as the session publishes it. After every row the
+// conversation column shows exactly what formatting the whole conversation afresh shows (the
+// same document, the same place and follow state as a column that was given the full text),
+// and only the lines that changed were written into its document.
+TEST_F(InterviewPanelViewTest, TheConversationChangesOnlyWhereTheTranscriptsDid)
+{
+    SessionModel &m = makeModel(false);
+    InterviewPanelView &v = makeView(m);
+    NativeStreamView *column = v.conversationColumn()->stream();
+    QTextDocument *document = column->textView()->document();
+    // The column a full format of every row would give.
+    NativeStreamView reference;
+    reference.resize(column->size());
+    reference.show();
+    int referenceJump = 0;
+    auto fullText = [&m] {
+        return StreamFormatting::conversation(
+            m.transcripts(), m.settings().fontSize, m.settings().textBackgroundOpacity());
+    };
+    reference.apply(fullText(), referenceJump);
+
+    struct Change {
+        int removed = 0;
+        int added = 0;
+    };
+    QList<Change> changes;
+    QObject::connect(document, &QTextDocument::contentsChange, document, [&changes](int, int removed, int added) {
+        changes.append({removed, added});
+    });
+
+    TranscriptStore store;
+    auto deliver = [&](const char *id, Speaker speaker, const char *text, bool isFinal, double time) {
+        return [&, id, speaker, text, isFinal, time] {
+            ASSERT_TRUE(
+                store.upsert(Transcript {QString::fromUtf8(id), speaker, QString::fromUtf8(text), isFinal, time}));
+            m.setTranscripts(store.items());
+            reference.apply(fullText(), referenceJump);
+        };
+    };
+    auto scrollUp = [&] {
+        QScrollBar *bar = column->textView()->verticalScrollBar();
+        ASSERT_GT(bar->maximum(), 120);
+        bar->setValue(bar->maximum() - 120);
+        reference.textView()->verticalScrollBar()->setValue(bar->value());
+    };
+    auto backToLive = [&] {
+        ASSERT_TRUE(v.conversationColumn()->backToLiveButton()->isVisible());
+        v.conversationColumn()->backToLiveButton()->click();
+        reference.apply(fullText(), ++referenceJump);
+    };
+    auto look = [&](double size, double background) {
+        return [&, size, background] {
+            changeSettings(m, [&](Settings &s) {
+                s.fontSize = size;
+                s.setTextBackgroundOpacity(background);
+            });
+            reference.apply(fullText(), referenceJump);
+        };
+    };
+    auto clear = [&] {
+        store = TranscriptStore();
+        m.setTranscripts({});
+        reference.apply(fullText(), referenceJump);
+    };
+
+    const char *longAnswer
+        = "I would put a token bucket per client in front of the service, keep the buckets in a shared cache so every "
+          "node sees the same counts, refill them lazily on each request instead of with a timer, and accept a small "
+          "overshoot across regions rather than paying for a global lock; when the cache node fails the limiter "
+          "falls back to a local bucket per node with a tighter limit, so nothing goes unprotected while it heals.";
+    enum class Touches { nothing, changedLines, everything };
+    struct Row {
+        const char *what;
+        std::function<void()> act;
+        Touches touches;
+    };
+    const QList<Row> rows {
+        {"the interviewer starts speaking", deliver("q1", Speaker::interviewer, "Tell me about", false, 3),
+            Touches::everything},
+        {"the open line grows", deliver("q1", Speaker::interviewer, "Tell me about a system you", false, 3),
+            Touches::changedLines},
+        {"the candidate starts while the question is open",
+            deliver("a1", Speaker::candidate,
+                "Sure, the one I know best is the rate limiter in front of our payments API,", false, 9),
+            Touches::changedLines},
+        {"the open question is revised under the newer line",
+            deliver("q1", Speaker::interviewer, "Tell me about a system you designed", false, 3),
+            Touches::changedLines},
+        {"the question becomes final",
+            deliver("q1", Speaker::interviewer, "Tell me about a system you designed.", true, 3),
+            Touches::changedLines},
+        {"the answer grows into a long line", deliver("a1", Speaker::candidate, longAnswer, false, 9),
+            Touches::changedLines},
+        {"the long answer becomes final", deliver("a1", Speaker::candidate, longAnswer, true, 9),
+            Touches::changedLines},
+        {"a line that started earlier goes between", deliver("a0", Speaker::candidate, "Okay.", true, 5),
+            Touches::changedLines},
+        {"code read out, shown as plain text",
+            deliver(
+                "a2", Speaker::candidate, "def limit(key):\n    return bucket[key] > 0  # **not bold** `x`", true, 40),
+            Touches::changedLines},
+        {"a question in Chinese", deliver("q2", Speaker::interviewer, "请介绍一下你最近", false, 60),
+            Touches::changedLines},
+        {"the Chinese question becomes final",
+            deliver("q2", Speaker::interviewer, "请介绍一下你最近做的项目。", true, 60), Touches::changedLines},
+        {"another long answer", deliver("a3", Speaker::candidate, longAnswer, true, 75), Touches::changedLines},
+        {"the reader scrolls away from the live end", scrollUp, Touches::nothing},
+        {"a new line keeps the reader's place", deliver("q3", Speaker::interviewer, "And when the cache", false, 90),
+            Touches::changedLines},
+        {"a revised line keeps the reader's place",
+            deliver("q3", Speaker::interviewer, "And when the cache node fails?", true, 90), Touches::changedLines},
+        {"back to live", backToLive, Touches::nothing},
+        {"a new line follows the live end", deliver("a4", Speaker::candidate, longAnswer, false, 95),
+            Touches::changedLines},
+        {"a larger font", look(16, 0.4), Touches::everything},
+        {"no text background", look(16, 0), Touches::everything},
+        {"a cleared session", clear, Touches::everything},
+        {"the next session's first line", deliver("n1", Speaker::interviewer, "Welcome back", false, 1),
+            Touches::everything},
+    };
+    for (const Row &row : rows) {
+        const QList<Transcript> before = m.transcripts();
+        changes.clear();
+        row.act();
+        QCoreApplication::processEvents();
+
+        QTextDocument fresh;
+        StyledTextRenderer(&fresh).show(fullText());
+        EXPECT_EQ(describe(*document), describe(fresh)) << row.what;
+        EXPECT_EQ(column->content(), fullText()) << row.what;
+        const QScrollBar *bar = column->textView()->verticalScrollBar();
+        const QScrollBar *referenceBar = reference.textView()->verticalScrollBar();
+        EXPECT_EQ(bar->maximum(), referenceBar->maximum()) << row.what;
+        EXPECT_EQ(bar->value(), referenceBar->value()) << row.what;
+        EXPECT_EQ(column->follows(), reference.follows()) << row.what;
+        EXPECT_EQ(v.state().conversationFollows, reference.follows()) << row.what;
+
+        // What the document was given: one edit within the lines that changed.
+        if (row.touches == Touches::nothing) {
+            EXPECT_TRUE(changes.isEmpty()) << row.what;
+            continue;
+        }
+        ASSERT_EQ(changes.size(), 1) << row.what;
+        if (row.touches == Touches::everything)
+            continue;
+        const double size = m.settings().fontSize;
+        const double background = m.settings().textBackgroundOpacity();
+        qsizetype removedLength = 0;
+        qsizetype addedLength = 0;
+        for (const Transcript &segment : before)
+            if (!m.transcripts().contains(segment))
+                removedLength += StreamFormatting::conversationLine(segment, size, background).length();
+        for (const Transcript &segment : m.transcripts())
+            if (!before.contains(segment))
+                addedLength += StreamFormatting::conversationLine(segment, size, background).length();
+        ASSERT_GT(addedLength, 0) << row.what;
+        EXPECT_LE(changes[0].removed, removedLength) << row.what;
+        EXPECT_LE(changes[0].added, addedLength) << row.what;
+    }
+    // The script left its reader where the last rows expect.
+    EXPECT_TRUE(reference.follows());
 }
 
 TEST_F(InterviewPanelViewTest, SettingsPopoverFacesAndCommands)

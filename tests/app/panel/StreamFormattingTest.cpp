@@ -1,8 +1,8 @@
+#include "app/panel/StreamFormatting.h"
 #include "app/look/CodePresentation.h"
 #include "app/look/InterviewGlass.h"
 #include "app/look/PanelTextHelpers.h"
 #include "app/look/PromptFormatting.h"
-#include "app/panel/StreamFormatting.h"
 
 #include <gtest/gtest.h>
 
@@ -112,6 +112,26 @@ TEST(StreamFormattingTest, Conversation)
     EXPECT_EQ(header.weight, CharacterStyle::medium);
     EXPECT_EQ(header.color, InterviewGlass::ink());
     EXPECT_EQ(text.runAt(text.plainText().indexOf(u'T'))->character.size, 15);
+}
+
+// Each segment's line is banded on its own, which must band the whole conversation as one
+// pass over its text would, whatever line breaks the recognised text holds.
+TEST(StreamFormattingTest, ConversationLinesAreBandedAsTheWholeText)
+{
+    const QList<const char *> texts {"plain words", "ends in a carriage return\r", "a\rb", "windows\r\nline",
+        "line\u2028separated", "next\u0085line", "   ", "", "\n", "请介绍一下你最近做的项目。"};
+    QList<Transcript> segments;
+    for (qsizetype i = 0; i < texts.size(); ++i)
+        segments.append(segment(i % 2 ? Speaker::candidate : Speaker::interviewer, texts[i], i % 2 == 0, double(i)));
+    for (const double opacity : {0.4, 1.0}) {
+        StyledText whole = StreamFormatting::conversation(segments, 13, 0);
+        StreamFormatting::withTextBackground(whole, opacity);
+        EXPECT_EQ(StreamFormatting::conversation(segments, 13, opacity), whole) << opacity;
+        StyledText joined;
+        for (const Transcript &line : segments)
+            joined.append(StreamFormatting::conversationLine(line, 13, opacity));
+        EXPECT_EQ(joined, whole) << opacity;
+    }
 }
 
 TEST(StreamFormattingTest, PromptsWithoutCards)

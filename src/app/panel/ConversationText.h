@@ -1,0 +1,36 @@
+#pragma once
+
+#include "app/look/StyledTextSplice.h"
+#include "core/model/Transcript.h"
+
+#include <QList>
+
+#include <optional>
+
+namespace brivane {
+
+// The live conversation's text kept in step with the session's transcripts: each segment is
+// one piece of the shown text, so a new segment adds its piece and a revised one replaces
+// only its own; nothing else is formatted again. A new look (font size, text background),
+// and a conversation that starts or empties, build the whole text again.
+class ConversationText
+{
+public:
+    // The change that brings the shown pieces to `segments` in this look; empty when
+    // nothing changed.
+    [[nodiscard]] StyledTextSplice update(const QList<Transcript> &segments, double size, double textBackgroundOpacity);
+
+private:
+    struct Look {
+        double size = 0;
+        double textBackgroundOpacity = 0;
+
+        bool operator==(const Look &) const = default;
+    };
+
+    QList<Transcript> m_segments;
+    std::optional<Look> m_look; // none until the first update
+    qsizetype m_pieces = 0; // one per segment, or the waiting line
+};
+
+} // namespace brivane
