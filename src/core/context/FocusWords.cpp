@@ -3,6 +3,7 @@
 #include "core/context/ContextWords.h"
 
 #include <bit>
+#include <cstring>
 
 namespace brivane {
 
@@ -41,7 +42,12 @@ qsizetype FocusWords::find(quint64 key, QStringView word) const
     if (m_words.isEmpty())
         return -1;
     for (quint64 slot = key & m_mask; m_slotWords[slot] >= 0; slot = (slot + 1) & m_mask) {
-        if (m_slotKeys[slot] == key && m_words[m_slotWords[slot]] == word)
+        if (m_slotKeys[slot] != key)
+            continue;
+        // Equal keys almost always mean the same word; the text decides.
+        const QString &candidate = m_words[m_slotWords[slot]];
+        if (candidate.size() == word.size()
+            && std::memcmp(candidate.constData(), word.utf16(), word.size() * sizeof(char16_t)) == 0)
             return m_slotWords[slot];
     }
     return -1;
