@@ -56,10 +56,12 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QEventLoop>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QTemporaryDir>
 #include <QThread>
+#include <QTimer>
 
 #include <QJsonObject>
 #include <QtConcurrent/QtConcurrentRun>
@@ -261,15 +263,47 @@ void transcriptToAnswerRequest(benchmark::State &state)
 
 // --- The whole session ---
 
+// Waits in the event loop without spinning, so that waiting costs no CPU: for `duration`,
+// or until `done` holds after one of `signals` of `sender`.
+void runEventsFor(std::chrono::milliseconds duration)
+{
+    QEventLoop loop;
+    QTimer::singleShot(duration, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+template <class Sender, class... Signals>
+bool runEventsUntil(
+    Sender *sender, const std::function<bool()> &done, std::chrono::milliseconds limit, Signals... signals)
+{
+    if (done())
+        return true;
+    QEventLoop loop;
+    QTimer::singleShot(limit, &loop, &QEventLoop::quit);
+    (QObject::connect(sender, signals, &loop,
+         [&] {
+             if (done())
+                 loop.quit();
+         }),
+        ...);
+    loop.exec();
+    return done();
+}
+
 constexpr int measuredLines = 24;
 constexpr int warmUpLines = 2;
 constexpr double lineSeconds = 7.5;
 // Longer than any request takes here, however loaded the machine.
-constexpr auto requestLimit = 120s;
+constexpr auto requestLimit = 20s;
 
 const QUuid user = QUuid(QStringLiteral("{0A1B2C3D-4E5F-4A6B-8C7D-9E0F1A2B3C4D}"));
 const QString email = QStringLiteral("alice@example.com");
 const QString password = QStringLiteral("alice-pass");
+
+QString numbered(const QString &text, int n)
+{
+    return text + QStringLiteral(" (case %1)").arg(n);
+}
 
 QJsonObject completedAnswer(const QJsonObject &answer)
 {
@@ -288,20 +322,27 @@ test::FakeHttpReply modelReply(const test::RecordedRequest &request)
     const QByteArray &body = request.body;
     if (body.startsWith("{\"countOnly\":true"))
         return test::FakeHttpReply::json(200, QJsonObject {{"input_tokens", body.size() / 4}});
+    // Each line asks a question of its own, so none is an answer already shown.
+    static int asked = 0;
     if (body.contains("\"name\":\"interview_event\""))
         return test::FakeHttpReply::json(200,
-            completedAnswer(QJsonObject {{"action", "answer"}, {"question", question}, {"reason", "complete"},
-                {"invalidates_previous", false}, {"question_relation", "new"}, {"needs_deep", false},
-                {"needs_web", false}, {"public_search_intent", QJsonValue::Null}, {"question_type", "system_design"},
-                {"answer_stage", "initial"}, {"deep_need", "none"}, {"external_evidence_need", "none"}}));
-    if (body.contains("\"name\":\"interview_hint\""))
+            completedAnswer(QJsonObject {{"action", "answer"}, {"question", numbered(question, ++asked)},
+                {"reason", "complete"}, {"invalidates_previous", false}, {"question_relation", "new"},
+                {"needs_deep", false}, {"needs_web", false}, {"public_search_intent", QJsonValue::Null},
+                {"question_type", "system_design"}, {"answer_stage", "initial"}, {"deep_need", "none"},
+                {"external_evidence_need", "none"}}));
+    if (body.contains("\"name\":\"interview_hint\"")) {
+        // A card of its own too: the panel shows no repeated answer.
+        static int answered = 0;
+        const int n = ++answered;
         return test::FakeHttpReply::json(200,
-            completedAnswer(QJsonObject {{"should_show", true}, {"title", "Token bucket per client"},
+            completedAnswer(QJsonObject {{"should_show", true}, {"title", numbered(QStringLiteral("Token bucket"), n)},
                 {"bullets",
-                    QJsonArray {"Keep the bucket in Redis", "Check and decrement in one Lua script",
-                        "Fail open when the cache node is gone"}},
+                    QJsonArray {QStringLiteral("Allow %1 requests per client each second").arg(n * 100),
+                        "Check and decrement in one Lua script", "Fail open when the cache node is gone"}},
                 {"body", "State the limit, the store and what happens on failure."}, {"sources", QJsonArray {}},
                 {"sections", QJsonValue::Null}}));
+    }
     return test::FakeHttpReply::json(500, QJsonObject {{"error", "unavailable"}});
 }
 
@@ -401,10 +442,90 @@ public:
         accountEnvironment.modelSettings = {m_peers.baseUrl()};
         accountEnvironment.reviewServiceUrl = m_peers.baseUrl();
         m_account = std::make_shared<CloudAccount>(QList<KnowledgeItem> {}, true, api, storage, accountEnvironment);
-        test::processEventsFor(5ms);
-        if (!test::waitUntil([this] { return !m_account->syncing() && m_account->user(); }, 60s))
-            throw std::runtime_error("the account did not sign in");
+        makeModel();
+        if (!runEventsUntil(
+                m_account.get(), [this] { return !m_account->syncing() && m_account->user(); }, 60s,
+                &CloudAccount::syncingChanged, &CloudAccount::userChanged))
+            throw std::runtime_error(
+                (QStringLiteral("the account did not sign in: ") + m_account->status() + QStringLiteral(" / ")
+                    + m_account->message() + (m_account->syncing() ? QStringLiteral(" (syncing)") : QString()))
+                    .toStdString());
+        startSession(memoryTokens);
+    }
 
+    ~LiveSession()
+    {
+        m_view.reset();
+        m_model.reset();
+        runEventsFor(100ms);
+    }
+
+    LiveSession(const LiveSession &) = delete;
+    LiveSession &operator=(const LiveSession &) = delete;
+
+    struct Cost {
+        double guiIntake = 0;
+        double guiRequest = 0;
+        double total = 0;
+        double peers = 0;
+    };
+
+    // One final interviewer line, through to its card; false when no card came.
+    bool line(Cost &cost)
+    {
+        // The cards are capped: a new one shows as a card not seen before.
+        QSet<QUuid> seen;
+        for (const PromptEntry &card : m_model->prompts())
+            seen.insert(card.id);
+        const auto newCard = [&] {
+            return std::any_of(m_model->prompts().cbegin(), m_model->prompts().cend(),
+                [&](const PromptEntry &card) { return !seen.contains(card.id); });
+        };
+        const int i = m_lines++;
+        const double guiStart = cpuSeconds(CLOCK_THREAD_CPUTIME_ID);
+        const double totalStart = cpuSeconds(CLOCK_PROCESS_CPUTIME_ID);
+        const double peersStart = m_peers.cpuSeconds();
+
+        SessionModelProbe::receive(*m_model,
+            Transcript {
+                QStringLiteral("new-%1").arg(i), Speaker::interviewer, numbered(question, i), true, i * lineSeconds});
+        // The refresh paints on the next turns of the event loop.
+        runEventsFor(10ms);
+        const double guiIntakeEnd = cpuSeconds(CLOCK_THREAD_CPUTIME_ID);
+
+        clock->advanceSeconds(SessionModel::hintDelay + 0.05);
+        const bool shown = runEventsUntil(m_model.get(), newCard, requestLimit, &SessionModel::promptsChanged);
+        // The card's paint and the journal's last appends.
+        runEventsFor(20ms);
+        clock->advanceSeconds(lineSeconds - SessionModel::hintDelay - 0.05);
+        runEventsFor(5ms);
+
+        const double guiEnd = cpuSeconds(CLOCK_THREAD_CPUTIME_ID);
+        const double peers = m_peers.cpuSeconds() - peersStart;
+        cost.guiIntake += guiIntakeEnd - guiStart;
+        cost.guiRequest += guiEnd - guiIntakeEnd;
+        cost.peers += peers;
+        cost.total += cpuSeconds(CLOCK_PROCESS_CPUTIME_ID) - totalStart - peers;
+        return shown;
+    }
+
+    [[nodiscard]] std::string state() const
+    {
+        QString out = m_model->status() + QStringLiteral(" / ") + m_model->errorMessage();
+        if (qEnvironmentVariableIsSet("BENCH_TRACE")) {
+            for (const DebugTraceEntry &entry : m_model->debugTrace().entries())
+                out += QStringLiteral("\n") + entry.title + QStringLiteral(" · ") + entry.status + QStringLiteral(": ")
+                    + entry.detail.left(200);
+        }
+        return out.toStdString();
+    }
+    [[nodiscard]] qint64 memoryTokens() const { return SessionModelProbe::memoryTokens(*m_model); }
+    [[nodiscard]] qsizetype segments() const { return m_model->transcripts().size(); }
+    [[nodiscard]] qsizetype knowledge() const { return m_model->knowledge().size(); }
+
+private:
+    void makeModel()
+    {
         SessionModel::Environment environment;
         environment.wallClock = clock->wallClock();
         environment.clock = clock;
@@ -419,11 +540,17 @@ public:
         m_model = std::make_unique<SessionModel>(true, QList<LiveInputLoop::Operation> {},
             SessionModel::CaptureSourceCheck {}, std::make_shared<ModelClient>(client), m_account,
             SessionModel::ManualScreenCapture {}, environment);
+    }
+
+    void startSession(qint64 memoryTokens)
+    {
         Settings settings = m_model->settings();
         settings.role = QStringLiteral("Backend Engineer");
         settings.jobDescription = QStringLiteral("Scale the payments platform");
         settings.interviewType = QStringLiteral("System design");
         m_model->setSettings(settings);
+        if (qEnvironmentVariableIsSet("BENCH_TRACE"))
+            m_model->setDebugEnabled(true);
         if (!test::runTask(
                 [](SessionModel &model) -> QCoro::Task<bool> {
                     co_await model.startLive(false);
@@ -449,62 +576,9 @@ public:
             *m_model, [] {}, [] {});
         m_view->resize(460, 760);
         m_view->show();
-        test::processEventsFor(200ms);
+        runEventsFor(200ms);
     }
 
-    ~LiveSession()
-    {
-        m_view.reset();
-        m_model.reset();
-        test::processEventsFor(100ms);
-    }
-
-    LiveSession(const LiveSession &) = delete;
-    LiveSession &operator=(const LiveSession &) = delete;
-
-    struct Cost {
-        double guiIntake = 0;
-        double guiRequest = 0;
-        double total = 0;
-        double peers = 0;
-    };
-
-    // One final interviewer line, through to its card; false when no card came.
-    bool line(Cost &cost)
-    {
-        const qsizetype cards = m_model->prompts().size();
-        const int i = m_lines++;
-        const double guiStart = cpuSeconds(CLOCK_THREAD_CPUTIME_ID);
-        const double totalStart = cpuSeconds(CLOCK_PROCESS_CPUTIME_ID);
-        const double peersStart = m_peers.cpuSeconds();
-
-        SessionModelProbe::receive(*m_model,
-            Transcript {QStringLiteral("new-%1").arg(i), Speaker::interviewer, question, true, i * lineSeconds});
-        // The refresh paints on the next turns of the event loop.
-        test::processEventsFor(10ms);
-        const double guiIntakeEnd = cpuSeconds(CLOCK_THREAD_CPUTIME_ID);
-
-        clock->advanceSeconds(SessionModel::hintDelay + 0.05);
-        const bool shown = test::waitUntil([&] { return m_model->prompts().size() > cards; }, requestLimit);
-        // The card's paint and the journal's last appends.
-        test::processEventsFor(20ms);
-        clock->advanceSeconds(lineSeconds - SessionModel::hintDelay - 0.05);
-        test::processEventsFor(5ms);
-
-        const double guiEnd = cpuSeconds(CLOCK_THREAD_CPUTIME_ID);
-        const double peers = m_peers.cpuSeconds() - peersStart;
-        cost.guiIntake += guiIntakeEnd - guiStart;
-        cost.guiRequest += guiEnd - guiIntakeEnd;
-        cost.peers += peers;
-        cost.total += cpuSeconds(CLOCK_PROCESS_CPUTIME_ID) - totalStart - peers;
-        return shown;
-    }
-
-    [[nodiscard]] qint64 memoryTokens() const { return SessionModelProbe::memoryTokens(*m_model); }
-    [[nodiscard]] qsizetype segments() const { return m_model->transcripts().size(); }
-    [[nodiscard]] qsizetype knowledge() const { return m_model->knowledge().size(); }
-
-private:
     std::shared_ptr<ManualClock> clock
         = std::make_shared<ManualClock>(QDateTime(QDate(2025, 3, 1), QTime(12, 0), Qt::UTC));
     LoopbackPeers m_peers;
@@ -521,14 +595,14 @@ void finalLineInTheSession(benchmark::State &state)
     LiveSession::Cost warmUp;
     for (int k = 0; k < warmUpLines; ++k) {
         if (!session.line(warmUp)) {
-            state.SkipWithError("no card was shown");
+            state.SkipWithError(("no card was shown: " + session.state()).c_str());
             return;
         }
     }
     LiveSession::Cost cost;
     for (auto _ : state) {
         if (!session.line(cost)) {
-            state.SkipWithError("no card was shown");
+            state.SkipWithError(("no card was shown: " + session.state()).c_str());
             return;
         }
     }
