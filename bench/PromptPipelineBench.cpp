@@ -293,8 +293,10 @@ bool runEventsUntil(
 constexpr int measuredLines = 24;
 constexpr int warmUpLines = 2;
 constexpr double lineSeconds = 7.5;
+// Questions and answers between two changes of topic in the conversation before.
+constexpr int turnsPerTopic = 20;
 // Longer than any request takes here, however loaded the machine.
-constexpr auto requestLimit = 20s;
+constexpr auto requestLimit = 120s;
 
 const QUuid user = QUuid(QStringLiteral("{0A1B2C3D-4E5F-4A6B-8C7D-9E0F1A2B3C4D}"));
 const QString email = QStringLiteral("alice@example.com");
@@ -559,18 +561,20 @@ private:
                 60s))
             throw std::runtime_error("the live session did not start");
 
-        // The memory fills before the panel opens, as if it had been open all along.
+        // The memory fills before the panel opens, as if it had been open all along. The
+        // interviewer moves to another topic now and then, so the task under discussion is
+        // a stretch of the conversation rather than all of it.
         const QString answer = QStringLiteral(
             "I would start with a token bucket per client kept in Redis, with a Lua script so the check and the "
             "decrement are atomic. If the limit must hold across regions I would accept a small overshoot rather "
             "than a global lock.");
         while (SessionModelProbe::memoryTokens(*m_model) < memoryTokens) {
             const int i = m_lines++;
+            const QString asked = (i % (2 * turnsPerTopic) == 0 ? QStringLiteral("Moving on. ") : QString())
+                + QStringLiteral("Question %1: how would you shard the user table without downtime?").arg(i);
             SessionModelProbe::receive(*m_model,
                 Transcript {QStringLiteral("seg-%1").arg(i), i % 2 ? Speaker::candidate : Speaker::interviewer,
-                    i % 2 ? answer
-                          : QStringLiteral("Question %1: how would you shard the user table without downtime?").arg(i),
-                    true, i * lineSeconds});
+                    i % 2 ? answer : asked, true, i * lineSeconds});
         }
         m_view = std::make_unique<InterviewPanelView>(
             *m_model, [] {}, [] {});
