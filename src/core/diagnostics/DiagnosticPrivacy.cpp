@@ -73,18 +73,39 @@ bool isSensitiveKey(const QString &key)
     return keys.contains(key.toLower());
 }
 
+// No lone surrogate: what the regular expressions may take without checking.
+bool isValidUtf16(QStringView text)
+{
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar unit = text[i];
+        if (!unit.isSurrogate())
+            continue;
+        if (!unit.isHighSurrogate() || i + 1 == text.size() || !text[i + 1].isLowSurrogate())
+            return false;
+        ++i;
+    }
+    return true;
+}
+
 QString maskPlainText(const QString &text)
 {
     QString result = text;
     for (const QRegularExpression &shape : shapes())
         result.replace(shape, redacted);
 
-    // The values of keys that name a secret; the key and separator stay.
+    // The values of keys that name a secret; the key and separator stay. Each search would
+    // check the whole text for valid UTF-16 again, which makes a long text with many keys
+    // cost the square of its length: it is checked once here instead. A text that fails
+    // the check is searched as before (and finds nothing).
+    const QRegularExpression::MatchOptions checked = isValidUtf16(result)
+        ? QRegularExpression::DontCheckSubjectStringMatchOption
+        : QRegularExpression::NoMatchOption;
     QString out;
     qsizetype copied = 0;
     qsizetype from = 0;
     while (from < result.size()) {
-        const QRegularExpressionMatch key = keyAndSeparator().match(result, from);
+        const QRegularExpressionMatch key
+            = keyAndSeparator().match(result, from, QRegularExpression::NormalMatch, checked);
         if (!key.hasMatch())
             break;
         from = key.capturedEnd(0);
@@ -92,7 +113,7 @@ QString maskPlainText(const QString &text)
             continue;
         const auto valueAt = [&](const QRegularExpression &pattern) {
             return pattern.match(
-                result, from, QRegularExpression::NormalMatch, QRegularExpression::AnchorAtOffsetMatchOption);
+                result, from, QRegularExpression::NormalMatch, QRegularExpression::AnchorAtOffsetMatchOption | checked);
         };
         QRegularExpressionMatch value;
         if (key.capturedView(1).contains(QLatin1StringView("authorization"), Qt::CaseInsensitive))

@@ -134,3 +134,33 @@ TEST(DiagnosticPrivacy, MaskingJsonKeepsTheBodyAsWritten)
         EXPECT_TRUE(parseJson(masked.toUtf8()).has_value()) << c.text;
     }
 }
+
+// A request trace of a long conversation: thousands of harmless keys ("source=", "12:")
+// before and between the secrets, in plain text and inside a JSON string. Every secret
+// goes and nothing else changes. A text that is not valid UTF-16 is searched as before.
+TEST(DiagnosticPrivacy, MasksSecretsAmongManyKeysOfALongText)
+{
+    QString plain;
+    QString expected;
+    for (int i = 0; i < 3000; ++i) {
+        const QString line
+            = QStringLiteral("[source=speech:seg-%1, interviewer, 12:30] Question %1: a = b, token bucket\n").arg(i);
+        plain += line;
+        expected += line;
+        if (i % 1000 == 999) {
+            plain += QStringLiteral("password=hunter%1 and access_token: tk-%1\n").arg(i);
+            expected += QStringLiteral("password=[REDACTED] and access_token: [REDACTED]\n");
+        }
+    }
+    EXPECT_EQ(DiagnosticPrivacy::redact(plain), expected);
+
+    const QString json = QStringLiteral("{\"input\":\"") + QString(plain).replace(u'\n', QStringLiteral("\\n"))
+        + QStringLiteral("\",\"n\":1}");
+    const QString jsonExpected = QStringLiteral("{\"input\":\"")
+        + QString(expected).replace(u'\n', QStringLiteral("\\n")) + QStringLiteral("\",\"n\":1}");
+    EXPECT_EQ(DiagnosticPrivacy::redact(json), jsonExpected);
+
+    // Before and after, the search finds nothing in a text with a lone surrogate.
+    const QString broken = QStringLiteral("password=hunter2 ") + QChar(0xD800);
+    EXPECT_EQ(DiagnosticPrivacy::redact(broken), broken);
+}
