@@ -7,6 +7,9 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
+#include <QVarLengthArray>
+
+#include <string_view>
 
 #include <array>
 #include <optional>
@@ -62,7 +65,23 @@ bool namesSecret(QStringView key)
 {
     static const QRegularExpression secret
         = unicodeRegex(QStringLiteral(R"((?i)token(?!s)|secret|password|api[_-]key|authorization)"));
-    return secret.match(key).hasMatch();
+    // Most keys are plain ASCII words: the same test without a search per key. Beyond
+    // ASCII, case-insensitive matching has more to it (the Kelvin sign is a "k").
+    QVarLengthArray<char, 64> lower;
+    for (const QChar c : key) {
+        const char16_t unit = c.unicode();
+        if (unit >= 0x80)
+            return secret.match(key).hasMatch();
+        lower.append(static_cast<char>(unit >= u'A' && unit <= u'Z' ? unit + (u'a' - u'A') : unit));
+    }
+    const std::string_view text(lower.constData(), static_cast<std::size_t>(lower.size()));
+    for (std::size_t at = text.find("token"); at != std::string_view::npos; at = text.find("token", at + 1)) {
+        if (at + 5 == text.size() || text[at + 5] != 's')
+            return true;
+    }
+    return text.find("secret") != std::string_view::npos || text.find("password") != std::string_view::npos
+        || text.find("api_key") != std::string_view::npos || text.find("api-key") != std::string_view::npos
+        || text.find("authorization") != std::string_view::npos;
 }
 
 // sanitize()'s keys, compared in lower case as a whole: their value goes whatever it is.
@@ -212,8 +231,12 @@ private:
         ++m_pos; // opening quote
         while (m_pos < m_text.size() && at() != u'"') {
             if (at() != u'\\') {
-                decoded += at();
-                ++m_pos;
+                // The run up to the next quote or escape, in one piece.
+                qsizetype end = m_pos + 1;
+                while (end < m_text.size() && m_text.at(end) != u'"' && m_text.at(end) != u'\\')
+                    ++end;
+                decoded += QStringView(m_text).mid(m_pos, end - m_pos);
+                m_pos = end;
                 continue;
             }
             const QChar escaped = m_pos + 1 < m_text.size() ? m_text.at(m_pos + 1) : QChar();

@@ -164,3 +164,36 @@ TEST(DiagnosticPrivacy, MasksSecretsAmongManyKeysOfALongText)
     const QString broken = QStringLiteral("password=hunter2 ") + QChar(0xD800);
     EXPECT_EQ(DiagnosticPrivacy::redact(broken), broken);
 }
+
+// Which keys of a JSON body name a secret: a word anywhere in the key, in any letter case;
+// "tokens" is a count. Keys beyond ASCII follow the same rule with Unicode case folding.
+TEST(DiagnosticPrivacy, KnowsWhichKeysNameASecret)
+{
+    struct Case {
+        QString key;
+        bool secret;
+    };
+    const Case cases[] = {
+        {QStringLiteral("token"), true},
+        {QStringLiteral("TOKEN"), true},
+        {QStringLiteral("mytoken_count"), true},
+        {QStringLiteral("input_tokens"), false},
+        {QStringLiteral("TOKENS"), false},
+        {QStringLiteral("tokens_token"), true},
+        {QStringLiteral("client_secret"), true},
+        {QStringLiteral("Password2"), true},
+        {QStringLiteral("x-api-key"), true},
+        {QStringLiteral("API_KEY"), true},
+        {QStringLiteral("apiKey"), false},
+        {QStringLiteral("proxy-authorization"), true},
+        {QStringLiteral("author"), false},
+        {QStringLiteral("source"), false},
+        {QStringLiteral("to\u212Aen"), true}, // the Kelvin sign folds to "k"
+        {QStringLiteral("\u00FCtoken"), true},
+    };
+    for (const Case &c : cases) {
+        const QString text = QStringLiteral("{\"") + c.key + QStringLiteral("\":\"value\"}");
+        const QString expected = c.secret ? QStringLiteral("{\"") + c.key + QStringLiteral("\":\"[REDACTED]\"}") : text;
+        EXPECT_EQ(DiagnosticPrivacy::redact(text), expected) << c.key.toStdString();
+    }
+}
