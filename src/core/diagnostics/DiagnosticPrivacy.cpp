@@ -108,9 +108,18 @@ bool isValidUtf16(QStringView text)
 
 QString maskPlainText(const QString &text)
 {
+    // Each shape starts with a literal; a text without it is not searched for the shape.
+    static const std::array<std::pair<QLatin1StringView, Qt::CaseSensitivity>, 4> literals {{
+        {QLatin1StringView("bearer"), Qt::CaseInsensitive},
+        {QLatin1StringView("sk-"), Qt::CaseSensitive},
+        {QLatin1StringView("eyJ"), Qt::CaseSensitive},
+        {QLatin1StringView("data:image/"), Qt::CaseSensitive},
+    }};
     QString result = text;
-    for (const QRegularExpression &shape : shapes())
-        result.replace(shape, redacted);
+    for (std::size_t i = 0; i < shapes().size(); ++i) {
+        if (result.contains(literals[i].first, literals[i].second))
+            result.replace(shapes()[i], redacted);
+    }
 
     // The values of keys that name a secret; the key and separator stay. Each search would
     // check the whole text for valid UTF-16 again, which makes a long text with many keys
