@@ -3,14 +3,16 @@
 //
 // finalLineInTheSession: the application's own path. A signed-in live session with its
 // journal and the trace hook it installs, the interview panel bound to it and shown, and
-// loopback peers for the account, the model endpoint and shared search (on a thread of
-// their own, whose CPU is taken out of the process figure). Each line is received as the
-// speech channels deliver it (intake, the panel's refresh, the debug records and their
-// journal appends), then the debounce passes and the request runs: the compaction check,
-// the routing request, the answer decision and the answer request, until the card is
-// shown. The manual clock moves 7.5 s per line, so a compaction request goes out once a
-// minute of conversation as in the application; its reply is a failure, so the memory
-// stays raw. The account's periodic sync is left out.
+// loopback peers for the account, the model endpoint and shared search. Each line is
+// received as the speech channels deliver it (intake, the panel's refresh, the debug
+// records and their journal appends), then the debounce passes and the request runs: the
+// compaction check, the routing request, the answer decision and the answer request,
+// until the card is shown. The manual clock moves 7.5 s per line, so a compaction request
+// goes out once a minute of conversation as in the application; its reply is a failure,
+// so the memory stays raw. The account's periodic sync is left out. The peers run on a
+// thread of their own and their CPU is reported apart (peersCpuMs), not in totalCpuMs.
+// With BENCH_TRACE set, the session's Debug trace is kept and printed when a line gets no
+// card (it costs time of its own: not for figures).
 //
 // transcriptToAnswerRequest: the request path alone, without the session, the panel, the
 // journal or the network: intake into the transcript and the memory, admission, the
@@ -70,6 +72,7 @@
 #include <QCoroTask>
 
 #include "ProjectStories.h"
+#include "QtBenchmarkMain.h"
 
 #include <benchmark/benchmark.h>
 
@@ -649,11 +652,5 @@ int main(int argc, char **argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
 
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return qtBenchmarkMain<QApplication>(argc, argv);
 }
