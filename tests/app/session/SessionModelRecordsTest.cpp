@@ -123,11 +123,7 @@ TEST_F(SessionModelRecords, StateChangesAreJournaled)
 // elsewhere in between, every segment that differs from it is journaled.
 TEST_F(SessionModelRecords, ReceivedCaptionsJournalWhatChanged)
 {
-    storeCredential(credentialFor(alice));
-    inputOperations = QList<LiveInputLoop::Operation> {};
-    SessionModel &m = makeModel();
-    settleAccount();
-    run(m.startLive(false));
+    SessionModel &m = signedInLive();
     const qsizetype opened = journalEvents().size();
 
     SessionModelProbe::receive(m, segment(u"a"_qs, u"Tell"_qs, false));
