@@ -1,17 +1,34 @@
-// The local path of the prompt pipeline from one final transcript to the bytes of the
-// answer request, without the debounce and without the network, with the builds on worker
-// threads as in the application: intake into the transcript
-// and the context memory, the local filter and admission, the request front's fingerprint
-// and snapshot, the routing request's payload, the answer decision (policy, strategy,
-// personal retrieval, shared-lookup keywords) and the answer request's payload. The memory
-// holds 24k or 100k estimated tokens of conversation; the knowledge is a few large items.
-// Besides wall time the benchmark reports, per request, the CPU time of the GUI thread and
-// of the whole process (worker threads included).
+// What one final transcript line costs, at 24k and 100k estimated tokens of conversation
+// memory, reported per line as CPU time of the GUI thread and of the whole process.
+//
+// finalLineInTheSession: the application's own path. A signed-in live session with its
+// journal and the trace hook it installs, the interview panel bound to it and shown, and
+// loopback peers for the account, the model endpoint and shared search. Each line is
+// received as the speech channels deliver it (intake, the panel's refresh, the debug
+// records and their journal appends), then the debounce passes and the request runs: the
+// compaction check, the routing request, the answer decision and the answer request,
+// until the card is shown. The manual clock moves 7.5 s per line, so a compaction request
+// goes out once a minute of conversation as in the application; its reply is a failure,
+// so the memory stays raw. The account's periodic sync is left out. The peers run on a
+// thread of their own and their CPU is reported apart (peersCpuMs), not in totalCpuMs.
+// With BENCH_TRACE set, the session's Debug trace is kept and printed when a line gets no
+// card (it costs time of its own: not for figures).
+//
+// transcriptToAnswerRequest: the request path alone, without the session, the panel, the
+// journal or the network: intake into the transcript and the memory, admission, the
+// request front, then the bytes of the routing and answer requests with the builds on
+// worker threads as in the application.
 
+#include "app/account/CloudAPI.h"
+#include "app/account/CloudAccount.h"
+#include "app/account/CloudStorage.h"
+#include "app/panel/InterviewPanelView.h"
 #include "app/prompting/HintSnapshot.h"
 #include "app/prompting/Interpretation.h"
 #include "app/prompting/ModelClient.h"
+#include "app/session/SessionModel.h"
 #include "core/async/AwaitNamed.h"
+#include "core/async/ManualClock.h"
 #include "core/context/SessionContextStore.h"
 #include "core/knowledge/SharedQuery.h"
 #include "core/model/TextPolicy.h"
@@ -25,6 +42,28 @@
 #include "core/policy/PreparationSelector.h"
 #include "core/policy/PromptAdmission.h"
 #include "core/policy/QuickPromptPolicy.h"
+#include "platform/audio/FakeMicrophoneSource.h"
+#include "platform/audio/FakeSystemAudioSource.h"
+#include "platform/credentials/FakeCredentialStore.h"
+#include "platform/ocr/FakeTextRecognizer.h"
+#include "platform/screen/FakeScreenSource.h"
+#include "platform/speech/FakeSpeechRecognitionService.h"
+#include "platform/system/FakeMediaPermissions.h"
+
+#include "support/AsyncTest.h"
+#include "support/FakeBackend.h"
+#include "support/FakeHttpServer.h"
+#include "support/FakeReviewService.h"
+#include "support/FakeSharedKnowledgeService.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QEventLoop>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QTemporaryDir>
+#include <QThread>
+#include <QTimer>
 
 #include <QJsonObject>
 #include <QtConcurrent/QtConcurrentRun>
@@ -33,14 +72,28 @@
 #include <QCoroTask>
 
 #include "ProjectStories.h"
-
 #include "QtBenchmarkMain.h"
 
 #include <benchmark/benchmark.h>
 
 #include <ctime>
+#include <pthread.h>
+
+namespace brivane {
+
+// Reaches the intake that the speech channels call, and what the benchmark reports.
+struct SessionModelProbe {
+    static void receive(SessionModel &model, const Transcript &transcript)
+    {
+        model.receive(transcript, model.m_gate.epoch());
+    }
+    static qint64 memoryTokens(const SessionModel &model) { return model.m_context.estimatedRawTokens(); }
+};
+
+} // namespace brivane
 
 using namespace brivane;
+using namespace std::chrono_literals;
 
 namespace {
 
@@ -211,11 +264,393 @@ void transcriptToAnswerRequest(benchmark::State &state)
     state.counters["answerBytes"] = static_cast<double>(bytes);
 }
 
+// --- The whole session ---
+
+// Waits in the event loop without spinning, so that waiting costs no CPU: for `duration`,
+// or until `done` holds after one of `signals` of `sender`.
+void runEventsFor(std::chrono::milliseconds duration)
+{
+    QEventLoop loop;
+    QTimer::singleShot(duration, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+template <class Sender, class... Signals>
+bool runEventsUntil(
+    Sender *sender, const std::function<bool()> &done, std::chrono::milliseconds limit, Signals... signals)
+{
+    if (done())
+        return true;
+    QEventLoop loop;
+    QTimer::singleShot(limit, &loop, &QEventLoop::quit);
+    (QObject::connect(sender, signals, &loop,
+         [&] {
+             if (done())
+                 loop.quit();
+         }),
+        ...);
+    loop.exec();
+    return done();
+}
+
+constexpr int measuredLines = 24;
+constexpr int warmUpLines = 2;
+constexpr double lineSeconds = 7.5;
+// Questions and answers between two changes of topic in the conversation before.
+constexpr int turnsPerTopic = 20;
+// Longer than any request takes here, however loaded the machine.
+constexpr auto requestLimit = 120s;
+
+const QUuid user = QUuid(QStringLiteral("{0A1B2C3D-4E5F-4A6B-8C7D-9E0F1A2B3C4D}"));
+const QString email = QStringLiteral("alice@example.com");
+const QString password = QStringLiteral("alice-pass");
+
+QString numbered(const QString &text, int n)
+{
+    return text + QStringLiteral(" (case %1)").arg(n);
+}
+
+QJsonObject completedAnswer(const QJsonObject &answer)
+{
+    const QString text = QString::fromUtf8(QJsonDocument(answer).toJson(QJsonDocument::Compact));
+    return QJsonObject {{"status", "completed"},
+        {"output",
+            QJsonArray {QJsonObject {{"type", "message"}, {"role", "assistant"}, {"phase", "final_answer"},
+                {"content", QJsonArray {QJsonObject {{"type", "output_text"}, {"text", text}}}}}}},
+        {"usage", QJsonObject {{"input_tokens", 20000}, {"output_tokens", 200}}}};
+}
+
+// The model endpoint as the service answers it: every routing decision is an answer, every
+// answer a short card, every count about a token per four bytes; the compaction fails.
+test::FakeHttpReply modelReply(const test::RecordedRequest &request)
+{
+    const QByteArray &body = request.body;
+    if (body.startsWith("{\"countOnly\":true"))
+        return test::FakeHttpReply::json(200, QJsonObject {{"input_tokens", body.size() / 4}});
+    // Each line asks a question of its own, so none is an answer already shown.
+    static int asked = 0;
+    if (body.contains("\"name\":\"interview_event\""))
+        return test::FakeHttpReply::json(200,
+            completedAnswer(QJsonObject {{"action", "answer"}, {"question", numbered(question, ++asked)},
+                {"reason", "complete"}, {"invalidates_previous", false}, {"question_relation", "new"},
+                {"needs_deep", false}, {"needs_web", false}, {"public_search_intent", QJsonValue::Null},
+                {"question_type", "system_design"}, {"answer_stage", "initial"}, {"deep_need", "none"},
+                {"external_evidence_need", "none"}}));
+    if (body.contains("\"name\":\"interview_hint\"")) {
+        // A card of its own too: the panel shows no repeated answer.
+        static int answered = 0;
+        const int n = ++answered;
+        return test::FakeHttpReply::json(200,
+            completedAnswer(QJsonObject {{"should_show", true}, {"title", numbered(QStringLiteral("Token bucket"), n)},
+                {"bullets",
+                    QJsonArray {QStringLiteral("Allow %1 requests per client each second").arg(n * 100),
+                        "Check and decrement in one Lua script", "Fail open when the cache node is gone"}},
+                {"body", "State the limit, the store and what happens on failure."}, {"sources", QJsonArray {}},
+                {"sections", QJsonValue::Null}}));
+    }
+    return test::FakeHttpReply::json(500, QJsonObject {{"error", "unavailable"}});
+}
+
+// The account backend, the review service, shared search and the model endpoint on one
+// loopback server, served on a thread of its own so that the peers' work is not the app's.
+class LoopbackPeers
+{
+public:
+    LoopbackPeers()
+    {
+        m_thread.start();
+        m_context.moveToThread(&m_thread);
+        onThread([this] {
+            pthread_getcpuclockid(pthread_self(), &m_clock);
+            m_server = std::make_unique<test::FakeHttpServer>();
+            m_backend = std::make_unique<test::FakeBackend>(*m_server);
+            m_reviews = std::make_unique<test::FakeReviewService>(*m_server);
+            m_shared = std::make_unique<test::FakeSharedKnowledgeService>(*m_server);
+            m_backend->addUser(user, email, password);
+            m_reviews->setList(QJsonArray());
+            m_server->setHandler("POST", QStringLiteral("/api/conversation/quick"), &modelReply);
+            m_baseUrl = m_server->baseUrl();
+        });
+    }
+
+    ~LoopbackPeers()
+    {
+        onThread([this] {
+            m_shared.reset();
+            m_reviews.reset();
+            m_backend.reset();
+            m_server.reset();
+        });
+        m_thread.quit();
+        m_thread.wait();
+    }
+
+    LoopbackPeers(const LoopbackPeers &) = delete;
+    LoopbackPeers &operator=(const LoopbackPeers &) = delete;
+
+    [[nodiscard]] const QString &baseUrl() const { return m_baseUrl; }
+    [[nodiscard]] double cpuSeconds() const { return ::cpuSeconds(m_clock); }
+    // Knowledge rows of the user, as the account downloads them.
+    void addStory(const KnowledgeItem &item)
+    {
+        onThread([this, item] {
+            m_backend->addRow(QStringLiteral("knowledge_items"), user,
+                QJsonObject {{"id", item.id.toString(QUuid::WithoutBraces)}, {"title", item.title}, {"body", item.body},
+                    {"category", "story"}, {"kind", "story"},
+                    {"tags", QJsonArray::fromStringList(item.tags.value_or(QStringList {}))},
+                    {"updated_at", "2024-06-01T10:00:00.5+00:00"}});
+        });
+    }
+
+private:
+    void onThread(const std::function<void()> &work)
+    {
+        QMetaObject::invokeMethod(&m_context, work, Qt::BlockingQueuedConnection);
+    }
+
+    QThread m_thread;
+    QObject m_context;
+    clockid_t m_clock {};
+    QString m_baseUrl;
+    std::unique_ptr<test::FakeHttpServer> m_server;
+    std::unique_ptr<test::FakeBackend> m_backend;
+    std::unique_ptr<test::FakeReviewService> m_reviews;
+    std::unique_ptr<test::FakeSharedKnowledgeService> m_shared;
+};
+
+// A signed-in live session over platform fakes and a manual clock, the interview panel
+// bound to it and shown, with `memoryTokens` of conversation received before.
+class LiveSession
+{
+public:
+    explicit LiveSession(qint64 memoryTokens)
+    {
+        for (const KnowledgeItem &item : projectStories(4))
+            m_peers.addStory(item);
+        CloudAPI::Config backend {
+            m_peers.baseUrl(), QString::fromLatin1(test::FakeBackend::apiKey), clock->wallClock()};
+        const auto api = std::make_shared<CloudAPI>(backend);
+        const auto storage = std::make_shared<CloudStorage>(
+            std::make_shared<FakeCredentialStore>(), QStringLiteral("bench.brivane.account"));
+        const auto credential = test::runTask(api->signIn(email, password), 20s);
+        if (!credential || !*credential)
+            throw std::runtime_error("the loopback backend refused the sign-in");
+        if (!test::runTask(storage->saveCredential(**credential), 20s))
+            throw std::runtime_error("the credential was not stored");
+
+        CloudAccount::Environment accountEnvironment;
+        accountEnvironment.wallClock = clock->wallClock();
+        accountEnvironment.timerClock = clock;
+        // Once a day: the periodic sync is not part of a line.
+        accountEnvironment.syncInterval = std::chrono::hours(24);
+        accountEnvironment.libraryBackend = backend;
+        accountEnvironment.modelSettings = {m_peers.baseUrl()};
+        accountEnvironment.reviewServiceUrl = m_peers.baseUrl();
+        m_account = std::make_shared<CloudAccount>(QList<KnowledgeItem> {}, true, api, storage, accountEnvironment);
+        makeModel();
+        if (!runEventsUntil(
+                m_account.get(), [this] { return !m_account->syncing() && m_account->user(); }, 60s,
+                &CloudAccount::syncingChanged, &CloudAccount::userChanged))
+            throw std::runtime_error(
+                (QStringLiteral("the account did not sign in: ") + m_account->status() + QStringLiteral(" / ")
+                    + m_account->message() + (m_account->syncing() ? QStringLiteral(" (syncing)") : QString()))
+                    .toStdString());
+        startSession(memoryTokens);
+    }
+
+    ~LiveSession()
+    {
+        m_view.reset();
+        m_model.reset();
+        runEventsFor(100ms);
+    }
+
+    LiveSession(const LiveSession &) = delete;
+    LiveSession &operator=(const LiveSession &) = delete;
+
+    struct Cost {
+        double guiIntake = 0;
+        double guiRequest = 0;
+        double total = 0;
+        double peers = 0;
+    };
+
+    // One final interviewer line, through to its card; false when no card came.
+    bool line(Cost &cost)
+    {
+        // The cards are capped: a new one shows as a card not seen before.
+        QSet<QUuid> seen;
+        for (const PromptEntry &card : m_model->prompts())
+            seen.insert(card.id);
+        const auto newCard = [&] {
+            return std::any_of(m_model->prompts().cbegin(), m_model->prompts().cend(),
+                [&](const PromptEntry &card) { return !seen.contains(card.id); });
+        };
+        const int i = m_lines++;
+        const double guiStart = cpuSeconds(CLOCK_THREAD_CPUTIME_ID);
+        const double totalStart = cpuSeconds(CLOCK_PROCESS_CPUTIME_ID);
+        const double peersStart = m_peers.cpuSeconds();
+
+        SessionModelProbe::receive(*m_model,
+            Transcript {
+                QStringLiteral("new-%1").arg(i), Speaker::interviewer, numbered(question, i), true, i * lineSeconds});
+        // The refresh paints on the next turns of the event loop.
+        runEventsFor(10ms);
+        const double guiIntakeEnd = cpuSeconds(CLOCK_THREAD_CPUTIME_ID);
+
+        clock->advanceSeconds(SessionModel::hintDelay + 0.05);
+        const bool shown = runEventsUntil(m_model.get(), newCard, requestLimit, &SessionModel::promptsChanged);
+        // The card's paint and the journal's last appends.
+        runEventsFor(20ms);
+        clock->advanceSeconds(lineSeconds - SessionModel::hintDelay - 0.05);
+        runEventsFor(5ms);
+
+        const double guiEnd = cpuSeconds(CLOCK_THREAD_CPUTIME_ID);
+        const double peers = m_peers.cpuSeconds() - peersStart;
+        cost.guiIntake += guiIntakeEnd - guiStart;
+        cost.guiRequest += guiEnd - guiIntakeEnd;
+        cost.peers += peers;
+        cost.total += cpuSeconds(CLOCK_PROCESS_CPUTIME_ID) - totalStart - peers;
+        return shown;
+    }
+
+    [[nodiscard]] std::string state() const
+    {
+        QString out = m_model->status() + QStringLiteral(" / ") + m_model->errorMessage();
+        if (qEnvironmentVariableIsSet("BENCH_TRACE")) {
+            for (const DebugTraceEntry &entry : m_model->debugTrace().entries())
+                out += QStringLiteral("\n") + entry.title + QStringLiteral(" · ") + entry.status + QStringLiteral(": ")
+                    + entry.detail.left(200);
+        }
+        return out.toStdString();
+    }
+    [[nodiscard]] qint64 memoryTokens() const { return SessionModelProbe::memoryTokens(*m_model); }
+    [[nodiscard]] qsizetype segments() const { return m_model->transcripts().size(); }
+    [[nodiscard]] qsizetype knowledge() const { return m_model->knowledge().size(); }
+
+private:
+    void makeModel()
+    {
+        SessionModel::Environment environment;
+        environment.wallClock = clock->wallClock();
+        environment.clock = clock;
+        environment.speech = std::make_shared<FakeSpeechRecognitionService>();
+        environment.audio = AudioCapture::Services {std::make_shared<FakeSystemAudioSource>(),
+            std::make_shared<FakeMicrophoneSource>(), std::make_shared<FakeMediaPermissions>(), clock};
+        environment.screen = ScreenReader::Services {
+            std::make_shared<FakeScreenSource>(), std::make_shared<FakeTextRecognizer>(), clock, clock};
+        environment.serviceBaseUrl = m_peers.baseUrl();
+        BudgetedResponsesClient::Options client;
+        client.baseUrl = m_peers.baseUrl();
+        m_model = std::make_unique<SessionModel>(true, QList<LiveInputLoop::Operation> {},
+            SessionModel::CaptureSourceCheck {}, std::make_shared<ModelClient>(client), m_account,
+            SessionModel::ManualScreenCapture {}, environment);
+    }
+
+    void startSession(qint64 memoryTokens)
+    {
+        Settings settings = m_model->settings();
+        settings.role = QStringLiteral("Backend Engineer");
+        settings.jobDescription = QStringLiteral("Scale the payments platform");
+        settings.interviewType = QStringLiteral("System design");
+        m_model->setSettings(settings);
+        if (qEnvironmentVariableIsSet("BENCH_TRACE"))
+            m_model->setDebugEnabled(true);
+        if (!test::runTask(
+                [](SessionModel &model) -> QCoro::Task<bool> {
+                    co_await model.startLive(false);
+                    co_return true;
+                }(*m_model),
+                60s))
+            throw std::runtime_error("the live session did not start");
+
+        // The memory fills before the panel opens, as if it had been open all along. The
+        // interviewer moves to another topic now and then, so the task under discussion is
+        // a stretch of the conversation rather than all of it.
+        const QString answer = QStringLiteral(
+            "I would start with a token bucket per client kept in Redis, with a Lua script so the check and the "
+            "decrement are atomic. If the limit must hold across regions I would accept a small overshoot rather "
+            "than a global lock.");
+        while (SessionModelProbe::memoryTokens(*m_model) < memoryTokens) {
+            const int i = m_lines++;
+            const QString asked = (i % (2 * turnsPerTopic) == 0 ? QStringLiteral("Moving on. ") : QString())
+                + QStringLiteral("Question %1: how would you shard the user table without downtime?").arg(i);
+            SessionModelProbe::receive(*m_model,
+                Transcript {QStringLiteral("seg-%1").arg(i), i % 2 ? Speaker::candidate : Speaker::interviewer,
+                    i % 2 ? answer : asked, true, i * lineSeconds});
+        }
+        m_view = std::make_unique<InterviewPanelView>(
+            *m_model, [] {}, [] {});
+        m_view->resize(460, 760);
+        m_view->show();
+        runEventsFor(200ms);
+    }
+
+    std::shared_ptr<ManualClock> clock
+        = std::make_shared<ManualClock>(QDateTime(QDate(2025, 3, 1), QTime(12, 0), Qt::UTC));
+    LoopbackPeers m_peers;
+    std::shared_ptr<CloudAccount> m_account;
+    std::unique_ptr<SessionModel> m_model;
+    std::unique_ptr<InterviewPanelView> m_view;
+    int m_lines = 0;
+};
+
+void finalLineInTheSession(benchmark::State &state)
+{
+    LiveSession session(state.range(0));
+    const qint64 memoryBefore = session.memoryTokens();
+    LiveSession::Cost warmUp;
+    for (int k = 0; k < warmUpLines; ++k) {
+        if (!session.line(warmUp)) {
+            state.SkipWithError(("no card was shown: " + session.state()).c_str());
+            return;
+        }
+    }
+    LiveSession::Cost cost;
+    for (auto _ : state) {
+        if (!session.line(cost)) {
+            state.SkipWithError(("no card was shown: " + session.state()).c_str());
+            return;
+        }
+    }
+    const auto perLine
+        = [](double seconds) { return benchmark::Counter(seconds * 1000, benchmark::Counter::kAvgIterations); };
+    state.counters["guiCpuMs"] = perLine(cost.guiIntake + cost.guiRequest);
+    state.counters["guiIntakeMs"] = perLine(cost.guiIntake);
+    state.counters["guiRequestMs"] = perLine(cost.guiRequest);
+    state.counters["totalCpuMs"] = perLine(cost.total);
+    state.counters["peersCpuMs"] = perLine(cost.peers);
+    state.counters["memoryTokens"] = static_cast<double>(memoryBefore);
+    state.counters["memoryTokensAfter"] = static_cast<double>(session.memoryTokens());
+    state.counters["segments"] = static_cast<double>(session.segments());
+    state.counters["knowledgeItems"] = static_cast<double>(session.knowledge());
+}
+
 } // namespace
 
+BENCHMARK(finalLineInTheSession)
+    ->Arg(24000)
+    ->Arg(100000)
+    ->Iterations(measuredLines)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 BENCHMARK(transcriptToAnswerRequest)->Arg(24000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv)
 {
-    return brivane::qtBenchmarkMain(argc, argv);
+    // The session's files go to a folder of this run; the panel draws off screen.
+    QTemporaryDir home(QDir::tempPath() + QStringLiteral("/brivane-bench-XXXXXX"));
+    for (const char *sub : {"home/.local/share", "home/.config", "home/.cache", "runtime"})
+        QDir().mkpath(home.path() + u'/' + QLatin1StringView(sub));
+    QFile::setPermissions(home.path() + QStringLiteral("/runtime"),
+        QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    qputenv("HOME", QFile::encodeName(home.path() + QStringLiteral("/home")));
+    qputenv("XDG_DATA_HOME", QFile::encodeName(home.path() + QStringLiteral("/home/.local/share")));
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(home.path() + QStringLiteral("/home/.config")));
+    qputenv("XDG_CACHE_HOME", QFile::encodeName(home.path() + QStringLiteral("/home/.cache")));
+    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(home.path() + QStringLiteral("/runtime")));
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+
+    return qtBenchmarkMain<QApplication>(argc, argv);
 }

@@ -7,10 +7,10 @@
 namespace brivane {
 
 // The body of main() for benchmarks that need an event loop: awaited work comes back
-// through it, as in the application.
-inline int qtBenchmarkMain(int argc, char **argv)
+// through it, as in the application. Benchmarks of widgets pass QApplication.
+template <class Application = QCoreApplication> int qtBenchmarkMain(int argc, char **argv)
 {
-    QCoreApplication app(argc, argv);
+    Application app(argc, argv);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;

@@ -5,6 +5,7 @@
 #include "core/foundation/FileWriting.h"
 #include "core/foundation/PrivateFiles.h"
 #include "core/foundation/SerialWorkQueue.h"
+#include "core/foundation/TextUnits.h"
 
 #include <QCoroFuture>
 #include <QDir>
@@ -180,7 +181,7 @@ struct SessionJournal::State {
     {
         if (closed)
             return;
-        if (bytes >= maxFileBytes || sequence > highestSequence || body.toUtf8().size() > maxBodyBytes || fd < 0) {
+        if (bytes >= maxFileBytes || sequence > highestSequence || utf8Length(body) > maxBodyBytes || fd < 0) {
             ++dropped;
             return;
         }
@@ -236,8 +237,8 @@ struct SessionJournal::State {
     std::expected<DebugTraceStore, JournalError> snapshot(const QDateTime &startedAt)
     {
         if (fd >= 0 && !syncToDisk(fd))
-            return std::unexpected(
-                JournalError {systemErrorText(QStringLiteral("Could not synchronise %1").arg(file(eventsFile)), errno)});
+            return std::unexpected(JournalError {
+                systemErrorText(QStringLiteral("Could not synchronise %1").arg(file(eventsFile)), errno)});
         auto data = readFile(file(eventsFile));
         if (!data)
             return std::unexpected(data.error());
@@ -308,8 +309,9 @@ QCoro::Task<std::expected<DebugTraceStore, JournalError>> SessionJournal::debugS
 
 QCoro::Task<SessionJournal::Counters> SessionJournal::counters()
 {
-    auto done = submitWithResult(
-        *m_queue, [state = m_state] { return Counters {state->sequence, state->bytes, state->dropped}; });
+    auto done = submitWithResult(*m_queue, [state = m_state] {
+        return Counters {state->sequence, state->bytes, state->dropped};
+    });
     co_return co_await done;
 }
 

@@ -478,6 +478,10 @@ private:
     // Change hooks; each gets the value before the write.
     void knowledgeChangedFrom(const QList<KnowledgeItem> &previous);
     void transcriptsChangedFrom(const QList<Transcript> &previous);
+    // Publishes the store's segments after the segment `id` alone changed in it, when the
+    // published list was the store's list until then: what setTranscripts() does, with
+    // that one segment journaled without comparing the whole conversation.
+    void publishStoredSegment(const QString &id);
     void promptsChangedFrom(const QList<PromptEntry> &previous);
     void latestScreenChangedFrom(const QString &previous);
     void debugEnabledChangedFrom(bool previous);

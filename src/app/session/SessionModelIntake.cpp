@@ -216,9 +216,16 @@ void SessionModel::receive(const Transcript &transcript, const QUuid &epoch)
 {
     if (!m_gate.running() || m_gate.epoch() != epoch)
         return;
+    // Until this upsert the published list is the store's own (they share their items), so
+    // the upserted segment is all that changes between them.
+    const bool inStep
+        = m_transcripts.constData() == m_store.items().constData() && m_transcripts.size() == m_store.items().size();
     if (!m_store.upsert(transcript))
         return;
-    setTranscripts(m_store.items());
+    if (inStep)
+        publishStoredSegment(transcript.id);
+    else
+        setTranscripts(m_store.items());
     m_context.record(transcript);
     updateSpeechStatus(QStringLiteral("Receiving captions"), transcript.speaker);
 

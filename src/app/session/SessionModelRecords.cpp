@@ -7,16 +7,17 @@
 #include "app/journal/SessionJournal.h"
 #include "app/session/SessionEnvironment.h"
 #include "app/session/SessionRecords.h"
-#include "platform/screen/ScreenSource.h"
-#include "platform/system/MediaPermissions.h"
 #include "core/foundation/Json.h"
 #include "core/foundation/Sha256.h"
 #include "core/foundation/TextUnits.h"
+#include "platform/screen/ScreenSource.h"
 #include "platform/speech/PocketSphinxSpeechService.h"
 #include "platform/system/LinuxAppInfo.h"
+#include "platform/system/MediaPermissions.h"
 
 #include <QLocale>
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cmath>
@@ -124,6 +125,19 @@ void SessionModel::transcriptsChangedFrom(const QList<Transcript> &previous)
         return;
     for (const Transcript &segment : SessionRecords::changedTranscripts(previous, m_transcripts))
         recordEvidence(QStringLiteral("transcript"), SessionRecords::transcriptTitle(segment), segment.toJson());
+}
+
+void SessionModel::publishStoredSegment(const QString &id)
+{
+    m_transcripts = m_store.items();
+    Q_EMIT transcriptsChanged();
+    if (!m_journal)
+        return;
+    // New and revised segments are mostly the newest.
+    const auto segment = std::find_if(m_transcripts.crbegin(), m_transcripts.crend(),
+        [&id](const Transcript &candidate) { return candidate.id == id; });
+    if (segment != m_transcripts.crend())
+        recordEvidence(QStringLiteral("transcript"), SessionRecords::transcriptTitle(*segment), segment->toJson());
 }
 
 void SessionModel::promptsChangedFrom(const QList<PromptEntry> &previous)

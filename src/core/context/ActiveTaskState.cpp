@@ -1,6 +1,6 @@
 #include "core/context/ActiveTaskState.h"
 
-#include <QStringList>
+#include <vector>
 
 namespace brivane {
 
@@ -15,6 +15,9 @@ QList<ContextEventFacts> factsOf(const QList<ContextEvent> &events)
     return facts;
 }
 
+constexpr QStringView entrySeparator = u"\n\n";
+constexpr QStringView labelEnd = u"] ";
+
 } // namespace
 
 ActiveTaskState::ActiveTaskState(const QList<ContextEvent> &events, const QSet<QString> &protectedIDs)
@@ -23,6 +26,11 @@ ActiveTaskState::ActiveTaskState(const QList<ContextEvent> &events, const QSet<Q
 
 ActiveTaskState::ActiveTaskState(
     const QList<ContextEvent> &events, const QList<ContextEventFacts> &facts, const QSet<QString> &protectedIDs)
+    : evidence(write(events, facts, protectedIDs, {}))
+{ }
+
+QString ActiveTaskState::write(const QList<ContextEvent> &events, const QList<ContextEventFacts> &facts,
+    const QSet<QString> &protectedIDs, QStringView lead)
 {
     qsizetype start = 0;
     for (qsizetype i = events.size() - 1; i >= 0; --i) {
@@ -32,8 +40,14 @@ ActiveTaskState::ActiveTaskState(
         }
     }
 
+    // The entries are found first and written after, into one string of the right size.
+    struct Entry {
+        qsizetype index;
+        bool anchor;
+    };
+    std::vector<Entry> entries;
+    qsizetype size = lead.size();
     bool anchored = false;
-    QStringList entries;
     for (qsizetype i = start; i < events.size(); ++i) {
         const ContextEvent &event = events[i];
         const ContextEventFacts &known = facts[i];
@@ -47,9 +61,26 @@ ActiveTaskState::ActiveTaskState(
         const QString &lines = isAnchor ? event.text : known.constraintLines;
         if (!isAnchor && lines.isEmpty())
             continue;
-        entries.append(known.rendered.left(known.labelSize) + QStringLiteral("] ") + lines);
+        size += (entries.empty() ? 0 : entrySeparator.size()) + known.labelSize + labelEnd.size() + lines.size();
+        entries.push_back(Entry {i, isAnchor});
     }
-    evidence = entries.join(QStringLiteral("\n\n"));
+    if (entries.empty())
+        return {};
+
+    QString out;
+    out.reserve(size);
+    out += lead;
+    bool first = true;
+    for (const Entry &entry : entries) {
+        if (!first)
+            out += entrySeparator;
+        first = false;
+        const ContextEventFacts &known = facts[entry.index];
+        out += QStringView(known.rendered).first(known.labelSize);
+        out += labelEnd;
+        out += entry.anchor ? events[entry.index].text : known.constraintLines;
+    }
+    return out;
 }
 
 } // namespace brivane

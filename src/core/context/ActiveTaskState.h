@@ -22,6 +22,11 @@ struct ActiveTaskState {
     ActiveTaskState(
         const QList<ContextEvent> &events, const QList<ContextEventFacts> &facts, const QSet<QString> &protectedIDs);
 
+    // The evidence behind `lead`, written in one piece; empty (without the lead) when there
+    // is no evidence.
+    [[nodiscard]] static QString write(const QList<ContextEvent> &events, const QList<ContextEventFacts> &facts,
+        const QSet<QString> &protectedIDs, QStringView lead);
+
     bool operator==(const ActiveTaskState &) const = default;
 };
 

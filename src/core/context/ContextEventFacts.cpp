@@ -2,6 +2,7 @@
 
 #include "core/context/ContextBuilder.h"
 #include "core/context/ContextText.h"
+#include "core/context/ContextWords.h"
 #include "core/model/TextPolicy.h"
 
 namespace brivane {
@@ -14,6 +15,9 @@ ContextEventFacts ContextEventFacts::of(const ContextEvent &event)
     facts.renderedSize = utf8Size(facts.rendered);
     facts.words = ContextBuilder::words(event.text).values();
     facts.words.sort();
+    facts.wordKeys.reserve(facts.words.size());
+    for (const QString &word : std::as_const(facts.words))
+        facts.wordKeys.append(ContextWords::key(word));
 
     QStringList matching;
     const QRegularExpression &constraint = ContextText::constraintExpression();

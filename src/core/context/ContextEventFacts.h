@@ -3,6 +3,7 @@
 #include "core/context/ContextEvent.h"
 #include "core/foundation/TextUnits.h"
 
+#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -16,8 +17,10 @@ struct ContextEventFacts {
     Utf8Size renderedSize;
     // The head of `rendered` up to and with the time label: "[source=…, kind, mm:ss".
     qsizetype labelSize = 0;
-    // The text's distinct words as overlaps count them (ContextBuilder::words).
+    // The text's distinct words as overlaps count them (ContextBuilder::words), and
+    // their keys (ContextWords::key) in the same order.
     QStringList words;
+    QList<quint64> wordKeys;
     // The text's lines that carry a constraint, joined by line breaks; empty when none does.
     QString constraintLines;
     // Interviewer turns only: a bare acknowledgment, and a move to another task.

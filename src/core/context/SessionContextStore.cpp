@@ -8,6 +8,7 @@
 #include <QHash>
 
 #include <algorithm>
+#include <mutex>
 
 namespace brivane {
 
@@ -28,6 +29,11 @@ qint64 renderedEstimate(const ContextEventFacts &facts)
 const QString quoteSeparator = QStringLiteral("\n[\u2026]\n");
 
 } // namespace
+
+struct SessionContextStore::BasisCache {
+    std::once_flag once;
+    std::shared_ptr<const ContextBasis> basis;
+};
 
 SessionContextStore::SessionContextStore(
     QUuid sessionID, qint64 summaryVersion, QList<ContextEvent> events, QList<ContextMemory> memories)
@@ -91,6 +97,7 @@ void SessionContextStore::upsert(const ContextEvent &event)
         });
     }
     // So the order is total; events mostly arrive last.
+    m_basis = freshBasis();
     const qsizetype at = std::upper_bound(m_events.cbegin(), m_events.cend(), event, storeOrder) - m_events.cbegin();
     ContextEventFacts facts = ContextEventFacts::of(event);
     m_estimatedRawTokens += renderedEstimate(facts);
@@ -173,6 +180,26 @@ QSet<QString> SessionContextStore::protectedIDs() const
             break;
     }
     return ids;
+}
+
+std::shared_ptr<const ContextBasis> SessionContextStore::basis() const
+{
+    std::call_once(m_basis->once, [this] {
+        m_basis->basis = std::make_shared<const ContextBasis>(ContextBasis::of(m_events, m_facts, protectedIDs()));
+    });
+    return m_basis->basis;
+}
+
+std::shared_ptr<SessionContextStore::BasisCache> SessionContextStore::freshBasis()
+{
+    return std::make_shared<BasisCache>();
+}
+
+bool SessionContextStore::operator==(const SessionContextStore &other) const
+{
+    return m_sessionID == other.m_sessionID && m_summaryVersion == other.m_summaryVersion && m_events == other.m_events
+        && m_facts == other.m_facts && m_memories == other.m_memories
+        && m_estimatedRawTokens == other.m_estimatedRawTokens;
 }
 
 QSet<QString> SessionContextStore::coveredEventIDs() const
@@ -289,11 +316,16 @@ std::expected<bool, ContextFailure> SessionContextStore::commit(const SummaryDra
         sources.insert(it.key(), it.value());
     m_memories.append(ContextMemory {newUuid(), std::move(sources), text, batch.events.last().time});
     ++m_summaryVersion;
+    m_basis = freshBasis();
     return true;
 }
 
 SessionContextStore SessionContextStore::withoutScreenEvidence() const
 {
+    // Mostly there is nothing to remove: the copy is this state, its shared work included.
+    if (std::none_of(m_events.cbegin(), m_events.cend(),
+            [](const ContextEvent &event) { return event.kind == ContextEvent::Kind::screen; }))
+        return *this;
     QList<ContextEvent> events;
     QList<ContextEventFacts> facts;
     QSet<QString> removed;

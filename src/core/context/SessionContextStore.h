@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/context/CompactionBatch.h"
+#include "core/context/ContextBasis.h"
 #include "core/context/ContextEvent.h"
 #include "core/context/ContextEventFacts.h"
 #include "core/context/ContextMemory.h"
@@ -17,6 +18,7 @@
 #include <QUuid>
 
 #include <expected>
+#include <memory>
 #include <optional>
 
 namespace brivane {
@@ -43,8 +45,8 @@ public:
     SessionContextStore() = default;
     // A store holding these parts: the events are put in store order (a later one of an id
     // wins) and the token estimate is taken from them.
-    SessionContextStore(QUuid sessionID, qint64 summaryVersion, QList<ContextEvent> events,
-        QList<ContextMemory> memories);
+    SessionContextStore(
+        QUuid sessionID, qint64 summaryVersion, QList<ContextEvent> events, QList<ContextMemory> memories);
 
     [[nodiscard]] const QUuid &sessionID() const { return m_sessionID; } // a reset makes a new store
     [[nodiscard]] qint64 summaryVersion() const { return m_summaryVersion; } // successful commits
@@ -83,7 +85,12 @@ public:
     // else the lines matching the constraint pattern.
     [[nodiscard]] static QStringList criticalLines(QStringView text, bool preserveShort);
 
-    bool operator==(const SessionContextStore &) const = default;
+    // What every request's context reads of this state of the memory, worked out on first
+    // use and shared with the copies of the store until one of them changes.
+    [[nodiscard]] std::shared_ptr<const ContextBasis> basis() const;
+
+    // Equal parts; the shared work of basis() does not count.
+    bool operator==(const SessionContextStore &other) const;
 
 private:
     // Events already in store order, one per id, with their facts.
@@ -98,6 +105,12 @@ private:
     QList<ContextEventFacts> m_facts;
     QList<ContextMemory> m_memories;
     qint64 m_estimatedRawTokens = 0;
+    // Made anew whenever the events or the summaries change; the copies taken before keep
+    // the one of their state.
+    struct BasisCache;
+    std::shared_ptr<BasisCache> m_basis = freshBasis();
+
+    [[nodiscard]] static std::shared_ptr<BasisCache> freshBasis();
 };
 
 } // namespace brivane

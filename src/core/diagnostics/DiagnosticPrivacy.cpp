@@ -7,6 +7,9 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
+#include <QVarLengthArray>
+
+#include <string_view>
 
 #include <array>
 #include <optional>
@@ -62,7 +65,23 @@ bool namesSecret(QStringView key)
 {
     static const QRegularExpression secret
         = unicodeRegex(QStringLiteral(R"((?i)token(?!s)|secret|password|api[_-]key|authorization)"));
-    return secret.match(key).hasMatch();
+    // Most keys are plain ASCII words: the same test without a search per key. Beyond
+    // ASCII, case-insensitive matching has more to it (the Kelvin sign is a "k").
+    QVarLengthArray<char, 64> lower;
+    for (const QChar c : key) {
+        const char16_t unit = c.unicode();
+        if (unit >= 0x80)
+            return secret.match(key).hasMatch();
+        lower.append(static_cast<char>(unit >= u'A' && unit <= u'Z' ? unit + (u'a' - u'A') : unit));
+    }
+    const std::string_view text(lower.constData(), static_cast<std::size_t>(lower.size()));
+    for (std::size_t at = text.find("token"); at != std::string_view::npos; at = text.find("token", at + 1)) {
+        if (at + 5 == text.size() || text[at + 5] != 's')
+            return true;
+    }
+    return text.find("secret") != std::string_view::npos || text.find("password") != std::string_view::npos
+        || text.find("api_key") != std::string_view::npos || text.find("api-key") != std::string_view::npos
+        || text.find("authorization") != std::string_view::npos;
 }
 
 // sanitize()'s keys, compared in lower case as a whole: their value goes whatever it is.
@@ -73,18 +92,48 @@ bool isSensitiveKey(const QString &key)
     return keys.contains(key.toLower());
 }
 
+// No lone surrogate: what the regular expressions may take without checking.
+bool isValidUtf16(QStringView text)
+{
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar unit = text[i];
+        if (!unit.isSurrogate())
+            continue;
+        if (!unit.isHighSurrogate() || i + 1 == text.size() || !text[i + 1].isLowSurrogate())
+            return false;
+        ++i;
+    }
+    return true;
+}
+
 QString maskPlainText(const QString &text)
 {
+    // Each shape starts with a literal; a text without it is not searched for the shape.
+    static const std::array<std::pair<QLatin1StringView, Qt::CaseSensitivity>, 4> literals {{
+        {QLatin1StringView("bearer"), Qt::CaseInsensitive},
+        {QLatin1StringView("sk-"), Qt::CaseSensitive},
+        {QLatin1StringView("eyJ"), Qt::CaseSensitive},
+        {QLatin1StringView("data:image/"), Qt::CaseSensitive},
+    }};
     QString result = text;
-    for (const QRegularExpression &shape : shapes())
-        result.replace(shape, redacted);
+    for (std::size_t i = 0; i < shapes().size(); ++i) {
+        if (result.contains(literals[i].first, literals[i].second))
+            result.replace(shapes()[i], redacted);
+    }
 
-    // The values of keys that name a secret; the key and separator stay.
+    // The values of keys that name a secret; the key and separator stay. Each search would
+    // check the whole text for valid UTF-16 again, which makes a long text with many keys
+    // cost the square of its length: it is checked once here instead. A text that fails
+    // the check is searched as before (and finds nothing).
+    const QRegularExpression::MatchOptions checked = isValidUtf16(result)
+        ? QRegularExpression::DontCheckSubjectStringMatchOption
+        : QRegularExpression::NoMatchOption;
     QString out;
     qsizetype copied = 0;
     qsizetype from = 0;
     while (from < result.size()) {
-        const QRegularExpressionMatch key = keyAndSeparator().match(result, from);
+        const QRegularExpressionMatch key
+            = keyAndSeparator().match(result, from, QRegularExpression::NormalMatch, checked);
         if (!key.hasMatch())
             break;
         from = key.capturedEnd(0);
@@ -92,7 +141,7 @@ QString maskPlainText(const QString &text)
             continue;
         const auto valueAt = [&](const QRegularExpression &pattern) {
             return pattern.match(
-                result, from, QRegularExpression::NormalMatch, QRegularExpression::AnchorAtOffsetMatchOption);
+                result, from, QRegularExpression::NormalMatch, QRegularExpression::AnchorAtOffsetMatchOption | checked);
         };
         QRegularExpressionMatch value;
         if (key.capturedView(1).contains(QLatin1StringView("authorization"), Qt::CaseInsensitive))
@@ -191,8 +240,12 @@ private:
         ++m_pos; // opening quote
         while (m_pos < m_text.size() && at() != u'"') {
             if (at() != u'\\') {
-                decoded += at();
-                ++m_pos;
+                // The run up to the next quote or escape, in one piece.
+                qsizetype end = m_pos + 1;
+                while (end < m_text.size() && m_text.at(end) != u'"' && m_text.at(end) != u'\\')
+                    ++end;
+                decoded += QStringView(m_text).mid(m_pos, end - m_pos);
+                m_pos = end;
                 continue;
             }
             const QChar escaped = m_pos + 1 < m_text.size() ? m_text.at(m_pos + 1) : QChar();

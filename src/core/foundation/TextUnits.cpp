@@ -1,5 +1,7 @@
 #include "core/foundation/TextUnits.h"
 
+#include <cstring>
+
 #include <QChar>
 
 #include <unicode/ubrk.h>
@@ -88,7 +90,18 @@ QString scalarPrefix(QStringView text, qsizetype count)
 Utf8Size utf8Size(QStringView text)
 {
     Utf8Size size;
+    const char16_t *units = text.utf16();
     for (qsizetype i = 0; i < text.size();) {
+        // Mostly ASCII: four units at a time while none of them is beyond it.
+        if (i + 4 <= text.size()) {
+            quint64 four;
+            std::memcpy(&four, units + i, sizeof four);
+            if ((four & 0xff80'ff80'ff80'ff80ULL) == 0) {
+                size.singleBytes += 4;
+                i += 4;
+                continue;
+            }
+        }
         const auto [scalar, width] = scalarAt(text, i);
         i += width;
         if (scalar < 0x80 || QChar::isSurrogate(scalar))
@@ -105,8 +118,7 @@ Utf8Size utf8Size(QStringView text)
 
 namespace {
 
-template <class Predicate>
-QString trimWith(QStringView text, Predicate trims)
+template <class Predicate> QString trimWith(QStringView text, Predicate trims)
 {
     qsizetype begin = 0;
     qsizetype end = text.size();

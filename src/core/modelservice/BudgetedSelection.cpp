@@ -8,6 +8,9 @@
 
 #include <QtConcurrent/QtConcurrentRun>
 
+#include <bit>
+#include <cstring>
+
 namespace brivane {
 
 namespace {
@@ -80,10 +83,17 @@ InputSpans writeInput(
 
 Utf8Size bytesOf(QByteArrayView bytes)
 {
-    qint64 ascii = 0;
-    for (const char byte : bytes)
-        ascii += static_cast<unsigned char>(byte) < 0x80 ? 1 : 0;
-    return Utf8Size {ascii, bytes.size() - ascii};
+    // The bytes beyond ASCII, counted eight at a time by their high bits.
+    qint64 high = 0;
+    qsizetype i = 0;
+    for (; i + 8 <= bytes.size(); i += 8) {
+        quint64 eight;
+        std::memcpy(&eight, bytes.data() + i, sizeof eight);
+        high += std::popcount(eight & 0x8080'8080'8080'8080ULL);
+    }
+    for (; i < bytes.size(); ++i)
+        high += static_cast<unsigned char>(bytes[i]) >= 0x80 ? 1 : 0;
+    return Utf8Size {bytes.size() - high, high};
 }
 
 // A payload as its trace shows it: the image bytes replaced, the secret masked.

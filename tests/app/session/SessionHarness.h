@@ -159,6 +159,17 @@ protected:
         return m;
     }
 
+    // A signed-in model in a live conversation without input connections, its journal open.
+    SessionModel &signedInLive()
+    {
+        storeCredential(credentialFor(alice));
+        inputOperations = QList<LiveInputLoop::Operation> {};
+        SessionModel &m = makeModel();
+        settleAccount();
+        run(m.startLive(false));
+        return m;
+    }
+
     // The events the model's journal holds so far.
     QList<ReviewEvent> journalEvents()
     {

@@ -118,6 +118,33 @@ TEST_F(SessionModelRecords, StateChangesAreJournaled)
         EXPECT_EQ(event.time, 12.5);
 }
 
+// Captions as the speech channels deliver them: each new or revised segment is journaled
+// once, as it now stands; a repeat is not. When the published list was replaced from
+// elsewhere in between, every segment that differs from it is journaled.
+TEST_F(SessionModelRecords, ReceivedCaptionsJournalWhatChanged)
+{
+    SessionModel &m = signedInLive();
+    const qsizetype opened = journalEvents().size();
+
+    SessionModelProbe::receive(m, segment(u"a"_qs, u"Tell"_qs, false));
+    SessionModelProbe::receive(m, segment(u"a"_qs, u"Tell me about it"_qs, true));
+    SessionModelProbe::receive(m, segment(u"a"_qs, u"Tell me about it"_qs, true)); // the same: nothing
+    SessionModelProbe::receive(m, segment(u"b"_qs, u"Sure, here it is"_qs, true, Speaker::candidate));
+    m.setTranscripts({segment(u"a"_qs, u"Tell me about it"_qs, true)});
+    SessionModelProbe::receive(m, segment(u"c"_qs, u"And the other one"_qs, true));
+
+    const QList<ReviewEvent> events = journalEvents().mid(opened);
+    QStringList texts;
+    for (const ReviewEvent &event : events) {
+        if (event.kind == u"transcript")
+            texts.append(Transcript::fromJson(parseJson(event.body.toUtf8()).value()).value().text);
+    }
+    EXPECT_EQ(texts,
+        (QStringList {u"Tell"_qs, u"Tell me about it"_qs, u"Sure, here it is"_qs, u"Sure, here it is"_qs,
+            u"And the other one"_qs}));
+    EXPECT_EQ(m.transcripts().size(), 3);
+}
+
 TEST_F(SessionModelRecords, ModelTracesAreJournaledWithTheirTiming)
 {
     SessionModel &m = signedInWithJournal();

@@ -1,9 +1,13 @@
 #include "core/context/ContextBuilder.h"
 #include "core/context/ActiveTaskState.h"
+#include "core/context/ContextWords.h"
+#include "core/context/FocusWords.h"
 
 #include "core/foundation/Uuid.h"
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 using namespace brivane;
 
@@ -317,4 +321,107 @@ TEST_F(ContextBuilderBuild, KnowledgeChunksAroundTheBestMatches)
                     ->text.startsWith("Personal material [" + scoredID + "] Notes, chunk 6/6:\nsix z"));
     const ContextRendering rendering = envelope.render(std::nullopt);
     EXPECT_EQ(rendering.knowledgeIDs, (QSet<QString> {taggedID, scoredID}));
+}
+
+// The work a state's requests share is made once and kept with the copies of that state:
+// after every kind of change the envelope is the one a store built afresh from the same
+// parts gives, and a copy taken before the change still gives the envelope of its time.
+TEST_F(ContextBuilderBuild, SharedWorkFollowsEveryChangeOfTheMemory)
+{
+    const QUuid session = newUuid();
+    const auto afresh = [&](const SessionContextStore &from) {
+        return ContextBuilder::build(
+            SessionContextStore(from.sessionID(), from.summaryVersion(), from.events(), from.memories()), settings,
+            knowledge, QStringLiteral("the trigger"), ContextWorkload::interpret, true, std::nullopt);
+    };
+    store = SessionContextStore(session, 0,
+        {event("speech:q", Kind::interviewer, 0, "Design a cache for 10 regions"),
+            event("speech:a", Kind::candidate, 10, "I would shard the cache by region"),
+            event("screen:1", Kind::screen, 20, "def cache(region): return shards[region]")},
+        {});
+
+    struct Step {
+        const char *name;
+        std::function<void(SessionContextStore &)> change;
+    };
+    const QList<Step> steps {
+        {"a new turn moves the focus and the protection",
+            [](SessionContextStore &s) {
+                s.upsert(event("speech:q2", Kind::interviewer, 300, "Moving on: how would you evict shards?"));
+            }},
+        {"a revised turn",
+            [](SessionContextStore &s) {
+                s.upsert(event("speech:a", Kind::candidate, 10, "I would never shard the cache by tenant"));
+            }},
+        {"a turn that is no longer final",
+            [](SessionContextStore &s) {
+                s.upsert(event("speech:q2", Kind::interviewer, 300, "Moving on: how would you evict", false));
+            }},
+        {"an answer shown",
+            [](SessionContextStore &s) { s.upsert(event("ai:1", Kind::ai, 310, "Use LRU per shard")); }},
+        {"a summary committed",
+            [](SessionContextStore &s) {
+                // Long, plain turns: a summary keeps only their quotes.
+                for (int i = 0; i < 6; ++i)
+                    s.upsert(event(QStringLiteral("speech:old%1").arg(i), Kind::candidate, 30 + i,
+                        QStringLiteral("Old point %1 about shards and the cache. ").arg(QChar(u'a' + i)).repeated(40)));
+                const std::optional<CompactionBatch> batch = s.batch(true);
+                ASSERT_TRUE(batch.has_value());
+                SummaryDraft draft;
+                for (const ContextEvent &e : batch->events)
+                    draft.entries.append(SummaryQuote {e.id, {e.text.left(9)}});
+                const auto committed = s.commit(draft, *batch);
+                ASSERT_TRUE(committed.has_value() && *committed);
+            }},
+    };
+    for (const Step &step : steps) {
+        const SessionContextStore before = store;
+        const ContextEnvelope envelopeBefore = afresh(before);
+        ASSERT_EQ(build(ContextWorkload::interpret, true), envelopeBefore) << step.name;
+        step.change(store);
+        EXPECT_EQ(build(ContextWorkload::interpret, true), afresh(store)) << step.name;
+        EXPECT_NE(afresh(store), envelopeBefore) << step.name;
+        EXPECT_EQ(ContextBuilder::build(before, settings, knowledge, QStringLiteral("the trigger"),
+                      ContextWorkload::interpret, true, std::nullopt),
+            envelopeBefore)
+            << step.name;
+    }
+
+    // Without screen evidence: the copy drops the screen read, and so does its context.
+    const SessionContextStore screenless = store.withoutScreenEvidence();
+    EXPECT_EQ(ContextBuilder::build(screenless, settings, knowledge, QStringLiteral("the trigger"),
+                  ContextWorkload::interpret, true, std::nullopt),
+        afresh(screenless));
+    EXPECT_EQ(findSection(afresh(screenless), QStringLiteral("screen:1")), nullptr);
+    // With none to drop, it is the same memory.
+    EXPECT_EQ(screenless.withoutScreenEvidence(), screenless);
+}
+
+// A text's overlap with the focus is the number of focus words among its distinct words,
+// however the words are spelled, repeated or written.
+TEST(ContextBuilder, FocusOverlapCountsDistinctSharedWords)
+{
+    const QString focusText = QStringLiteral("Design the RATE limiter; rate limits per API key 10k 限流器设计");
+    const FocusWords focus(focusText);
+    const QSet<QString> focusWords = ContextBuilder::words(focusText);
+    const QStringList texts {
+        QStringLiteral("rate rate RATE limiter"),
+        QStringLiteral("the and with"),
+        QStringLiteral("api-key, per-api KEY"),
+        QStringLiteral("限流 is 流器 and 器设"),
+        QStringLiteral("10k requests"),
+        QStringLiteral("désign limités"),
+        QString(),
+    };
+    for (const QString &text : texts) {
+        const QSet<QString> words = ContextBuilder::words(text);
+        const qint64 expected = QSet<QString>(words).intersect(focusWords).size();
+        EXPECT_EQ(focus.overlap(text), expected) << text.toStdString();
+        QStringList distinct = words.values();
+        QList<quint64> keys;
+        for (const QString &word : std::as_const(distinct))
+            keys.append(ContextWords::key(word));
+        EXPECT_EQ(focus.overlap(distinct, keys), expected) << text.toStdString();
+    }
+    EXPECT_EQ(FocusWords().overlap(QStringLiteral("rate limiter")), 0);
 }

@@ -134,3 +134,66 @@ TEST(DiagnosticPrivacy, MaskingJsonKeepsTheBodyAsWritten)
         EXPECT_TRUE(parseJson(masked.toUtf8()).has_value()) << c.text;
     }
 }
+
+// A request trace of a long conversation: thousands of harmless keys ("source=", "12:")
+// before and between the secrets, in plain text and inside a JSON string. Every secret
+// goes and nothing else changes. A text that is not valid UTF-16 is searched as before.
+TEST(DiagnosticPrivacy, MasksSecretsAmongManyKeysOfALongText)
+{
+    QString plain;
+    QString expected;
+    for (int i = 0; i < 3000; ++i) {
+        const QString line
+            = QStringLiteral("[source=speech:seg-%1, interviewer, 12:30] Question %1: a = b, token bucket\n").arg(i);
+        plain += line;
+        expected += line;
+        if (i % 1000 == 999) {
+            plain += QStringLiteral("password=hunter%1 and access_token: tk-%1\n").arg(i);
+            expected += QStringLiteral("password=[REDACTED] and access_token: [REDACTED]\n");
+        }
+    }
+    EXPECT_EQ(DiagnosticPrivacy::redact(plain), expected);
+
+    const QString json = QStringLiteral("{\"input\":\"") + QString(plain).replace(u'\n', QStringLiteral("\\n"))
+        + QStringLiteral("\",\"n\":1}");
+    const QString jsonExpected = QStringLiteral("{\"input\":\"")
+        + QString(expected).replace(u'\n', QStringLiteral("\\n")) + QStringLiteral("\",\"n\":1}");
+    EXPECT_EQ(DiagnosticPrivacy::redact(json), jsonExpected);
+
+    // Before and after, the search finds nothing in a text with a lone surrogate.
+    const QString broken = QStringLiteral("password=hunter2 ") + QChar(0xD800);
+    EXPECT_EQ(DiagnosticPrivacy::redact(broken), broken);
+}
+
+// Which keys of a JSON body name a secret: a word anywhere in the key, in any letter case;
+// "tokens" is a count. Keys beyond ASCII follow the same rule with Unicode case folding.
+TEST(DiagnosticPrivacy, KnowsWhichKeysNameASecret)
+{
+    struct Case {
+        QString key;
+        bool secret;
+    };
+    const Case cases[] = {
+        {QStringLiteral("token"), true},
+        {QStringLiteral("TOKEN"), true},
+        {QStringLiteral("mytoken_count"), true},
+        {QStringLiteral("input_tokens"), false},
+        {QStringLiteral("TOKENS"), false},
+        {QStringLiteral("tokens_token"), true},
+        {QStringLiteral("client_secret"), true},
+        {QStringLiteral("Password2"), true},
+        {QStringLiteral("x-api-key"), true},
+        {QStringLiteral("API_KEY"), true},
+        {QStringLiteral("apiKey"), false},
+        {QStringLiteral("proxy-authorization"), true},
+        {QStringLiteral("author"), false},
+        {QStringLiteral("source"), false},
+        {QStringLiteral("to\u212Aen"), true}, // the Kelvin sign folds to "k"
+        {QStringLiteral("\u00FCtoken"), true},
+    };
+    for (const Case &c : cases) {
+        const QString text = QStringLiteral("{\"") + c.key + QStringLiteral("\":\"value\"}");
+        const QString expected = c.secret ? QStringLiteral("{\"") + c.key + QStringLiteral("\":\"[REDACTED]\"}") : text;
+        EXPECT_EQ(DiagnosticPrivacy::redact(text), expected) << c.key.toStdString();
+    }
+}
