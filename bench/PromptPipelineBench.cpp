@@ -484,6 +484,27 @@ private:
     std::unique_ptr<test::FakeSharedKnowledgeService> m_shared;
 };
 
+// A data folder of its own for as long as it lives: no case finds the journals and history
+// of the cases before it (its account would upload them while lines are measured).
+class FreshDataFolder
+{
+public:
+    FreshDataFolder()
+        : m_previous(qgetenv("XDG_DATA_HOME"))
+        , m_folder(QDir::tempPath() + QStringLiteral("/brivane-bench-data-XXXXXX"))
+    {
+        qputenv("XDG_DATA_HOME", QFile::encodeName(m_folder.path()));
+    }
+    ~FreshDataFolder() { qputenv("XDG_DATA_HOME", m_previous); }
+
+    FreshDataFolder(const FreshDataFolder &) = delete;
+    FreshDataFolder &operator=(const FreshDataFolder &) = delete;
+
+private:
+    QByteArray m_previous;
+    QTemporaryDir m_folder;
+};
+
 // A signed-in live session over platform fakes and a manual clock, the interview panel
 // bound to it and shown, with `memoryTokens` of conversation received before.
 class LiveSession
@@ -515,8 +536,8 @@ public:
         m_account = std::make_shared<CloudAccount>(QList<KnowledgeItem> {}, true, api, storage, accountEnvironment);
         makeModel();
         if (!runEventsUntil(
-                m_account.get(), [this] { return !m_account->syncing() && m_account->user(); }, 60s,
-                &CloudAccount::syncingChanged, &CloudAccount::userChanged))
+                m_account.get(), [this] { return !m_account->syncing() && m_account->user() && m_account->lastSync(); },
+                60s, &CloudAccount::syncingChanged, &CloudAccount::userChanged, &CloudAccount::lastSyncChanged))
             throw std::runtime_error(
                 (QStringLiteral("the account did not sign in: ") + m_account->status() + QStringLiteral(" / ")
                     + m_account->message() + (m_account->syncing() ? QStringLiteral(" (syncing)") : QString()))
@@ -680,6 +701,7 @@ private:
         };
     }
 
+    FreshDataFolder m_data;
     std::shared_ptr<ManualClock> clock
         = std::make_shared<ManualClock>(QDateTime(QDate(2025, 3, 1), QTime(12, 0), Qt::UTC));
     LoopbackPeers m_peers;
