@@ -27,8 +27,9 @@
 // - guiBetweenLinesMs: the session clock running on to the next line (its ticks and
 //   records), which a line does not cause;
 // - guiCpuMs: all of them.
-// With BENCH_PERF_FIFO naming perf's control fifo (perf record -D -1 --control
-// fifo:NAME), the profile holds only the measured lines.
+// With BENCH_PERF_FIFO and BENCH_PERF_ACK naming perf's control and acknowledgement fifos
+// (perf record -D -1 --control fifo:CONTROL,ACK), the profile holds only the measured lines,
+// or with BENCH_PERF_PHASE one phase of them (intake, request or display).
 //
 // transcriptToAnswerRequest: the request path alone, without the session, the panel, the
 // journal or the network: intake into the transcript and the memory, admission, the
@@ -159,15 +160,36 @@ struct GuiTime {
     double paint = PaintTimedApplication::paintSeconds();
 };
 
-// Tells perf (started with -D -1 --control fifo:NAME) to record only while `enable` holds.
-void profileOnly(bool enable)
+// The phases of a line, for a profile of one of them.
+enum class Phase { intake, request, display };
+
+// Tells perf (started with -D -1 --control fifo:CONTROL,ACK) to record only while `enable`
+// holds: the measured lines, or with BENCH_PERF_PHASE set to intake, request or display,
+// only that phase of them. Each command waits for perf's acknowledgement, so the profile
+// starts and stops where the phase does.
+void profileOnly(bool enable, std::optional<Phase> phase = std::nullopt)
 {
     static const QByteArray fifo = qgetenv("BENCH_PERF_FIFO");
+    static const QByteArray only = qgetenv("BENCH_PERF_PHASE");
     if (fifo.isEmpty())
         return;
-    QFile control(QString::fromLocal8Bit(fifo));
-    if (control.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
-        control.write(enable ? "enable\n" : "disable\n");
+    static const std::optional<Phase> chosen = only == "intake" ? std::optional(Phase::intake)
+        : only == "request"                                     ? std::optional(Phase::request)
+        : only == "display"                                     ? std::optional(Phase::display)
+                                                                : std::nullopt;
+    if (phase != chosen)
+        return;
+    static QFile control(QString::fromLocal8Bit(fifo));
+    static QFile ack(QString::fromLocal8Bit(qgetenv("BENCH_PERF_ACK")));
+    if (!control.isOpen() && !control.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
+        return;
+    if (!ack.fileName().isEmpty() && !ack.isOpen() && !ack.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
+        return;
+    control.write(enable ? "enable\n" : "disable\n");
+    if (ack.isOpen()) {
+        char reply[16];
+        (void)ack.readLine(reply, sizeof reply);
+    }
 }
 
 const QString question = QStringLiteral("How would you design a rate limiter for an API that serves 10k requests per "
@@ -583,17 +605,21 @@ public:
         const double totalStart = cpuSeconds(CLOCK_PROCESS_CPUTIME_ID);
         const double peersStart = m_peers.cpuSeconds();
 
+        profileOnly(true, Phase::intake);
         SessionModelProbe::receive(*m_model,
             Transcript {
                 QStringLiteral("new-%1").arg(i), Speaker::interviewer, numbered(question, i), true, i * lineSeconds});
         // The refresh paints on the next turns of the event loop.
         runEventsFor(10ms);
+        profileOnly(false, Phase::intake);
         const GuiTime intakeEnd;
 
+        profileOnly(true, Phase::request);
         clock->advanceSeconds(SessionModel::hintDelay + 0.05);
         const bool shown = runEventsUntil(m_model.get(), newCard, requestLimit, &SessionModel::promptsChanged);
         // The card's paint and the journal's last appends.
         runEventsFor(20ms);
+        profileOnly(false, Phase::display);
         const GuiTime displayEnd;
         clock->advanceSeconds(lineSeconds - SessionModel::hintDelay - 0.05);
         runEventsFor(5ms);
@@ -694,8 +720,11 @@ private:
         BudgetedResponsesClient *transport = m_client->transport();
         transport->onTrace = [this, hook = transport->onTrace](const ModelTraceEvent &event) {
             if (event.phase == ModelTraceEvent::Phase::response && event.workload == ContextWorkload::generate
-                && event.path.isEmpty())
+                && event.path.isEmpty()) {
+                profileOnly(false, Phase::request);
                 m_answers.append(GuiTime {});
+                profileOnly(true, Phase::display);
+            }
             if (hook)
                 hook(event);
         };
