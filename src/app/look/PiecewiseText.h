@@ -59,7 +59,15 @@ public:
                 splice.pieces.append(formatItem(items[i]));
         }
         m_look = look;
-        m_items = items;
+        // A list of its own, changed where the pieces changed: sharing the caller's list would
+        // make the caller's next change copy it whole.
+        if (splice.first == 0 && splice.removed == m_pieces) {
+            m_items = QList<Item>(items.cbegin(), items.cend());
+        } else {
+            m_items.remove(splice.first, splice.removed);
+            for (qsizetype i = 0; i < splice.pieces.size(); ++i)
+                m_items.insert(splice.first + i, items[splice.first + i]);
+        }
         m_pieces += splice.pieces.size() - splice.removed;
         return splice;
     }
