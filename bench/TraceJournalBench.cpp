@@ -78,7 +78,8 @@ SessionContextStore memory(qint64 memoryTokens)
     SessionContextStore context;
     const QString reply = QStringLiteral(
         "We wrote every ledger change to an append-only log first and applied it idempotently, keyed by the "
-        "transfer id, so a replay after a failover could not post twice; the balance view was rebuilt from the log.");
+        "transfer id, so a replay after a failover could not post twice; a token bucket per merchant kept retries "
+        "from flooding it.");
     for (int i = 0; context.estimatedRawTokens() < memoryTokens; ++i) {
         const bool interviewer = i % 2 == 0;
         QString text = reply;
@@ -107,9 +108,9 @@ test::FakeHttpReply endpointReply(const test::RecordedRequest &request)
         return test::FakeHttpReply::json(200, QJsonObject {{"input_tokens", body.size() / 4}});
     if (body.contains("\"name\":\"interview_event\""))
         return completedWith(QJsonObject {{"action", "answer"}, {"question", asked}, {"reason", "complete"},
-            {"invalidates_previous", false}, {"question_relation", "new"}, {"needs_deep", false},
-            {"needs_web", false}, {"public_search_intent", QJsonValue::Null}, {"question_type", "system_design"},
-            {"answer_stage", "initial"}, {"deep_need", "none"}, {"external_evidence_need", "none"}});
+            {"invalidates_previous", false}, {"question_relation", "new"}, {"needs_deep", false}, {"needs_web", false},
+            {"public_search_intent", QJsonValue::Null}, {"question_type", "system_design"}, {"answer_stage", "initial"},
+            {"deep_need", "none"}, {"external_evidence_need", "none"}});
     return completedWith(QJsonObject {{"should_show", true}, {"title", "Log, then apply"},
         {"bullets", QJsonArray {"Append-only ledger log keyed by transfer id", "Idempotent apply on replay"}},
         {"body", "Say what is written first and how a replay stays exact."}, {"sources", QJsonArray {}},
@@ -127,8 +128,7 @@ public:
         onThread([this] {
             pthread_getcpuclockid(pthread_self(), &m_clock);
             m_server = std::make_unique<test::FakeHttpServer>();
-            m_server->setHandler(
-                "POST", QString::fromLatin1(BudgetedResponsesClient::endpointPath), &endpointReply);
+            m_server->setHandler("POST", QString::fromLatin1(BudgetedResponsesClient::endpointPath), &endpointReply);
             m_baseUrl = m_server->baseUrl();
         });
     }
