@@ -3,6 +3,7 @@
 #include "core/diagnostics/DiagnosticPrivacy.h"
 #include "core/foundation/BuildConfig.h"
 #include "core/foundation/FileWriting.h"
+#include "core/foundation/JsonEscape.h"
 #include "core/foundation/PrivateFiles.h"
 #include "core/foundation/SerialWorkQueue.h"
 #include "core/foundation/TextUnits.h"
@@ -137,6 +138,28 @@ QFuture<Result> submitWithResult(SerialWorkQueue &queue, Job job)
     return done;
 }
 
+// The event with `body` as written by encodeJson(event.toJson()), the body escaped straight
+// into the line: a long body is not copied into a JSON value and out again.
+JsonResult<QByteArray> encodeLine(ReviewEvent event, const QString &body)
+{
+    event.body.clear();
+    auto rest = encodeJson(event.toJson());
+    if (!rest)
+        return rest;
+    // Members are written in key order, and "body" comes first.
+    constexpr QByteArrayView head = R"({"body":")";
+    if (!rest->startsWith(head)) {
+        event.body = body;
+        return encodeJson(event.toJson());
+    }
+    QByteArray line;
+    line.reserve(rest->size() + body.size() + body.size() / 8);
+    line += head;
+    appendJsonEscaped(line, body);
+    line += QByteArrayView(*rest).sliced(head.size());
+    return line;
+}
+
 } // namespace
 
 struct SessionJournal::State {
@@ -186,11 +209,10 @@ struct SessionJournal::State {
             return;
         }
         event.sequence = sequence;
-        event.body = DiagnosticPrivacy::redact(body);
         event.observed_ms = observedMs;
         event.duration_ms = durationMs;
         event.status_code = statusCode;
-        auto encoded = encodeJson(event.toJson());
+        auto encoded = encodeLine(event, DiagnosticPrivacy::redact(body));
         if (!encoded) {
             ++dropped;
             return;
