@@ -336,18 +336,25 @@ QList<ModelTraceEvent> tracedLine(qint64 memoryTokens)
 void journalOfTracedLine(benchmark::State &state)
 {
     const QList<ModelTraceEvent> events = tracedLine(state.range(0));
-    TraceJournal journal;
+    auto journal = std::make_unique<TraceJournal>();
     double total = 0;
     for (auto _ : state) {
         const double start = cpuSeconds(CLOCK_PROCESS_CPUTIME_ID);
         for (const ModelTraceEvent &event : events)
-            journal.append(event);
-        (void)journal.written();
+            journal->append(event);
+        const SessionJournal::Counters counters = journal->written();
         total += cpuSeconds(CLOCK_PROCESS_CPUTIME_ID) - start;
+        if (counters.dropped != 0) {
+            state.SkipWithError("the journal dropped traced events");
+            return;
+        }
+        // A new journal well before the file's limit, as a session's journal never fills.
+        if (counters.bytes > SessionJournal::maxFileBytes / 2) {
+            state.PauseTiming();
+            journal = std::make_unique<TraceJournal>();
+            state.ResumeTiming();
+        }
     }
-    const SessionJournal::Counters counters = journal.written();
-    if (counters.dropped != 0)
-        state.SkipWithError("the journal dropped traced events");
     state.counters["totalCpuMs"] = benchmark::Counter(total * 1000, benchmark::Counter::kAvgIterations);
     state.counters["events"] = static_cast<double>(events.size());
 }

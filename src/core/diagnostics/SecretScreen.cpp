@@ -2,6 +2,9 @@
 
 #include <QChar>
 
+#include <array>
+#include <cstdint>
+#include <cstring>
 #include <optional>
 #include <string_view>
 
@@ -31,7 +34,7 @@ bool foldsToAscii(char16_t unit)
 // `word` (lower-case ASCII letters match either case, other units themselves) at `at`.
 bool wordAt(QStringView text, qsizetype at, std::string_view word)
 {
-    if (at + static_cast<qsizetype>(word.size()) > text.size())
+    if (at < 0 || at + static_cast<qsizetype>(word.size()) > text.size())
         return false;
     for (std::size_t k = 0; k < word.size(); ++k) {
         const char16_t unit = text[at + static_cast<qsizetype>(k)].unicode();
@@ -61,66 +64,89 @@ public:
         : m_text(text)
     { }
 
+    // Every word is looked for at its rarest letter. Blocks of eight units without such a
+    // letter (in either case), a colon, a backslash or a unit beyond ASCII are passed over
+    // whole; the rest are looked at unit by unit.
     bool run()
     {
+        using Block = std::uint16_t __attribute__((vector_size(16)));
         const qsizetype size = m_text.size();
-        for (qsizetype i = 0; i < size; ++i) {
-            const char16_t unit = m_text[i].unicode();
-            if (unit >= 0x80) {
-                if (foldsToAscii(unit))
-                    return true;
+        const char16_t *const units = m_text.utf16();
+        qsizetype i = 0;
+        for (; i + 8 <= size; i += 8) {
+            Block block;
+            std::memcpy(&block, units + i, sizeof block);
+            // Lower case for ASCII letters; '\\' becomes '|'.
+            const Block folded = block | 0x20;
+            const auto hits = (block >= 0x80) | (block == 'J') | (folded == 'k') | (folded == 'c') | (folded == 'w')
+                | (folded == 'z') | (folded == 'b') | (folded == ':') | (folded == '|');
+            std::array<std::uint64_t, 2> halves {};
+            std::memcpy(halves.data(), &hits, sizeof halves);
+            if ((halves[0] | halves[1]) == 0)
                 continue;
+            for (qsizetype k = i; k < i + 8; ++k) {
+                if (unitMayMatch(k))
+                    return true;
             }
-            switch (unit) {
-            case u'\\':
-                if (const auto decoded = escapedUnit(m_text, i); decoded && mayBeMeaningful(*decoded))
-                    return true;
-                break;
-            case u'b':
-            case u'B':
-                if (wordAt(m_text, i, "bearer"))
-                    return true;
-                break;
-            case u'e':
-                if (wordAt(m_text, i, "eyJ"))
-                    return true;
-                break;
-            case u'd':
-                if (wordAt(m_text, i, "data:image"))
-                    return true;
-                break;
-            case u't':
-            case u'T':
-                if (wordAt(m_text, i, "token") && !wordAt(m_text, i + 5, "s") && inKey(i + 5))
-                    return true;
-                break;
-            case u's':
-            case u'S':
-                if (unit == u's' && wordAt(m_text, i, "sk-") && keyRun(i + 3, 12) >= 12)
-                    return true;
-                if (wordAt(m_text, i, "secret") && inKey(i + 6))
-                    return true;
-                break;
-            case u'p':
-            case u'P':
-                if (wordAt(m_text, i, "password") && inKey(i + 8))
-                    return true;
-                break;
-            case u'a':
-            case u'A':
-                if ((wordAt(m_text, i, "api_key") || wordAt(m_text, i, "api-key")) && inKey(i + 7))
-                    return true;
-                if (wordAt(m_text, i, "authorization") && inKey(i + 13))
-                    return true;
-                break;
-            default:
-                break;
-            }
+        }
+        for (; i < size; ++i) {
+            if (unitMayMatch(i))
+                return true;
         }
         return false;
     }
 
 private:
+    bool unitMayMatch(qsizetype i)
+    {
+        static constexpr std::array<bool, 0x80> anchors = [] {
+            std::array<bool, 0x80> table {};
+            for (const char unit : std::string_view("kKcCwWzZbBJ:\\"))
+                table[static_cast<unsigned char>(unit)] = true;
+            return table;
+        }();
+        const char16_t unit = m_text[i].unicode();
+        if (unit >= 0x80)
+            return foldsToAscii(unit);
+        return anchors[unit] && matchAround(i, unit);
+    }
+
+    // Whether the word anchored at `i` may make a rule match.
+    bool matchAround(qsizetype i, char16_t unit)
+    {
+        switch (unit) {
+        case u'\\':
+            if (const auto decoded = escapedUnit(m_text, i); decoded && mayBeMeaningful(*decoded))
+                return true;
+            return false;
+        case u'k':
+        case u'K':
+            if (unit == u'k' && wordAt(m_text, i - 1, "sk-") && m_text[i - 1] == u's' && keyRun(i + 2, 12) >= 12)
+                return true;
+            if (wordAt(m_text, i - 2, "token") && !wordAt(m_text, i + 3, "s") && inKey(i + 3))
+                return true;
+            return (wordAt(m_text, i - 4, "api_key") || wordAt(m_text, i - 4, "api-key")) && inKey(i + 3);
+        case u'c':
+        case u'C':
+            return wordAt(m_text, i - 2, "secret") && inKey(i + 4);
+        case u'w':
+        case u'W':
+            return wordAt(m_text, i - 4, "password") && inKey(i + 4);
+        case u'z':
+        case u'Z':
+            return wordAt(m_text, i - 7, "authorization") && inKey(i + 6);
+        case u'b':
+        case u'B':
+            return wordAt(m_text, i, "bearer");
+        case u'J':
+            return wordAt(m_text, i - 2, "eyJ");
+        case u':':
+            return wordAt(m_text, i - 4, "data:image");
+        default:
+            return false;
+        }
+    }
+
     // An escaped unit that could be part of a rule's match: ASCII other than control
     // characters, white space, or a unit that folds to ASCII.
     static bool mayBeMeaningful(char16_t unit)
@@ -167,41 +193,41 @@ private:
     // Whether a secret's name ending at `end` may belong to a key: a run of key characters
     // followed by a separator (text keys), or a JSON key, whose closing quote (escaped as
     // deep as it lies) is followed by a colon before the string holding it ends.
+    // Both looks ahead are remembered: names in the same run, or in the same string, share
+    // the answer, so a long text full of names is read a bounded number of times.
     bool inKey(qsizetype end)
     {
-        if (end >= m_runEnd) {
+        if (end < m_runFrom || end >= m_runEnd) {
+            m_runFrom = end;
             m_runEnd = end + keyRun(end, m_text.size());
             m_runFollowedBySeparator = separatorAt(skipSeparators(m_runEnd, true));
         }
         if (m_runFollowedBySeparator)
             return true;
-        if (end < m_quotesScannedTo)
+        if (end >= m_quotesFrom && end < m_quotesTo)
             return false; // an earlier name in the same string found no key there
-        qsizetype backslashes = 0;
-        for (qsizetype at = end; at < m_text.size(); ++at) {
-            const char16_t unit = m_text[at].unicode();
-            if (unit == u'\\') {
+        m_quotesFrom = end;
+        m_quotesTo = m_text.size();
+        for (qsizetype at = m_text.indexOf(u'"', end); at >= 0; at = m_text.indexOf(u'"', at + 1)) {
+            if (separatorAt(skipSeparators(at + 1, false)))
+                return true;
+            qsizetype backslashes = 0;
+            while (at - backslashes > end && m_text[at - backslashes - 1] == u'\\')
                 ++backslashes;
-                continue;
+            if (backslashes % 2 == 0) {
+                m_quotesTo = at + 1;
+                return false;
             }
-            if (unit == u'"') {
-                if (separatorAt(skipSeparators(at + 1, false)))
-                    return true;
-                if (backslashes % 2 == 0) {
-                    m_quotesScannedTo = at + 1;
-                    return false;
-                }
-            }
-            backslashes = 0;
         }
-        m_quotesScannedTo = m_text.size();
         return false;
     }
 
     QStringView m_text;
+    qsizetype m_runFrom = 0;
     qsizetype m_runEnd = 0;
     bool m_runFollowedBySeparator = false;
-    qsizetype m_quotesScannedTo = 0;
+    qsizetype m_quotesFrom = 0;
+    qsizetype m_quotesTo = 0;
 };
 
 } // namespace
