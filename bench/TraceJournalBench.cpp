@@ -9,7 +9,8 @@
 // every request, response and failure to a live session journal (masking, encoding,
 // writing on the journal's thread); the line ends once the journal has written them.
 // With 0 no hook is installed: the difference is what the trace costs. totalCpuMs is the
-// whole process without the endpoint's thread (reported apart as peerCpuMs).
+// whole process without the endpoint's thread (reported apart as peerCpuMs); guiCpuMs the
+// thread the client runs on.
 //
 // journalOfTracedLine: the journal alone, appending the traced bodies of one such line:
 // the masking of every body, the encoding and the writing of each event.
@@ -295,8 +296,10 @@ void tracedLineRequests(benchmark::State &state)
     const qint64 eventsBefore = events;
     const qint64 bytesBefore = bodyBytes;
     double total = 0;
+    double gui = 0;
     double peer = 0;
     for (auto _ : state) {
+        const double guiStart = cpuSeconds(CLOCK_THREAD_CPUTIME_ID);
         const double totalStart = cpuSeconds(CLOCK_PROCESS_CPUTIME_ID);
         const double peerStart = endpoint.cpuSeconds();
         if (!line.run()) {
@@ -304,12 +307,14 @@ void tracedLineRequests(benchmark::State &state)
             return;
         }
         (void)journal.written();
+        gui += cpuSeconds(CLOCK_THREAD_CPUTIME_ID) - guiStart;
         const double peerCpu = endpoint.cpuSeconds() - peerStart;
         peer += peerCpu;
         total += cpuSeconds(CLOCK_PROCESS_CPUTIME_ID) - totalStart - peerCpu;
     }
     const auto perLine = [](double value) { return benchmark::Counter(value, benchmark::Counter::kAvgIterations); };
     state.counters["totalCpuMs"] = perLine(total * 1000);
+    state.counters["guiCpuMs"] = perLine(gui * 1000);
     state.counters["peerCpuMs"] = perLine(peer * 1000);
     state.counters["tracedEvents"] = perLine(static_cast<double>(events - eventsBefore));
     state.counters["tracedKChars"] = perLine(static_cast<double>(bodyBytes - bytesBefore) / 1000);

@@ -204,7 +204,9 @@ struct SessionJournal::State {
     {
         if (closed)
             return;
-        if (bytes >= maxFileBytes || sequence > highestSequence || utf8Length(body) > maxBodyBytes || fd < 0) {
+        // A unit of UTF-16 takes at most three bytes of UTF-8: a body short enough is not counted.
+        const bool tooLong = body.size() * 3 > maxBodyBytes && utf8Length(body) > maxBodyBytes;
+        if (bytes >= maxFileBytes || sequence > highestSequence || tooLong || fd < 0) {
             ++dropped;
             return;
         }
