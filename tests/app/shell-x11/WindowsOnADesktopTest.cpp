@@ -148,4 +148,31 @@ TEST_F(WindowsOnADesktop, DebugWindowFollowsThePanelOntoEveryDesktop)
     EXPECT_TRUE(QTest::qWaitFor([&] { return !shownOnAllDesktops(panel->windowHandle()); }, 15000));
 }
 
+TEST_F(WindowsOnADesktop, TheDebugWindowReturnsWithThePanelEvenWhenTheDesktopMinimizedItToo)
+{
+    SessionModel &model = delegate->model();
+    FloatingPanel *panel = delegate->panel();
+    model.startDemo();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(panel, 15000));
+    model.setDebugEnabled(true);
+    QWidget *debug = delegate->debugController()->debugPanel();
+    ASSERT_NE(debug, nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(debug, 15000));
+
+    panel->findChild<InterviewWindowControls *>()->minimizeButton()->click();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !panel->windowHandle()->isExposed(); }, 15000));
+    ASSERT_FALSE(debug->isVisible());
+    // The window manager minimizes a panel's tool windows with it; when it gets there before
+    // the debug window is hidden, that window is left minimized. Shown so, the window
+    // manager would minimize the panel again with it.
+    debug->setWindowState(debug->windowState() | Qt::WindowMinimized);
+
+    delegate->show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return debug->isVisible(); }, 15000));
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(debug, 15000));
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(panel, 15000));
+    EXPECT_FALSE(panel->isMinimized());
+    EXPECT_FALSE(debug->isMinimized());
+}
+
 } // namespace
