@@ -76,7 +76,19 @@ protected:
         windowManager.reset();
     }
 
+    // A session with the debug window shown beside the panel.
+    void showTheDebugWindow()
+    {
+        delegate->model().startDemo();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(delegate->panel(), 15000));
+        delegate->model().setDebugEnabled(true);
+        debug = delegate->debugController()->debugPanel();
+        ASSERT_NE(debug, nullptr);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(debug, 15000));
+    }
+
     std::unique_ptr<test::WindowManager> windowManager;
+    QWidget *debug = nullptr;
     FakeStatusItem *statusItem = nullptr;
     std::unique_ptr<AppDelegate> delegate;
     int terminations = 0;
@@ -120,12 +132,7 @@ TEST_F(WindowsOnADesktop, DebugWindowFollowsThePanelOntoEveryDesktop)
 {
     SessionModel &model = delegate->model();
     FloatingPanel *panel = delegate->panel();
-    model.startDemo();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(panel, 15000));
-    model.setDebugEnabled(true);
-    QWidget *debug = delegate->debugController()->debugPanel();
-    ASSERT_NE(debug, nullptr);
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(debug, 15000));
+    ASSERT_NO_FATAL_FAILURE(showTheDebugWindow());
     EXPECT_FALSE(shownOnAllDesktops(debug->windowHandle()));
 
     model.setAlwaysOnTop(true);
@@ -150,14 +157,8 @@ TEST_F(WindowsOnADesktop, DebugWindowFollowsThePanelOntoEveryDesktop)
 
 TEST_F(WindowsOnADesktop, TheDebugWindowReturnsWithThePanelEvenWhenTheDesktopMinimizedItToo)
 {
-    SessionModel &model = delegate->model();
     FloatingPanel *panel = delegate->panel();
-    model.startDemo();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(panel, 15000));
-    model.setDebugEnabled(true);
-    QWidget *debug = delegate->debugController()->debugPanel();
-    ASSERT_NE(debug, nullptr);
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(debug, 15000));
+    ASSERT_NO_FATAL_FAILURE(showTheDebugWindow());
 
     panel->findChild<InterviewWindowControls *>()->minimizeButton()->click();
     EXPECT_TRUE(QTest::qWaitFor([&] { return !panel->windowHandle()->isExposed(); }, 15000));
