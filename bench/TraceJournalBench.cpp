@@ -2,12 +2,13 @@
 // at 24k and 100k estimated tokens of conversation memory, as CPU time per line (its
 // routing and answer requests).
 //
-// tracedLineRequests: the two requests as the session makes them: the contexts built on
-// worker threads, then each request through the model client (its cuts, the exact count
-// near a limit, the post) to a loopback model endpoint on a thread of its own. With the
-// second argument 1 the client carries the trace hook the session installs, which appends
-// every request, response and failure to a live session journal (masking, encoding,
-// writing on the journal's thread); the line ends once the journal has written them.
+// tracedLineRequests: a new interviewer line, then the routing decision and the answer
+// asked of the model client as the session asks them: the contexts built on worker
+// threads, each request's cuts, its exact count near a limit and its post to a loopback
+// model endpoint on a thread of its own. With the second argument 1 the client's transport
+// carries a hook where the session installs its own, appending every request, response
+// and failure to a live session journal as the session records them (masking, encoding
+// and writing on the journal's thread); the line ends once the journal has written them.
 // With 0 no hook is installed: the difference is what the trace costs. totalCpuMs is the
 // whole process without the endpoint's thread (reported apart as peerCpuMs); guiCpuMs the
 // thread the client runs on.
@@ -19,6 +20,7 @@
 
 #include "app/journal/SessionJournal.h"
 #include "app/prompting/HintSnapshot.h"
+#include "app/prompting/Interpretation.h"
 #include "app/prompting/ModelClient.h"
 #include "app/session/SessionRecords.h"
 #include "core/async/AwaitNamed.h"
@@ -26,8 +28,6 @@
 #include "core/diagnostics/DiagnosticPrivacy.h"
 #include "core/foundation/Uuid.h"
 #include "core/modelservice/BudgetedResponsesClient.h"
-#include "core/policy/ModelInstructions.h"
-#include "core/policy/ModelSchemas.h"
 #include "core/policy/QuestionPolicy.h"
 #include "core/sync/CloudInterview.h"
 
@@ -40,29 +40,19 @@
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QTemporaryDir>
-#include <QThread>
 
 #include <QCoroTask>
 
+#include "PeerThread.h"
 #include "ProjectStories.h"
 #include "QtBenchmarkMain.h"
 
 #include <benchmark/benchmark.h>
 
-#include <ctime>
-#include <pthread.h>
-
 using namespace brivane;
 using namespace std::chrono_literals;
 
 namespace {
-
-double cpuSeconds(clockid_t clock)
-{
-    timespec now {};
-    clock_gettime(clock, &now);
-    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
-}
 
 // An access token of the shape the account holds: what the trace masks in every body.
 const QString accessToken = QStringLiteral("eyJhbGciOiJIUzI1NiIsInR5cCI6IkpXVCJ9.eyJzdWIiOiJiZW5jaC11c2VyIiwiZXhwIjo5"
@@ -118,16 +108,13 @@ test::FakeHttpReply endpointReply(const test::RecordedRequest &request)
         {"sections", QJsonValue::Null}});
 }
 
-// The loopback endpoint served on a thread of its own, so that its work is not the app's.
+// The loopback endpoint served on a thread of its own.
 class EndpointThread
 {
 public:
     EndpointThread()
     {
-        m_thread.start();
-        m_context.moveToThread(&m_thread);
-        onThread([this] {
-            pthread_getcpuclockid(pthread_self(), &m_clock);
+        m_peer.onThread([this] {
             m_server = std::make_unique<test::FakeHttpServer>();
             m_server->setHandler("POST", QString::fromLatin1(BudgetedResponsesClient::endpointPath), &endpointReply);
             m_baseUrl = m_server->baseUrl();
@@ -136,26 +123,17 @@ public:
 
     ~EndpointThread()
     {
-        onThread([this] { m_server.reset(); });
-        m_thread.quit();
-        m_thread.wait();
+        m_peer.onThread([this] { m_server.reset(); });
     }
 
     EndpointThread(const EndpointThread &) = delete;
     EndpointThread &operator=(const EndpointThread &) = delete;
 
     [[nodiscard]] const QString &baseUrl() const { return m_baseUrl; }
-    [[nodiscard]] double cpuSeconds() const { return ::cpuSeconds(m_clock); }
+    [[nodiscard]] double cpuSeconds() const { return m_peer.cpuSeconds(); }
 
 private:
-    void onThread(const std::function<void()> &work)
-    {
-        QMetaObject::invokeMethod(&m_context, work, Qt::BlockingQueuedConnection);
-    }
-
-    QThread m_thread;
-    QObject m_context;
-    clockid_t m_clock {};
+    PeerThread m_peer;
     QString m_baseUrl;
     std::unique_ptr<test::FakeHttpServer> m_server;
 };
@@ -209,10 +187,11 @@ public:
         m_snapshot.trigger = QStringLiteral("Interviewer completed a turn");
         BudgetedResponsesClient::Options options;
         options.baseUrl = baseUrl;
-        m_client = std::make_unique<BudgetedResponsesClient>(options);
+        m_client = std::make_unique<ModelClient>(options);
     }
 
-    void trace(std::function<void(const ModelTraceEvent &)> hook) { m_client->onTrace = std::move(hook); }
+    // Where the session installs its hook.
+    void trace(std::function<void(const ModelTraceEvent &)> hook) { m_client->transport()->onTrace = std::move(hook); }
     [[nodiscard]] qint64 memoryTokens() const { return m_snapshot.context.estimatedRawTokens(); }
 
     // A new line of the interviewer, then both requests through to the answer; false when
@@ -227,49 +206,25 @@ public:
     }
 
 private:
+    // The routing decision, then the answer, as the session asks the model client for them.
     QCoro::Task<bool> both()
     {
-        const ModelChoice choice = m_snapshot.settings.quickChoice();
-        HintSnapshot snapshot = m_snapshot;
-        auto buildingRouting = ModelClient::build(snapshot, ContextWorkload::interpret);
-        ContextEnvelope routingContext = co_await awaitNamed(buildingRouting);
-        auto routing = m_client->requestOutput(BudgetedRequest {.accessToken = accessToken,
-            .model = QStringLiteral("gpt-6-luna"),
-            .instructions = ModelInstructions::interpret(snapshot.settings.language),
-            .envelope = std::move(routingContext),
-            .workload = ContextWorkload::interpret,
-            .name = QStringLiteral("interview_event"),
-            .schema = ModelSchemas::interpretation(),
-            .maxTokens = 600,
-            .effort = QStringLiteral("none"),
-            .traceGroupID = QUuid::createUuid(),
-            .image = std::nullopt});
-        if (!co_await awaitNamed(routing))
+        auto routing = m_client->interpret(m_snapshot, accessToken, QUuid::createUuid());
+        const auto decided = co_await awaitNamed(routing);
+        if (!decided)
             co_return false;
-
-        const QuestionPolicy policy = QuestionPolicy::resolve(QStringLiteral("system_design"), asked,
-            snapshot.settings.interviewType, snapshot.settings.role, QStringLiteral("none"), QStringLiteral("none"),
-            std::nullopt, QStringLiteral("new"));
-        snapshot.policy = policy;
-        snapshot.currentQuestion = asked;
-        auto buildingAnswer = ModelClient::build(snapshot, ContextWorkload::generate);
-        ContextEnvelope envelope = co_await awaitNamed(buildingAnswer);
-        auto answer = m_client->requestOutput(BudgetedRequest {.accessToken = accessToken,
-            .model = choice.model,
-            .instructions = ModelInstructions::generate(snapshot.settings.language, policy, true),
-            .envelope = std::move(envelope),
-            .workload = ContextWorkload::generate,
-            .name = QStringLiteral("interview_hint"),
-            .schema = ModelSchemas::requiredHint(),
-            .maxTokens = choice.outputBudget(policy.maxQuickTokens()),
-            .effort = choice.effort,
-            .traceGroupID = QUuid::createUuid(),
-            .image = std::nullopt});
-        co_return (co_await awaitNamed(answer)).has_value();
+        HintSnapshot snapshot = m_snapshot;
+        snapshot.policy = QuestionPolicy::resolve(decided->question_type, decided->question,
+            snapshot.settings.interviewType, snapshot.settings.role, decided->deep_need,
+            decided->external_evidence_need, std::nullopt, decided->question_relation);
+        snapshot.currentQuestion = decided->question;
+        auto answering
+            = m_client->generate(std::move(snapshot), *decided, accessToken, QUuid::createUuid(), {}, std::nullopt, {});
+        co_return (co_await awaitNamed(answering)).has_value();
     }
 
     HintSnapshot m_snapshot;
-    std::unique_ptr<BudgetedResponsesClient> m_client;
+    std::unique_ptr<ModelClient> m_client;
     int m_lines = 0;
 };
 
