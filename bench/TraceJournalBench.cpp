@@ -10,8 +10,9 @@
 // and failure to a live session journal as the session records them (masking, encoding
 // and writing on the journal's thread); the line ends once the journal has written them.
 // With 0 no hook is installed: the difference is what the trace costs. totalCpuMs is the
-// whole process without the endpoint's thread (reported apart as peerCpuMs); guiCpuMs the
-// thread the client runs on.
+// whole process without the endpoint's thread (reported apart as peerCpuMs); of it,
+// guiCpuMs is the thread the client runs on, workerCpuMs the worker threads and
+// journalCpuMs the journal's thread (the kernel's account of them, read between lines).
 //
 // journalOfTracedLine: the journal alone, appending the traced bodies of one such line:
 // the masking of every body, the encoding and the writing of each event.
@@ -26,6 +27,7 @@
 #include "core/async/AwaitNamed.h"
 #include "core/context/SessionContextStore.h"
 #include "core/diagnostics/DiagnosticPrivacy.h"
+#include "core/foundation/BuildConfig.h"
 #include "core/foundation/Uuid.h"
 #include "core/modelservice/BudgetedResponsesClient.h"
 #include "core/policy/QuestionPolicy.h"
@@ -37,6 +39,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QTemporaryDir>
@@ -61,6 +64,28 @@ const QString asked = QStringLiteral("How would you keep a payment ledger consis
                                      "how do you reconcile the writes made during the split?");
 // Longer than any request takes here, however loaded the machine.
 constexpr auto requestLimit = 120s;
+
+// CPU seconds so far of this process's threads whose name starts with `name` (as the kernel
+// keeps it, 15 characters at most), live or not.
+double threadsCpuSeconds(const QString &name)
+{
+    const QByteArray prefix = name.toUtf8().left(15);
+    double seconds = 0;
+    const QString tasks = QStringLiteral("/proc/self/task");
+    for (const QString &task : QDir(tasks).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile comm(tasks + u'/' + task + QStringLiteral("/comm"));
+        QFile schedstat(tasks + u'/' + task + QStringLiteral("/schedstat"));
+        if (!comm.open(QIODevice::ReadOnly) || !comm.readAll().startsWith(prefix)
+            || !schedstat.open(QIODevice::ReadOnly))
+            continue;
+        // The first field: nanoseconds on a CPU.
+        seconds += schedstat.readAll().split(' ').value(0).toDouble() / 1e9;
+    }
+    return seconds;
+}
+
+const QString journalThread = BuildConfig::domainPrefix() + QStringLiteral(".session-journal");
+const QString workerThreads = QStringLiteral("Thread (pooled)");
 
 // The conversation memory of a session that has run until `memoryTokens`: questions and
 // answers, a change of topic every twenty turns.
@@ -253,7 +278,11 @@ void tracedLineRequests(benchmark::State &state)
     double total = 0;
     double gui = 0;
     double peer = 0;
+    double journalCpu = 0;
+    double workers = 0;
     for (auto _ : state) {
+        const double journalStart = threadsCpuSeconds(journalThread);
+        const double workersStart = threadsCpuSeconds(workerThreads);
         const double guiStart = cpuSeconds(CLOCK_THREAD_CPUTIME_ID);
         const double totalStart = cpuSeconds(CLOCK_PROCESS_CPUTIME_ID);
         const double peerStart = endpoint.cpuSeconds();
@@ -266,10 +295,14 @@ void tracedLineRequests(benchmark::State &state)
         const double peerCpu = endpoint.cpuSeconds() - peerStart;
         peer += peerCpu;
         total += cpuSeconds(CLOCK_PROCESS_CPUTIME_ID) - totalStart - peerCpu;
+        journalCpu += threadsCpuSeconds(journalThread) - journalStart;
+        workers += threadsCpuSeconds(workerThreads) - workersStart;
     }
     const auto perLine = [](double value) { return benchmark::Counter(value, benchmark::Counter::kAvgIterations); };
     state.counters["totalCpuMs"] = perLine(total * 1000);
     state.counters["guiCpuMs"] = perLine(gui * 1000);
+    state.counters["workerCpuMs"] = perLine(workers * 1000);
+    state.counters["journalCpuMs"] = perLine(journalCpu * 1000);
     state.counters["peerCpuMs"] = perLine(peer * 1000);
     state.counters["tracedEvents"] = perLine(static_cast<double>(events - eventsBefore));
     state.counters["tracedKChars"] = perLine(static_cast<double>(bodyBytes - bytesBefore) / 1000);

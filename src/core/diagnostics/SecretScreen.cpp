@@ -3,6 +3,7 @@
 #include <QChar>
 
 #include <array>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <optional>
@@ -82,11 +83,16 @@ public:
                 | (folded == 'z') | (folded == 'b') | (folded == ':') | (folded == '|');
             std::array<std::uint64_t, 2> halves {};
             std::memcpy(halves.data(), &hits, sizeof halves);
-            if ((halves[0] | halves[1]) == 0)
-                continue;
-            for (qsizetype k = i; k < i + 8; ++k) {
-                if (unitMayMatch(k))
-                    return true;
+            // Only the units that hit: four 16-bit lanes to each half, the first lowest.
+            static_assert(std::endian::native == std::endian::little);
+            for (qsizetype half = 0; half < 2; ++half) {
+                std::uint64_t lanes = halves[static_cast<std::size_t>(half)];
+                while (lanes != 0) {
+                    const int lane = std::countr_zero(lanes) / 16;
+                    lanes &= ~(std::uint64_t {0xFFFF} << (lane * 16));
+                    if (unitMayMatch(i + half * 4 + lane))
+                        return true;
+                }
             }
         }
         for (; i < size; ++i) {
