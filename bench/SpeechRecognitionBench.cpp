@@ -1,8 +1,8 @@
 // Real-time factor and word error rate of on-device recognition, on the LibriVox clips of
 // pocketsphinx-testdata: through the speech layer as the live path feeds it (48 kHz
 // blocks of 20 ms), with one and with two streams at once, against PocketSphinx's own
-// defaults on the same files. Also the memory two channels take, and how long a short
-// request waits after a minute of audio was queued and cancelled.
+// defaults on the same files. Also the memory two channels take (in a fresh process), and
+// how long a short request waits after a minute of audio was queued and cancelled.
 //
 //   build/dev/bench/SpeechRecognitionBench
 
@@ -12,17 +12,20 @@
 #include "platform/speech/StreamingResampler.h"
 
 #include <QCoreApplication>
-#include <QFile>
 #include <QDeadlineTimer>
-#include <QEventLoop>
-#include <QTimer>
 #include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFile>
+#include <QProcess>
+#include <QTimer>
 
 #include "QtBenchmarkMain.h"
 
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstring>
 #include <vector>
 
 namespace {
@@ -201,7 +204,26 @@ double residentMegabytes()
     return fields.size() > 1 ? fields[1].toDouble() * 4096 / (1024 * 1024) : 0;
 }
 
-// Resident memory that two channels' recognisers add once both have decoded.
+// The argument that makes this program measure two channels' memory and exit.
+constexpr const char *twoChannelsProbe = "--two-channels-memory-probe";
+
+// In a process of its own: the resident memory two channels' recognisers add once both have
+// decoded every clip, in MB, on standard output.
+int probeTwoChannelsMemory()
+{
+    if (clips().isEmpty())
+        return 1;
+    const double before = residentMegabytes();
+    Stream interviewer;
+    Stream candidate;
+    (void)decodeAll({&interviewer, &candidate});
+    std::printf("%.1f %d\n", residentMegabytes() - before, PocketSphinxSpeechService::loadedLanguageModels());
+    return 0;
+}
+
+// Resident memory that two channels' recognisers add once both have decoded. Measured in a
+// fresh process, since the models other cases loaded stay loaded in this one: the figure
+// then does not depend on which cases ran before.
 void BM_TwoChannelsMemory(benchmark::State &state)
 {
     if (clips().isEmpty()) {
@@ -209,12 +231,19 @@ void BM_TwoChannelsMemory(benchmark::State &state)
         return;
     }
     for (auto _ : state) {
-        const double before = residentMegabytes();
-        Stream interviewer;
-        Stream candidate;
-        (void)decodeAll({&interviewer, &candidate});
-        state.counters["rss_mb"] = residentMegabytes() - before;
-        state.counters["language_models"] = PocketSphinxSpeechService::loadedLanguageModels();
+        QProcess probe;
+        probe.start(QCoreApplication::applicationFilePath(), {QString::fromLatin1(twoChannelsProbe)});
+        if (!probe.waitForFinished(600000) || probe.exitStatus() != QProcess::NormalExit || probe.exitCode() != 0) {
+            state.SkipWithError("the measuring process failed");
+            return;
+        }
+        const QList<QByteArray> figures = probe.readAllStandardOutput().trimmed().split(' ');
+        if (figures.size() != 2) {
+            state.SkipWithError("the measuring process gave no figure");
+            return;
+        }
+        state.counters["rss_mb"] = figures[0].toDouble();
+        state.counters["language_models"] = figures[1].toDouble();
     }
 }
 
@@ -266,5 +295,9 @@ BENCHMARK(BM_RequestAfterACancelledMinute)->UseManualTime()->Unit(benchmark::kMi
 
 int main(int argc, char **argv)
 {
+    if (argc == 2 && std::strcmp(argv[1], twoChannelsProbe) == 0) {
+        QCoreApplication app(argc, argv);
+        return probeTwoChannelsMemory();
+    }
     return brivane::qtBenchmarkMain(argc, argv);
 }

@@ -57,17 +57,19 @@ QByteArray PdfFixture::nestedForms(int depth)
 
 namespace {
 
-// One page whose contents are `streams` (objects 4, 5, …) named in the order of `order`,
-// counted from 0.
+// One page whose contents are `streams` (objects 5, 6, …) named in the order of `order`,
+// counted from 0; object 4 is a font the streams may show text in as /F.
 QByteArray pageOfStreams(const QList<QByteArray> &streams, const QList<int> &order)
 {
     QByteArray contents = "[";
     for (int index : order)
-        contents += " " + QByteArray::number(4 + index) + " 0 R";
+        contents += " " + QByteArray::number(5 + index) + " 0 R";
     QList<QByteArray> objects {
         "<< /Type /Catalog /Pages 2 0 R >>",
         "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
-        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Contents " + contents + " ] >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Contents " + contents
+            + " ] /Resources << /Font << /F 4 0 R >> >> >>",
+        "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>",
     };
     objects.append(streams);
     return PdfFixture::ofObjects(objects);
@@ -84,6 +86,14 @@ QByteArray compressed(const QByteArray &data)
 QByteArray PdfFixture::blankContents(int copies)
 {
     return pageOfStreams({compressed(QByteArray(1024 * 1024, ' '))}, QList<int>(copies, 0));
+}
+
+QByteArray PdfFixture::textAfterBlanks(int megabytes, const QByteArray &text)
+{
+    QList<int> order(megabytes, 0);
+    order.append(1);
+    return pageOfStreams(
+        {compressed(QByteArray(1024 * 1024, ' ')), stream("", "BT /F 12 Tf 10 10 Td (" + text + ") Tj ET")}, order);
 }
 
 QByteArray PdfFixture::hugeArray(int copies)

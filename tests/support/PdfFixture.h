@@ -24,6 +24,9 @@ namespace PdfFixture {
 // One page whose contents name one compressed stream of a megabyte of blanks `copies`
 // times: that many megabytes of content to scan from a file of a few KB.
 [[nodiscard]] QByteArray blankContents(int copies);
+// One page that scans `megabytes` of compressed blanks before it shows `text`: a readable
+// page that costs the reader about 7 ms of processor time per megabyte.
+[[nodiscard]] QByteArray textAfterBlanks(int megabytes, const QByteArray &text);
 // One page whose contents open an array, name one compressed stream of 512 Ki zeros
 // `copies` times and close it: an array of that many Mi numbers from a file of a few KB.
 [[nodiscard]] QByteArray hugeArray(int copies);

@@ -59,12 +59,55 @@ WindowManager::WindowManager()
         return;
     }
     // Windows mapped before it took the screen would still be adopted, but a test expects
-    // the desktop's behaviour from its first step.
-    const QDeadlineTimer deadline(10000);
+    // the desktop's behaviour from its first step. It announces itself before it begins to
+    // manage windows, and a window asked to map in between is never mapped at all: the wait
+    // is for a window it has managed. On a busy computer that takes seconds.
+    const QDeadlineTimer deadline(std::chrono::minutes(2));
     while (!running() && !deadline.hasExpired() && m_process->state() == QProcess::Running)
         QTest::qWait(20);
     if (!running())
         m_unavailable = QStringLiteral("openbox did not take the screen");
+    else if (!managesAWindow(deadline))
+        m_unavailable = QStringLiteral("openbox did not manage a window");
+}
+
+bool WindowManager::managesAWindow(const QDeadlineTimer &deadline)
+{
+    xcb_connection_t *connection = xcb_connect(nullptr, nullptr);
+    if (xcb_connection_has_error(connection) != 0) {
+        xcb_disconnect(connection);
+        return false;
+    }
+    const xcb_screen_t *screen = xcb_setup_roots_iterator(xcb_get_setup(connection)).data;
+    const char *name = "WM_STATE";
+    auto *atom
+        = xcb_intern_atom_reply(connection, xcb_intern_atom(connection, 0, quint16(std::strlen(name)), name), nullptr);
+    const xcb_atom_t wmState = atom != nullptr ? atom->atom : xcb_atom_t(XCB_NONE);
+    std::free(atom);
+    // A small window, gone again before the test's own windows come. It is asked to map
+    // again and again, since the first requests may be among those that are lost.
+    const xcb_window_t probe = xcb_generate_id(connection);
+    xcb_create_window(connection, XCB_COPY_FROM_PARENT, probe, screen->root, 0, 0, 1, 1, 0,
+        XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual, 0, nullptr);
+    // The window manager marks a window it manages with WM_STATE.
+    const auto managed = [&] {
+        auto *property = xcb_get_property_reply(
+            connection, xcb_get_property(connection, 0, probe, wmState, wmState, 0, 2), nullptr);
+        const bool found = property != nullptr && xcb_get_property_value_length(property) > 0;
+        std::free(property);
+        return found;
+    };
+    bool found = false;
+    while (!found && !deadline.hasExpired() && m_process->state() == QProcess::Running) {
+        xcb_map_window(connection, probe);
+        xcb_flush(connection);
+        const QDeadlineTimer again(250);
+        while (!(found = managed()) && !again.hasExpired())
+            QTest::qWait(20);
+    }
+    xcb_destroy_window(connection, probe);
+    xcb_disconnect(connection);
+    return found;
 }
 
 WindowManager::~WindowManager()

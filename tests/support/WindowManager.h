@@ -4,6 +4,7 @@
 
 #include <memory>
 
+class QDeadlineTimer;
 class QProcess;
 
 namespace brivane::test {
@@ -26,6 +27,9 @@ public:
     [[nodiscard]] static bool running();
 
 private:
+    // Whether the window manager started here manages a window mapped now, before `deadline`.
+    [[nodiscard]] bool managesAWindow(const QDeadlineTimer &deadline);
+
     std::unique_ptr<QProcess> m_process;
     QString m_unavailable;
 };

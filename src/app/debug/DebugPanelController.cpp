@@ -68,7 +68,10 @@ void DebugPanelController::setVisible(bool visible)
     attach();
     syncWindowLevel();
     position();
-    m_debugPanel->show();
+    // The window manager minimizes the panel's tool windows with the panel, and when it gets
+    // there before this window is hidden, the window is left minimized. Shown minimized, it
+    // would take the panel back into the taskbar with it.
+    m_debugPanel->showNormal();
     m_debugPanel->raise();
 }
 

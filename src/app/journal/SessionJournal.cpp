@@ -3,6 +3,7 @@
 #include "core/diagnostics/DiagnosticPrivacy.h"
 #include "core/foundation/BuildConfig.h"
 #include "core/foundation/FileWriting.h"
+#include "core/foundation/JsonEscape.h"
 #include "core/foundation/PrivateFiles.h"
 #include "core/foundation/SerialWorkQueue.h"
 #include "core/foundation/TextUnits.h"
@@ -137,6 +138,28 @@ QFuture<Result> submitWithResult(SerialWorkQueue &queue, Job job)
     return done;
 }
 
+// The event with `body` as written by encodeJson(event.toJson()), the body escaped straight
+// into the line: a long body is not copied into a JSON value and out again.
+JsonResult<QByteArray> encodeLine(ReviewEvent event, const QString &body)
+{
+    event.body.clear();
+    auto rest = encodeJson(event.toJson());
+    if (!rest)
+        return rest;
+    // Members are written in key order, and "body" comes first.
+    constexpr QByteArrayView head = R"({"body":")";
+    if (!rest->startsWith(head)) {
+        event.body = body;
+        return encodeJson(event.toJson());
+    }
+    QByteArray line;
+    line.reserve(rest->size() + body.size() + body.size() / 8);
+    line += head;
+    appendJsonEscaped(line, body);
+    line += QByteArrayView(*rest).sliced(head.size());
+    return line;
+}
+
 } // namespace
 
 struct SessionJournal::State {
@@ -181,16 +204,17 @@ struct SessionJournal::State {
     {
         if (closed)
             return;
-        if (bytes >= maxFileBytes || sequence > highestSequence || utf8Length(body) > maxBodyBytes || fd < 0) {
+        // A unit of UTF-16 takes at most three bytes of UTF-8: a body short enough is not counted.
+        const bool tooLong = body.size() * 3 > maxBodyBytes && utf8Length(body) > maxBodyBytes;
+        if (bytes >= maxFileBytes || sequence > highestSequence || tooLong || fd < 0) {
             ++dropped;
             return;
         }
         event.sequence = sequence;
-        event.body = DiagnosticPrivacy::redact(body);
         event.observed_ms = observedMs;
         event.duration_ms = durationMs;
         event.status_code = statusCode;
-        auto encoded = encodeJson(event.toJson());
+        auto encoded = encodeLine(event, DiagnosticPrivacy::redact(body));
         if (!encoded) {
             ++dropped;
             return;

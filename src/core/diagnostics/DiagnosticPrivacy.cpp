@@ -1,5 +1,7 @@
 #include "core/diagnostics/DiagnosticPrivacy.h"
 
+#include "core/diagnostics/SecretScreen.h"
+
 #include "core/foundation/Json.h"
 #include "core/foundation/UnicodeRegex.h"
 
@@ -161,7 +163,7 @@ QString maskPlainText(const QString &text)
     return out;
 }
 
-QString maskText(const QString &text);
+QString maskText(const QString &text, bool screened);
 
 // Masks a JSON value member by member: strings are masked as texts (JSON inside them
 // included), strings under a key that names a secret are replaced whole, numbers, truth
@@ -171,7 +173,7 @@ QJsonValue maskJson(const QJsonValue &value, bool underSecretKey, bool replaceSe
     switch (value.type()) {
     case QJsonValue::String: {
         const QString text = value.toString();
-        QString masked = underSecretKey && !text.isEmpty() ? redacted : maskText(text);
+        QString masked = underSecretKey && !text.isEmpty() ? redacted : maskText(text, true);
         if (masked == text)
             return value;
         changed = true;
@@ -209,8 +211,9 @@ QJsonValue maskJson(const QJsonValue &value, bool underSecretKey, bool replaceSe
 class JsonTextMasker
 {
 public:
-    explicit JsonTextMasker(const QString &text)
+    JsonTextMasker(const QString &text, bool screened)
         : m_text(text)
+        , m_screened(screened)
     { }
 
     // The masked text, or none when nothing changed.
@@ -303,7 +306,7 @@ private:
         } else if (first == u'"') {
             const qsizetype start = m_pos;
             const QString text = string();
-            const QString masked = underSecretKey && !text.isEmpty() ? redacted : maskText(text);
+            const QString masked = underSecretKey && !text.isEmpty() ? redacted : maskText(text, m_screened);
             if (masked != text)
                 replace(start, masked);
         } else {
@@ -326,6 +329,7 @@ private:
     }
 
     const QString &m_text;
+    const bool m_screened;
     qsizetype m_pos = 0;
     qsizetype m_copied = 0;
     QString m_out;
@@ -334,13 +338,15 @@ private:
 
 // JSON text (an object or an array, possibly inside a string of other JSON) is masked
 // value by value where it stands, so its structure and member order survive; other text
-// by the shapes.
-QString maskText(const QString &text)
+// by the shapes. A screened text in which no rule can match is returned at once.
+QString maskText(const QString &text, bool screened)
 {
+    if (screened && !SecretScreen::mayMatch(text))
+        return text;
     const QStringView trimmed = QStringView(text).trimmed();
     if (!trimmed.isEmpty() && (trimmed.front() == u'{' || trimmed.front() == u'[')) {
         if (auto parsed = parseJson(text.toUtf8()); parsed && (parsed->isObject() || parsed->isArray()))
-            return JsonTextMasker(text).run().value_or(text);
+            return JsonTextMasker(text, screened).run().value_or(text);
     }
     return maskPlainText(text);
 }
@@ -349,7 +355,12 @@ QString maskText(const QString &text)
 
 QString DiagnosticPrivacy::redact(const QString &text)
 {
-    return maskText(text);
+    return maskText(text, true);
+}
+
+QString DiagnosticPrivacy::redactWithoutScreening(const QString &text)
+{
+    return maskText(text, false);
 }
 
 QJsonValue DiagnosticPrivacy::sanitize(const QJsonValue &value)

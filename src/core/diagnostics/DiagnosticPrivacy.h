@@ -21,6 +21,9 @@ public:
     // `password: …`, `\"api_key\":\"…`, an authorization's scheme and credentials); the key
     // and separator stay, and no match runs past an escaped quote.
     [[nodiscard]] static QString redact(const QString &text);
+    // The same masking without the first pass that returns a text in which no rule can
+    // match untouched (most long request bodies): redact() always gives the same result.
+    [[nodiscard]] static QString redactWithoutScreening(const QString &text);
 
     // A JSON value of the same shape: texts redacted, strings under a key that names a
     // secret masked, and the value of a sensitive key (access_token, refresh_token,

@@ -5,13 +5,17 @@
 #include "core/network/ServiceUrl.h"
 #include "core/network/SingleSendBody.h"
 
+#include <QDeadlineTimer>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QTimer>
 
+#include <algorithm>
 #include <climits>
 #include <memory>
+#include <optional>
+#include <tuple>
 
 namespace brivane {
 
@@ -42,18 +46,24 @@ bool isHttpLevelError(QNetworkReply::NetworkError error)
         || error == QNetworkReply::ProtocolInvalidOperationError;
 }
 
+// As many as Qt follows by itself.
+constexpr int maxRedirects = 50;
 
-} // namespace
-
-QCoro::Task<std::expected<HttpResponse, HttpError>> HttpClient::send(HttpRequest request, CancelToken cancel)
+bool isRedirect(int status)
 {
-    if (cancel.isCancelled())
-        co_return std::unexpected(HttpError(Cancelled{}));
-    if (request.carriesCredentials && !ServiceUrl::isAllowed(request.url))
-        co_return std::unexpected(HttpError(ServiceUrl::refusal()));
+    return status == 301 || status == 302 || status == 303 || status == 305 || status == 307 || status == 308;
+}
 
+// One request and its whole response, with no redirect followed by this code; the
+// resource time-out runs to `deadline`.
+QCoro::Task<std::expected<HttpResponse, HttpError>> exchange(
+    HttpRequest request, CancelToken cancel, QDeadlineTimer deadline, bool followsItself)
+{
+    QNetworkRequest built = HttpClient::networkRequest(request);
+    if (followsItself)
+        built.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
     std::unique_ptr<QNetworkReply, ReplyDeleter> reply(
-        SingleSendBody::send(*NetworkAccess::manager(), networkRequest(request), request.method, request.body));
+        SingleSendBody::send(*NetworkAccess::manager(), built, request.method, request.body));
 
     // What ended the exchange; finished is the one signal that resumes us, also after an
     // abort, so the coroutine is never resumed inside one of our own handlers' bookkeeping.
@@ -63,24 +73,30 @@ QCoro::Task<std::expected<HttpResponse, HttpError>> HttpClient::send(HttpRequest
     // The context of our handlers: destroyed before the reply is let go (it is declared
     // after it), so no handler outlives the exchange, even when the exchange ends inside a
     // signal of the reply.
-    QObject exchange;
-    QObject::connect(raw, &QNetworkReply::finished, &exchange, [ending, cause] { ending.set(*cause); });
+    QObject context;
+    QObject::connect(raw, &QNetworkReply::finished, &context, [ending, cause] { ending.set(*cause); });
     if (request.onBodyData) {
-        QObject::connect(
-            raw, &QNetworkReply::readyRead, &exchange, [raw, sink = request.onBodyData] { sink(raw->readAll()); });
+        QObject::connect(raw, &QNetworkReply::readyRead, &context, [raw, followsItself, sink = request.onBodyData] {
+            // The body of a redirect this code follows is not the answer.
+            const int status = raw->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+            if (followsItself && isRedirect(status) && raw->hasRawHeader("Location"))
+                raw->readAll();
+            else
+                sink(raw->readAll());
+        });
     }
     const auto stop = [ending, cause, raw](Ending why) {
         *cause = why;
         raw->abort();
         ending.set(why); // in case abort() had nothing left to finish
     };
-    auto registration = cancel.onCancel(&exchange, [stop] { stop(Ending::cancelled); });
-    if (request.resourceTimeout.count() > 0) {
+    auto registration = cancel.onCancel(&context, [stop] { stop(Ending::cancelled); });
+    if (!deadline.isForever()) {
         // A child of the reply: it goes when the reply goes, never inside its own signal.
         auto *resourceTimer = new QTimer(raw);
         resourceTimer->setSingleShot(true);
-        QObject::connect(resourceTimer, &QTimer::timeout, &exchange, [stop] { stop(Ending::timedOut); });
-        resourceTimer->start(static_cast<int>(std::min<qint64>(request.resourceTimeout.count(), INT_MAX)));
+        QObject::connect(resourceTimer, &QTimer::timeout, &context, [stop] { stop(Ending::timedOut); });
+        resourceTimer->start(static_cast<int>(std::clamp<qint64>(deadline.remainingTime(), 0, INT_MAX)));
     }
     if (raw->isFinished())
         ending.set(Ending::finished);
@@ -100,7 +116,7 @@ QCoro::Task<std::expected<HttpResponse, HttpError>> HttpClient::send(HttpRequest
     if (error == QNetworkReply::OperationCanceledError)
         co_return std::unexpected(HttpError(NetworkError::timedOut()));
     if (!isHttpLevelError(error) || (error != QNetworkReply::NoError && !status.isValid()))
-        co_return std::unexpected(HttpError(transportFailure(*reply)));
+        co_return std::unexpected(HttpError(HttpClient::transportFailure(*reply)));
 
     HttpResponse response;
     response.statusCode = status.isValid() ? status.toInt() : 0;
@@ -112,6 +128,74 @@ QCoro::Task<std::expected<HttpResponse, HttpError>> HttpClient::send(HttpRequest
         response.body = reply->readAll();
     }
     co_return response;
+}
+
+// The request a redirect leads to, under the rules Qt follows for the others: 307 and 308
+// keep the method and the body, the rest become a GET without body; credentials stay
+// within their origin and nothing goes from https to http. Nothing when the response names
+// no place to go (it is then the answer).
+std::optional<std::expected<HttpRequest, HttpError>> redirected(
+    const HttpRequest &sent, const HttpResponse &response, int hops)
+{
+    const std::optional<QByteArray> location = response.header("Location");
+    if (!location || location->isEmpty())
+        return std::nullopt;
+    if (hops >= maxRedirects)
+        return std::unexpected(
+            HttpError(NetworkError {QNetworkReply::TooManyRedirectsError, QStringLiteral("Too many redirects")}));
+    const QUrl target = sent.url.resolved(QUrl::fromEncoded(*location));
+    if (!target.isValid() || (target.scheme() != u"https" && target.scheme() != u"http"))
+        return std::unexpected(
+            HttpError(NetworkError {QNetworkReply::ProtocolUnknownError, QStringLiteral("Unsupported redirect")}));
+    const auto origin = [](const QUrl &url) {
+        return std::tuple(url.scheme(), url.host(), url.port(url.scheme() == u"https" ? 443 : 80));
+    };
+    const bool downgrade = sent.url.scheme() == u"https" && target.scheme() == u"http";
+    const bool otherOrigin = origin(target) != origin(sent.url);
+    if (downgrade || (sent.carriesCredentials && otherOrigin))
+        return std::unexpected(
+            HttpError(NetworkError {QNetworkReply::InsecureRedirectError, QStringLiteral("Insecure redirect")}));
+
+    HttpRequest next = sent;
+    next.url = target;
+    if (response.statusCode != 307 && response.statusCode != 308) {
+        next.method = "GET";
+        next.body.clear();
+        next.headers.removeIf([](const auto &header) {
+            const QByteArray name = header.first.toLower();
+            return name == "content-type" || name == "content-length" || name == "content-encoding";
+        });
+    }
+    return next;
+}
+
+} // namespace
+
+QCoro::Task<std::expected<HttpResponse, HttpError>> HttpClient::send(HttpRequest request, CancelToken cancel)
+{
+    if (cancel.isCancelled())
+        co_return std::unexpected(HttpError(Cancelled {}));
+    if (request.carriesCredentials && !ServiceUrl::isAllowed(request.url))
+        co_return std::unexpected(HttpError(ServiceUrl::refusal()));
+
+    const QDeadlineTimer deadline = request.resourceTimeout.count() > 0 ? QDeadlineTimer(request.resourceTimeout)
+                                                                        : QDeadlineTimer(QDeadlineTimer::Forever);
+    // A request that is not idempotent follows its redirects here, each hop with a body of
+    // its own. Following one itself, Qt rewinds the body the first hop was sent with, and
+    // when the reply overtakes the sending on a busy computer, the first connection sends
+    // the whole request again: the peer receives it twice.
+    for (int hops = 0;; ++hops) {
+        const bool followsItself = !SingleSendBody::isIdempotent(request.method);
+        auto response = co_await exchange(request, cancel, deadline, followsItself);
+        if (!response || !followsItself || !isRedirect(response->statusCode))
+            co_return response;
+        auto next = redirected(request, *response, hops);
+        if (!next)
+            co_return response;
+        if (!*next)
+            co_return std::unexpected(next->error());
+        request = std::move(**next);
+    }
 }
 
 NetworkError HttpClient::transportFailure(const QNetworkReply &reply)

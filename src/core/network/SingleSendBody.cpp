@@ -8,21 +8,16 @@
 
 namespace brivane {
 
-namespace {
-
-// RFC 9110: requests the peer may receive twice without a different effect.
-bool isIdempotent(const QByteArray &method)
-{
-    static const QByteArrayList methods {"GET", "HEAD", "OPTIONS", "TRACE", "PUT", "DELETE"};
-    return methods.contains(method);
-}
-
-} // namespace
-
 SingleSendBody::SingleSendBody(QByteArray bytes)
     : m_bytes(std::move(bytes))
 {
     open(QIODevice::ReadOnly | QIODevice::Unbuffered);
+}
+
+bool SingleSendBody::isIdempotent(const QByteArray &method)
+{
+    static const QByteArrayList methods {"GET", "HEAD", "OPTIONS", "TRACE", "PUT", "DELETE"};
+    return methods.contains(method);
 }
 
 QNetworkReply *SingleSendBody::send(

@@ -9,8 +9,10 @@
 #include <QProcess>
 
 #include <limits>
+#include <optional>
 
 #include <sys/resource.h>
+#include <time.h>
 
 #ifndef BRIVANE_LIBEXEC_FROM_BIN
 #define BRIVANE_LIBEXEC_FROM_BIN "../libexec/brivane"
@@ -27,9 +29,10 @@ std::unexpected<ResumeReadError> unreadable()
     return std::unexpected(ResumeReadError(ResumeImportError {ResumeImportError::Kind::unreadable}));
 }
 
-// One running helper and what it has sent so far. Every wait is bounded by the step
-// timeout and looks at the cancel token between short polls; the helper is killed and
-// reaped when the document is done with, whatever state it is in.
+// One running helper and what it has sent so far. Every wait is bounded by the step's
+// processor time and its backstop on the clock, and looks at the cancel token between short
+// polls; the helper is killed and reaped when the document is done with, whatever state it
+// is in.
 class HelperRun
 {
 public:
@@ -66,6 +69,8 @@ public:
         m_process.start(QIODevice::ReadWrite);
         if (!m_process.waitForStarted(static_cast<int>(m_limits.stepTimeout.count())))
             return std::unexpected(ResumeReadError(FileSystemError {m_process.errorString()}));
+        if (clockid_t clock; clock_getcpuclockid(static_cast<pid_t>(m_process.processId()), &clock) == 0)
+            m_processorClock = clock;
         // Written while the first frame is awaited; the helper reads all of it first.
         m_process.write(bytes);
         m_process.closeWriteChannel();
@@ -75,6 +80,7 @@ public:
     [[nodiscard]] std::expected<PdfTextFrame, ResumeReadError> next(const CancelToken &cancel)
     {
         const QDeadlineTimer deadline(m_limits.stepTimeout);
+        const std::optional<std::chrono::nanoseconds> usedBefore = processorTimeUsed();
         for (;;) {
             PdfTextFrame frame;
             switch (PdfTextFrame::take(m_buffer, frame)) {
@@ -92,6 +98,9 @@ public:
                 return unreadable();
             if (deadline.hasExpired())
                 return unreadable();
+            if (const auto used = processorTimeUsed();
+                used && usedBefore && *used - *usedBefore > m_limits.stepProcessorTime)
+                return unreadable();
             const qint64 wait = std::min<qint64>(m_limits.pollInterval.count(), deadline.remainingTime());
             m_process.waitForReadyRead(static_cast<int>(std::max<qint64>(wait, 1)));
             m_received += m_process.bytesAvailable();
@@ -102,7 +111,18 @@ public:
     }
 
 private:
+    // All the helper's threads together, user and system; nothing once it has been reaped.
+    [[nodiscard]] std::optional<std::chrono::nanoseconds> processorTimeUsed() const
+    {
+        timespec used {};
+        if (!m_processorClock || m_process.state() == QProcess::NotRunning
+            || clock_gettime(*m_processorClock, &used) != 0)
+            return std::nullopt;
+        return std::chrono::seconds(used.tv_sec) + std::chrono::nanoseconds(used.tv_nsec);
+    }
+
     PopplerPdfEngine::Limits m_limits;
+    std::optional<clockid_t> m_processorClock;
     QProcess m_process;
     QByteArray m_buffer;
     qint64 m_received = 0;

@@ -133,6 +133,15 @@ public:
         schedule();
     }
 
+    // Whether audio given to `request` still waits for the decoder.
+    [[nodiscard]] bool audioWaiting(quint64 request)
+    {
+        const std::lock_guard lock(m_mutex);
+        return std::any_of(m_commands.cbegin(), m_commands.cend(), [request](const DecoderCommand &command) {
+            return command.kind == DecoderCommand::audio && command.request == request;
+        });
+    }
+
     // The next step, taken on the runtime thread; none when nothing waits.
     std::optional<DecoderCommand> take()
     {
@@ -217,8 +226,11 @@ public:
     // One waiting step of `inbox`; on the runtime thread.
     void takeTurn(const std::shared_ptr<PocketSphinxInbox> &inbox)
     {
-        if (const std::optional<DecoderCommand> command = inbox->take())
+        if (const std::optional<DecoderCommand> command = inbox->take()) {
+            m_turnInbox = inbox.get();
             run(*command);
+            m_turnInbox = nullptr;
+        }
         if (inbox->continues())
             QMetaObject::invokeMethod(this, [this, inbox] { takeTurn(inbox); }, Qt::QueuedConnection);
     }
@@ -406,7 +418,7 @@ private:
             startUtterance();
             m_pauseAt = m_samples;
             publishPartial();
-        } else if (m_pauseAt && m_samples - *m_pauseAt >= m_finalPauseSamples) {
+        } else if (m_pauseAt && m_samples - *m_pauseAt >= m_finalPauseSamples && !moreAudioWaits()) {
             // The speaker has stopped: the request ends with its final result, as a
             // recogniser does at the end of an utterance.
             closeUtterance();
@@ -417,6 +429,10 @@ private:
             publishPartial();
         }
     }
+
+    // Audio the request was given after this point must still be decoded: a decoder that
+    // fell behind ends the request at a quiet only once it has caught up with it.
+    [[nodiscard]] bool moreAudioWaits() const { return m_turnInbox != nullptr && m_turnInbox->audioWaiting(m_request); }
 
     void publishPartial()
     {
@@ -469,6 +485,7 @@ private:
     }
 
     PocketSphinxRuntime *m_runtime; // outlives this decoder
+    PocketSphinxInbox *m_turnInbox = nullptr; // the inbox whose step runs now
     ps_decoder_t *m_decoder = nullptr;
     PocketSphinxModel m_model;
     QStringList m_arguments;

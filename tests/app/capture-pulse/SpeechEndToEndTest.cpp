@@ -5,12 +5,13 @@
 
 #include "app/capture/AudioCapture.h"
 #include "app/capture/SpeechChannel.h"
+#include "core/async/ManualClock.h"
 #include "platform/audio/FakeMicrophoneSource.h"
 #include "platform/audio/PulseSystemAudioSource.h"
 #include "platform/speech/PocketSphinxFileDecoder.h"
 #include "platform/speech/PocketSphinxSpeechService.h"
-#include "support/SpeechEvaluation.h"
 #include "platform/system/LinuxMediaPermissions.h"
+#include "support/SpeechEvaluation.h"
 
 #include "support/AsyncTest.h"
 #include "support/PulseTestSink.h"
@@ -21,6 +22,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <iostream>
 
 namespace brivane {
@@ -31,6 +33,18 @@ using test::PulseTestSink;
 
 constexpr double leadSilenceSeconds = 0.5;
 constexpr double gapSeconds = 1.5; // between clips, as between turns of a conversation
+constexpr float soundFloor = 1e-3f; // the programme's lead and the idle monitor are exact zeros
+
+// Bounds on waits that normally take seconds, far above any timing: only a hang reaches them.
+constexpr auto hangLimit = std::chrono::minutes(10);
+
+// Index of the first sample above the floor, or the size when there is none.
+qsizetype firstSound(const float *samples, qsizetype count)
+{
+    const auto loud
+        = std::find_if(samples, samples + count, [](float sample) { return std::abs(sample) > soundFloor; });
+    return loud - samples;
+}
 
 TEST(SpeechEndToEnd, RecognisesRealSpeechCapturedFromTheSystemAudio)
 {
@@ -57,10 +71,22 @@ TEST(SpeechEndToEnd, RecognisesRealSpeechCapturedFromTheSystemAudio)
     QTemporaryDir folder;
     const QString programmeFile = folder.filePath(QStringLiteral("programme.wav"));
     ASSERT_TRUE(PulseTestSink::writeWav(programmeFile, programme, 16000));
+    // From its first sound on, the programme is this many frames of the capture's rate.
+    const qsizetype programmeStart = firstSound(programme.constData(), programme.size());
+    ASSERT_LT(programmeStart, programme.size());
+    const qint64 programmeFrames
+        = qint64(double(programme.size() - programmeStart) * SystemAudioSource::sampleRate / 16000.0);
 
+    // Time-outs and the 50-second rotation stay out of it (their clock only moves when
+    // told), and the decoder keeps every second it is given, so what is recognised does not
+    // depend on how fast this machine is right now.
+    const auto timers = std::make_shared<ManualClock>();
     AudioCapture capture({std::make_shared<PulseSystemAudioSource>(PulseTestSink::server()),
-                          std::make_shared<FakeMicrophoneSource>(), std::make_shared<LinuxMediaPermissions>()});
-    SpeechChannel channel(Speaker::interviewer, std::make_shared<PocketSphinxSpeechService>());
+        std::make_shared<FakeMicrophoneSource>(), std::make_shared<LinuxMediaPermissions>(), timers});
+    PocketSphinxSpeechService::Options options;
+    options.queueLimitSeconds = 3600;
+    SpeechChannel channel(Speaker::interviewer, std::make_shared<PocketSphinxSpeechService>(options),
+        SpeechChannelClocks {timers, WallClock::system()});
     QList<Transcript> transcripts; // latest form of each, in order of first appearance
     QStringList errors;
     channel.onTranscript = [&](const Transcript &transcript) {
@@ -73,28 +99,37 @@ TEST(SpeechEndToEnd, RecognisesRealSpeechCapturedFromTheSystemAudio)
     };
     channel.onError = [&](const QString &text) { errors.append(text); };
     qsizetype buffers = 0;
+    std::optional<qint64> framesSinceSound; // counted from the first sound the capture delivers
     capture.onAudio = [&](Speaker speaker, const AudioBuffer &buffer) {
         EXPECT_EQ(speaker, Speaker::interviewer);
         ++buffers;
+        const QList<float> samples = buffer.monoSamples();
+        if (framesSinceSound)
+            *framesSinceSound += samples.size();
+        else if (const qsizetype sound = firstSound(samples.constData(), samples.size()); sound < samples.size())
+            framesSinceSound = samples.size() - sound;
         channel.append(buffer);
     };
 
     ASSERT_TRUE(channel.start(QStringLiteral("en-US"), false, QDateTime::currentDateTimeUtc()).has_value());
-    const auto started = test::runTask(capture.startMeeting({1}));
+    const auto started = test::runTask(capture.startMeeting({1}), hangLimit);
     ASSERT_TRUE(started.has_value() && started->has_value());
     ASSERT_TRUE(capture.meetingRunning());
 
     ASSERT_TRUE(PulseTestSink::play(programmeFile));
-    test::processEventsFor(std::chrono::milliseconds(500));
-    // Close the request as the rotation does and wait for its final result.
-    channel.rotateSegment();
-    ASSERT_TRUE(test::waitUntil([&] { return !channel.draining(); }, std::chrono::seconds(10)));
-    const auto stopped = test::runTask(capture.stopMeeting());
+    // All of the programme has reached the channel, however late the capture runs.
+    ASSERT_TRUE(test::waitUntil([&] { return framesSinceSound && *framesSinceSound >= programmeFrames; }, hangLimit))
+        << (framesSinceSound ? *framesSinceSound : 0) << " of " << programmeFrames << " frames arrived";
+    const auto stopped = test::runTask(capture.stopMeeting(), hangLimit);
     EXPECT_TRUE(stopped.has_value() && *stopped);
+    // Close the request as the rotation does and wait until everything given to it is
+    // recognised: its final result.
+    channel.rotateSegment();
+    ASSERT_TRUE(test::waitUntil([&] { return !channel.draining(); }, hangLimit));
     channel.stop();
 
-    std::sort(transcripts.begin(), transcripts.end(),
-              [](const Transcript &a, const Transcript &b) { return a.time < b.time; });
+    std::stable_sort(transcripts.begin(), transcripts.end(),
+        [](const Transcript &a, const Transcript &b) { return a.time < b.time; });
     QStringList heard;
     for (const Transcript &transcript : transcripts) {
         EXPECT_TRUE(transcript.isFinal) << transcript.text.toStdString();

@@ -2,6 +2,7 @@
 
 #include "core/async/ManualClock.h"
 #include "core/diagnostics/DebugPromptText.h"
+#include "core/diagnostics/DiagnosticPrivacy.h"
 #include "core/foundation/PrivateFiles.h"
 #include "support/SyncedFolders.h"
 #include "support/TemporaryHome.h"
@@ -442,6 +443,39 @@ TEST(SessionJournal, MaskedBodiesStayReadableJson)
     PromptEntry masked = card;
     masked.body = QStringLiteral(R"(client = OpenAI(api_key="[REDACTED]"))");
     EXPECT_EQ(loaded->record.content.prompts.first(), masked);
+}
+
+// Each line holds the masked body written exactly as the JSON writer writes the whole
+// event: quotes, backslashes, control characters, lone surrogates, characters beyond the
+// first plane and long bodies alike.
+TEST(SessionJournal, LinesAreTheEventsAsTheJsonWriterWritesThem)
+{
+    const CloudInterview start = record();
+    SessionJournal journal(owner, start, std::nullopt, quiet());
+    const QString lone(QChar(char16_t(0xDC00)));
+    const QStringList bodies {QString(), QStringLiteral("plain"),
+        QStringLiteral("\"q\" \\ \b\f\n\r\t \x01\x1f \x7f / \u2028 \u00e9 \U0001F600 end") + lone,
+        QStringLiteral(R"({"input":"a \"b\" \\ c\n","password":"p","n":1.50})"),
+        QStringLiteral("{\"input\":\"") + QStringLiteral("line \\\"quoted\\\" \u4e2d\\n").repeated(20000)
+            + QStringLiteral("\"}")};
+    QByteArray expected;
+    for (qsizetype i = 0; i < bodies.size(); ++i) {
+        const QUuid id = newUuid();
+        const QString request = uuidUpper(newUuid());
+        journal.append(2.5, QStringLiteral("request"), QStringLiteral("Generate · \"x\""), bodies[i], request,
+            QStringLiteral("G"), 12.25, 200, id);
+        ReviewEvent event(i, 2.5, QStringLiteral("request"), QStringLiteral("Generate · \"x\""),
+            DiagnosticPrivacy::redact(bodies[i]), request, QStringLiteral("G"));
+        event.id = uuidUpper(id);
+        event.observed_ms = 0;
+        event.duration_ms = 12.25;
+        event.status_code = 200;
+        expected += encodeJson(event.toJson()).value() + '\n';
+    }
+    ASSERT_EQ(counters(journal).sequence, bodies.size());
+    const QByteArray written = readAll(journal.directory() + QStringLiteral("/events.jsonl"));
+    EXPECT_EQ(written.count('\n'), bodies.size());
+    EXPECT_TRUE(written == expected);
 }
 
 // Creating a journal file makes its folder durable too: the folder is forced to disk once

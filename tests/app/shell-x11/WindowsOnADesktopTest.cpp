@@ -76,7 +76,19 @@ protected:
         windowManager.reset();
     }
 
+    // A session with the debug window shown beside the panel.
+    void showTheDebugWindow()
+    {
+        delegate->model().startDemo();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(delegate->panel(), 15000));
+        delegate->model().setDebugEnabled(true);
+        debug = delegate->debugController()->debugPanel();
+        ASSERT_NE(debug, nullptr);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(debug, 15000));
+    }
+
     std::unique_ptr<test::WindowManager> windowManager;
+    QWidget *debug = nullptr;
     FakeStatusItem *statusItem = nullptr;
     std::unique_ptr<AppDelegate> delegate;
     int terminations = 0;
@@ -120,12 +132,7 @@ TEST_F(WindowsOnADesktop, DebugWindowFollowsThePanelOntoEveryDesktop)
 {
     SessionModel &model = delegate->model();
     FloatingPanel *panel = delegate->panel();
-    model.startDemo();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(panel, 15000));
-    model.setDebugEnabled(true);
-    QWidget *debug = delegate->debugController()->debugPanel();
-    ASSERT_NE(debug, nullptr);
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(debug, 15000));
+    ASSERT_NO_FATAL_FAILURE(showTheDebugWindow());
     EXPECT_FALSE(shownOnAllDesktops(debug->windowHandle()));
 
     model.setAlwaysOnTop(true);
@@ -146,6 +153,27 @@ TEST_F(WindowsOnADesktop, DebugWindowFollowsThePanelOntoEveryDesktop)
     model.setAlwaysOnTop(false);
     EXPECT_TRUE(QTest::qWaitFor([&] { return !shownOnAllDesktops(debug->windowHandle()); }, 15000));
     EXPECT_TRUE(QTest::qWaitFor([&] { return !shownOnAllDesktops(panel->windowHandle()); }, 15000));
+}
+
+TEST_F(WindowsOnADesktop, TheDebugWindowReturnsWithThePanelEvenWhenTheDesktopMinimizedItToo)
+{
+    FloatingPanel *panel = delegate->panel();
+    ASSERT_NO_FATAL_FAILURE(showTheDebugWindow());
+
+    panel->findChild<InterviewWindowControls *>()->minimizeButton()->click();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !panel->windowHandle()->isExposed(); }, 15000));
+    ASSERT_FALSE(debug->isVisible());
+    // The window manager minimizes a panel's tool windows with it; when it gets there before
+    // the debug window is hidden, that window is left minimized. Shown so, the window
+    // manager would minimize the panel again with it.
+    debug->setWindowState(debug->windowState() | Qt::WindowMinimized);
+
+    delegate->show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return debug->isVisible(); }, 15000));
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(debug, 15000));
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(panel, 15000));
+    EXPECT_FALSE(panel->isMinimized());
+    EXPECT_FALSE(debug->isMinimized());
 }
 
 } // namespace

@@ -157,8 +157,10 @@ TEST(HttpClient, TransportFailuresPassThroughWithQtsMessage)
 }
 
 // A connection that closes before the reply: a request that is not idempotent fails once
-// and is never sent again behind the caller's back; a redirect that keeps the method
-// still carries its body.
+// and is never sent again behind the caller's back. Redirected, it reaches each place once:
+// 307 and 308 keep the method and carry the body again, 303 turns it into a GET. On a busy
+// computer the reply to the first hop can overtake the sending of its request, so each
+// redirect is taken a few times.
 TEST(HttpClient, ARequestThatIsNotIdempotentIsNeverSentTwice)
 {
     FakeHttpServer server;
@@ -178,16 +180,34 @@ TEST(HttpClient, ARequestThatIsNotIdempotentIsNeverSentTwice)
         EXPECT_EQ(sent.first().body, QByteArray(R"({"n":1})"));
     }
 
-    const QByteArray moved = server.url(QStringLiteral("/new")).toEncoded();
-    server.setHandler("POST", QStringLiteral("/old"),
-        [moved](const auto &) { return FakeHttpReply::text(307, "").withHeader("Location", moved); });
-    server.setHandler("POST", QStringLiteral("/new"), [](const auto &) { return FakeHttpReply::text(200, "kept"); });
-    const auto followed = sendNow(post(server.url(QStringLiteral("/old")), R"({"n":2})"));
-    ASSERT_TRUE(followed.has_value());
-    EXPECT_EQ(followed->body, QByteArray("kept"));
-    const auto arrived = server.requestsTo("POST", QStringLiteral("/new"));
-    ASSERT_EQ(arrived.size(), 1);
-    EXPECT_EQ(arrived.first().body, QByteArray(R"({"n":2})"));
+    struct Redirect {
+        int status;
+        QByteArray method; // of the second hop
+        QByteArray body; // of the second hop
+    };
+    const QList<Redirect> redirects {{307, "POST", R"({"n":2})"}, {308, "POST", R"({"n":2})"}, {303, "GET", ""}};
+    constexpr int rounds = 10;
+    for (const Redirect &redirect : redirects) {
+        SCOPED_TRACE(redirect.status);
+        FakeHttpServer peer;
+        const QByteArray moved = peer.url(QStringLiteral("/new")).toEncoded();
+        peer.setHandler("POST", QStringLiteral("/old"), [moved, status = redirect.status](const auto &) {
+            return FakeHttpReply::text(status, "moved").withHeader("Location", moved);
+        });
+        peer.setHandler(
+            redirect.method, QStringLiteral("/new"), [](const auto &) { return FakeHttpReply::text(200, "kept"); });
+        for (int round = 0; round < rounds; ++round) {
+            const auto followed = sendNow(post(peer.url(QStringLiteral("/old")), R"({"n":2})"));
+            ASSERT_TRUE(followed.has_value()) << followed.error().description().toStdString();
+            EXPECT_EQ(followed->statusCode, 200);
+            EXPECT_EQ(followed->body, QByteArray("kept"));
+        }
+        EXPECT_EQ(peer.requestsTo("POST", QStringLiteral("/old")).size(), rounds);
+        const auto arrived = peer.requestsTo(redirect.method, QStringLiteral("/new"));
+        ASSERT_EQ(arrived.size(), rounds);
+        for (const auto &request : arrived)
+            EXPECT_EQ(request.body, redirect.body);
+    }
 }
 
 TEST(HttpClient, StreamsAChunkedBodyPieceByPiece)
@@ -233,6 +253,16 @@ TEST(HttpClient, CredentialsFollowRedirectsOnlyWithinTheOrigin)
     const auto refused = sendNow(request);
     ASSERT_FALSE(refused.has_value());
     EXPECT_EQ(refused.error().as<NetworkError>()->code, QNetworkReply::InsecureRedirectError);
+    EXPECT_TRUE(other.requests().isEmpty());
+
+    // A POST, whose redirects this client follows itself, keeps to the same rule.
+    origin.setHandler("POST", QStringLiteral("/away"),
+        [steal](const auto &) { return FakeHttpReply::text(307, "").withHeader("Location", steal); });
+    HttpRequest posted = post(origin.url(QStringLiteral("/away")));
+    posted.header("Authorization", "Bearer secret");
+    const auto refusedPost = sendNow(posted);
+    ASSERT_FALSE(refusedPost.has_value());
+    EXPECT_EQ(refusedPost.error().as<NetworkError>()->code, QNetworkReply::InsecureRedirectError);
     EXPECT_TRUE(other.requests().isEmpty());
 
     // Nor do they travel in clear text beyond loopback.

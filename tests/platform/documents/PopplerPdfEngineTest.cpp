@@ -5,13 +5,19 @@
 #include "support/PdfFixture.h"
 
 #include <QBuffer>
+#include <QFile>
 #include <QPainter>
 #include <QPdfWriter>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <thread>
+#include <vector>
+
+#include <pthread.h>
+#include <sched.h>
 
 using namespace brivane;
 using namespace brivane::test;
@@ -61,6 +67,51 @@ QByteArray encryptedPdf()
         },
         "/Encrypt 4 0 R /ID [<00112233445566778899aabbccddeeff> <00112233445566778899aabbccddeeff>]");
 }
+
+// Busy loops that share one processor with the calling thread, and so with every process
+// that thread starts, while this lives: a computer far busier than it has cores.
+class ProcessorContention
+{
+public:
+    explicit ProcessorContention(int loops)
+    {
+        m_held = sched_getaffinity(0, sizeof m_saved, &m_saved) == 0;
+        if (!m_held)
+            return;
+        int processor = 0;
+        while (processor < CPU_SETSIZE && !CPU_ISSET(processor, &m_saved))
+            ++processor;
+        cpu_set_t one;
+        CPU_ZERO(&one);
+        CPU_SET(processor, &one);
+        m_held = sched_setaffinity(0, sizeof one, &one) == 0;
+        for (int i = 0; m_held && i < loops; ++i) {
+            m_loops.emplace_back([this, one] {
+                pthread_setaffinity_np(pthread_self(), sizeof one, &one);
+                while (!m_stop.load(std::memory_order_relaxed)) { }
+            });
+        }
+    }
+
+    ~ProcessorContention()
+    {
+        m_stop = true;
+        for (std::thread &loop : m_loops)
+            loop.join();
+        sched_setaffinity(0, sizeof m_saved, &m_saved);
+    }
+
+    ProcessorContention(const ProcessorContention &) = delete;
+    ProcessorContention &operator=(const ProcessorContention &) = delete;
+
+    [[nodiscard]] bool held() const { return m_held; }
+
+private:
+    cpu_set_t m_saved {};
+    bool m_held = false;
+    std::atomic<bool> m_stop {false};
+    std::vector<std::thread> m_loops;
+};
 
 class PopplerPdfEngineTest : public ::testing::Test
 {
@@ -144,8 +195,10 @@ TEST_F(PopplerPdfEngineTest, CancelledBeforeThePagesGivesCancelled)
 
 TEST_F(PopplerPdfEngineTest, AHostilePageEndsAtItsTimeLimitAsUnreadable)
 {
+    // The processor time ends it: the backstop on the clock is far away.
     PopplerPdfEngine::Limits limits;
-    limits.stepTimeout = std::chrono::seconds(1);
+    limits.stepProcessorTime = std::chrono::seconds(1);
+    limits.stepTimeout = std::chrono::minutes(10);
     const PopplerPdfEngine bounded(PdfFixture::helper(), limits);
     const QList<std::pair<const char *, QByteArray>> cases {
         {"forms nested eight deep", PdfFixture::nestedForms(8)},
@@ -161,9 +214,39 @@ TEST_F(PopplerPdfEngineTest, AHostilePageEndsAtItsTimeLimitAsUnreadable)
     EXPECT_TRUE(readWith(bounded, u"cv.pdf"_qs, pdfOf({{u"Jane"_qs}})).has_value());
 }
 
+TEST_F(PopplerPdfEngineTest, AReadablePageIsReadOnAComputerFarBusierThanItsCores)
+{
+    PopplerPdfEngine::Limits limits;
+    limits.stepProcessorTime = std::chrono::seconds(1);
+    limits.stepTimeout = std::chrono::minutes(10);
+    const PopplerPdfEngine bounded(PdfFixture::helper(), limits);
+    const QByteArray slow = PdfFixture::textAfterBlanks(32, "Jane Doe");
+    ASSERT_LT(slow.size(), 16 * 1024);
+    ProcessorContention contention(16);
+    ASSERT_TRUE(contention.held());
+    const auto result = readWith(bounded, u"cv.pdf"_qs, slow);
+    ASSERT_TRUE(result.has_value()) << result.error().description().toStdString();
+    EXPECT_EQ(result->text, u"Jane Doe"_qs);
+}
+
+TEST_F(PopplerPdfEngineTest, AHelperThatStallsWithoutUsingTheProcessorEndsAtTheBackstop)
+{
+    // A stand-in helper that reads nothing and sleeps: no processor time passes, only time
+    // on the clock.
+    const QString stalling = dir.filePath(u"stalling-helper"_qs);
+    DocxFixture::write(stalling, "#!/bin/sh\nexec sleep 600\n");
+    ASSERT_TRUE(QFile::setPermissions(stalling, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    PopplerPdfEngine::Limits limits;
+    limits.stepProcessorTime = std::chrono::minutes(10);
+    limits.stepTimeout = std::chrono::seconds(1);
+    const PopplerPdfEngine bounded(stalling, limits);
+    EXPECT_EQ(importError(readWith(bounded, u"cv.pdf"_qs, pdfOf({{u"Jane"_qs}}))), Kind::unreadable);
+}
+
 TEST_F(PopplerPdfEngineTest, AHelperOutOfMemoryIsUnreadable)
 {
     PopplerPdfEngine::Limits limits;
+    limits.stepProcessorTime = std::chrono::seconds(30);
     limits.stepTimeout = std::chrono::seconds(30);
     // Too little address space for the helper to load at all: the limit reaches the child,
     // and a helper that dies of it reads as an unreadable document.
@@ -186,6 +269,7 @@ TEST_F(PopplerPdfEngineTest, AHelperOutOfMemoryIsUnreadable)
 TEST_F(PopplerPdfEngineTest, CancellingDuringAPageStopsTheHelperAtOnce)
 {
     PopplerPdfEngine::Limits limits;
+    limits.stepProcessorTime = std::chrono::minutes(10);
     limits.stepTimeout = std::chrono::minutes(10);
     const PopplerPdfEngine bounded(PdfFixture::helper(), limits);
     CancelToken cancel;

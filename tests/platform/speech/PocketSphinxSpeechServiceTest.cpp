@@ -1,6 +1,8 @@
 #include "platform/speech/PocketSphinxSpeechService.h"
 
+#include "platform/speech/PocketSphinxRuntime.h"
 #include "platform/speech/StreamingResampler.h"
+#include "support/QtPrinters.h"
 
 #include <QFile>
 #include <QTest>
@@ -8,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <future>
 
 namespace brivane {
 namespace {
@@ -165,10 +168,13 @@ TEST(PocketSphinxSpeechService, AQuietAfterSpeechEndsTheRequestWithItsFinalResul
     ASSERT_TRUE(service.prepare(QStringLiteral("en-US"), false).has_value());
     Recording recording;
     const auto session = service.begin(false, recording.handler());
-    for (const AudioBuffer &buffer : goForwardAt48k() + silenceAt48k(2.5) + goForwardAt48k())
+    for (const AudioBuffer &buffer : goForwardAt48k() + silenceAt48k(2.5))
         session->append(buffer);
-    // No finish(): the quiet alone ends the request, and the speech after it goes nowhere.
+    // No finish(): the quiet alone ends the request, and speech given to it afterwards goes
+    // nowhere.
     ASSERT_TRUE(recording.waitForEnd());
+    for (const AudioBuffer &buffer : goForwardAt48k())
+        session->append(buffer);
     QTest::qWait(1500);
     ASSERT_TRUE(recording.calls.last().update.has_value());
     EXPECT_TRUE(recording.calls.last().update->final);
@@ -198,6 +204,33 @@ TEST(PocketSphinxSpeechService, AQuietAfterSpeechEndsTheRequestWithItsFinalResul
     open->finish();
     ASSERT_TRUE(shortPause.waitForEnd());
     EXPECT_EQ(shortPause.calls.last().update->text, QStringLiteral("go forward ten meters go forward ten meters"));
+}
+
+TEST(PocketSphinxSpeechService, ADecoderThatFellBehindDecodesAllTheRequestWasGivenBeforeItsQuietEndsIt)
+{
+    // On a busy computer the decoder runs behind the live audio: when it reaches a quiet,
+    // the speech after it has long been given to the same request, and must not be lost.
+    PocketSphinxSpeechService service;
+    ASSERT_TRUE(service.prepare(QStringLiteral("en-US"), false).has_value());
+    const std::shared_ptr<PocketSphinxRuntime> runtime = PocketSphinxRuntime::shared();
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    // Holds the decoders' thread until everything below is queued.
+    QMetaObject::invokeMethod(
+        runtime->context(), [released] { released.wait(); }, Qt::QueuedConnection);
+
+    Recording recording;
+    const auto session = service.begin(false, recording.handler());
+    for (const AudioBuffer &buffer : goForwardAt48k() + silenceAt48k(2.5) + goForwardAt48k() + silenceAt48k(2.5))
+        session->append(buffer);
+    release.set_value();
+    ASSERT_TRUE(recording.waitForEnd());
+    ASSERT_TRUE(recording.calls.last().update.has_value());
+    EXPECT_TRUE(recording.calls.last().update->final);
+    EXPECT_EQ(recording.calls.last().update->text, QStringLiteral("go forward ten meters go forward ten meters"));
+    const auto finals = std::count_if(recording.calls.cbegin(), recording.calls.cend(),
+        [](const Call &call) { return call.update && call.update->final; });
+    EXPECT_EQ(finals, 1);
 }
 
 TEST(PocketSphinxSpeechService, SilenceEndsAsAnEmptyFinalResult)
