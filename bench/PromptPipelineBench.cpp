@@ -14,6 +14,23 @@
 // With BENCH_TRACE set, the session's Debug trace is kept and printed when a line gets no
 // card (it costs time of its own: not for figures).
 //
+// The GUI thread's time per line is reported in phases:
+// - guiIntakeMs: the speech result received: transcript, memory, records, the journal
+//   hand-off and the panel's document brought up to date;
+// - guiRequestMs: the debounce fired, up to the answer's reply: the compaction check, the
+//   routing request and its reply, the answer decision and the answer request, with
+//   their debug and trace records;
+// - guiRefreshAndRequestMs: the two together;
+// - guiDisplayMs: the answer's reply taken up (from its trace record on) until the card
+//   stands in the panel's document;
+// - guiPaintMs: every repaint of the shown panel that the line causes, in whatever phase;
+// - guiBetweenLinesMs: the session clock running on to the next line (its ticks and
+//   records), which a line does not cause;
+// - guiCpuMs: all of them.
+// With BENCH_PERF_FIFO and BENCH_PERF_ACK naming perf's control and acknowledgement fifos
+// (perf record -D -1 --control fifo:CONTROL,ACK), the profile holds only the measured lines,
+// or with BENCH_PERF_PHASE one phase of them (intake, request or display).
+//
 // transcriptToAnswerRequest: the request path alone, without the session, the panel, the
 // journal or the network: intake into the transcript and the memory, admission, the
 // request front, then the bytes of the routing and answer requests with the builds on
@@ -30,9 +47,11 @@
 #include "core/async/AwaitNamed.h"
 #include "core/async/ManualClock.h"
 #include "core/context/SessionContextStore.h"
+#include "core/diagnostics/ModelTraceEvent.h"
 #include "core/knowledge/SharedQuery.h"
 #include "core/model/TextPolicy.h"
 #include "core/model/TranscriptStore.h"
+#include "core/modelservice/BudgetedResponsesClient.h"
 #include "core/modelservice/BudgetedSelection.h"
 #include "core/modelservice/ContextTokens.h"
 #include "core/modelservice/RequestBudget.h"
@@ -58,7 +77,9 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QEvent>
 #include <QEventLoop>
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QTemporaryDir>
@@ -102,6 +123,73 @@ double cpuSeconds(clockid_t clock)
     timespec now {};
     clock_gettime(clock, &now);
     return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
+}
+
+// The GUI thread's CPU time spent painting: every outermost update, paint or expose event
+// on it, since the start.
+class PaintTimedApplication final : public QApplication
+{
+public:
+    using QApplication::QApplication;
+
+    static double paintSeconds() { return s_paintSeconds; }
+
+    bool notify(QObject *receiver, QEvent *event) override
+    {
+        const QEvent::Type type = event->type();
+        const bool paints = type == QEvent::UpdateRequest || type == QEvent::UpdateLater || type == QEvent::Paint
+            || type == QEvent::Expose;
+        if (!paints || m_painting || QThread::currentThread() != thread())
+            return QApplication::notify(receiver, event);
+        m_painting = true;
+        const double start = cpuSeconds(CLOCK_THREAD_CPUTIME_ID);
+        const bool handled = QApplication::notify(receiver, event);
+        s_paintSeconds += cpuSeconds(CLOCK_THREAD_CPUTIME_ID) - start;
+        m_painting = false;
+        return handled;
+    }
+
+private:
+    bool m_painting = false;
+    static inline double s_paintSeconds = 0;
+};
+
+// The GUI thread's CPU time, with what of it went to painting.
+struct GuiTime {
+    double cpu = cpuSeconds(CLOCK_THREAD_CPUTIME_ID);
+    double paint = PaintTimedApplication::paintSeconds();
+};
+
+// The phases of a line, for a profile of one of them.
+enum class Phase { intake, request, display };
+
+// Tells perf (started with -D -1 --control fifo:CONTROL,ACK) to record only while `enable`
+// holds: the measured lines, or with BENCH_PERF_PHASE set to intake, request or display,
+// only that phase of them. Each command waits for perf's acknowledgement, so the profile
+// starts and stops where the phase does.
+void profileOnly(bool enable, std::optional<Phase> phase = std::nullopt)
+{
+    static const QByteArray fifo = qgetenv("BENCH_PERF_FIFO");
+    static const QByteArray only = qgetenv("BENCH_PERF_PHASE");
+    if (fifo.isEmpty())
+        return;
+    static const std::optional<Phase> chosen = only == "intake" ? std::optional(Phase::intake)
+        : only == "request"                                     ? std::optional(Phase::request)
+        : only == "display"                                     ? std::optional(Phase::display)
+                                                                : std::nullopt;
+    if (phase != chosen)
+        return;
+    static QFile control(QString::fromLocal8Bit(fifo));
+    static QFile ack(QString::fromLocal8Bit(qgetenv("BENCH_PERF_ACK")));
+    if (!control.isOpen() && !control.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
+        return;
+    if (!ack.fileName().isEmpty() && !ack.isOpen() && !ack.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
+        return;
+    control.write(enable ? "enable\n" : "disable\n");
+    if (ack.isOpen()) {
+        char reply[16];
+        (void)ack.readLine(reply, sizeof reply);
+    }
 }
 
 const QString question = QStringLiteral("How would you design a rate limiter for an API that serves 10k requests per "
@@ -418,6 +506,27 @@ private:
     std::unique_ptr<test::FakeSharedKnowledgeService> m_shared;
 };
 
+// A data folder of its own for as long as it lives: no case finds the journals and history
+// of the cases before it (its account would upload them while lines are measured).
+class FreshDataFolder
+{
+public:
+    FreshDataFolder()
+        : m_previous(qgetenv("XDG_DATA_HOME"))
+        , m_folder(QDir::tempPath() + QStringLiteral("/brivane-bench-data-XXXXXX"))
+    {
+        qputenv("XDG_DATA_HOME", QFile::encodeName(m_folder.path()));
+    }
+    ~FreshDataFolder() { qputenv("XDG_DATA_HOME", m_previous); }
+
+    FreshDataFolder(const FreshDataFolder &) = delete;
+    FreshDataFolder &operator=(const FreshDataFolder &) = delete;
+
+private:
+    QByteArray m_previous;
+    QTemporaryDir m_folder;
+};
+
 // A signed-in live session over platform fakes and a manual clock, the interview panel
 // bound to it and shown, with `memoryTokens` of conversation received before.
 class LiveSession
@@ -449,8 +558,8 @@ public:
         m_account = std::make_shared<CloudAccount>(QList<KnowledgeItem> {}, true, api, storage, accountEnvironment);
         makeModel();
         if (!runEventsUntil(
-                m_account.get(), [this] { return !m_account->syncing() && m_account->user(); }, 60s,
-                &CloudAccount::syncingChanged, &CloudAccount::userChanged))
+                m_account.get(), [this] { return !m_account->syncing() && m_account->user() && m_account->lastSync(); },
+                60s, &CloudAccount::syncingChanged, &CloudAccount::userChanged, &CloudAccount::lastSyncChanged))
             throw std::runtime_error(
                 (QStringLiteral("the account did not sign in: ") + m_account->status() + QStringLiteral(" / ")
                     + m_account->message() + (m_account->syncing() ? QStringLiteral(" (syncing)") : QString()))
@@ -471,11 +580,15 @@ public:
     struct Cost {
         double guiIntake = 0;
         double guiRequest = 0;
+        double guiDisplay = 0;
+        double guiPaint = 0;
+        double guiBetweenLines = 0;
         double total = 0;
         double peers = 0;
     };
 
-    // One final interviewer line, through to its card; false when no card came.
+    // One final interviewer line, through to its card; false when no card came, or not
+    // after one answer.
     bool line(Cost &cost)
     {
         // The cards are capped: a new one shows as a card not seen before.
@@ -487,36 +600,52 @@ public:
                 [&](const PromptEntry &card) { return !seen.contains(card.id); });
         };
         const int i = m_lines++;
-        const double guiStart = cpuSeconds(CLOCK_THREAD_CPUTIME_ID);
+        m_answers.clear();
+        const GuiTime start;
         const double totalStart = cpuSeconds(CLOCK_PROCESS_CPUTIME_ID);
         const double peersStart = m_peers.cpuSeconds();
 
+        profileOnly(true, Phase::intake);
         SessionModelProbe::receive(*m_model,
             Transcript {
                 QStringLiteral("new-%1").arg(i), Speaker::interviewer, numbered(question, i), true, i * lineSeconds});
         // The refresh paints on the next turns of the event loop.
         runEventsFor(10ms);
-        const double guiIntakeEnd = cpuSeconds(CLOCK_THREAD_CPUTIME_ID);
+        profileOnly(false, Phase::intake);
+        const GuiTime intakeEnd;
 
+        profileOnly(true, Phase::request);
         clock->advanceSeconds(SessionModel::hintDelay + 0.05);
         const bool shown = runEventsUntil(m_model.get(), newCard, requestLimit, &SessionModel::promptsChanged);
         // The card's paint and the journal's last appends.
         runEventsFor(20ms);
+        profileOnly(false, Phase::display);
+        const GuiTime displayEnd;
         clock->advanceSeconds(lineSeconds - SessionModel::hintDelay - 0.05);
         runEventsFor(5ms);
+        const GuiTime end;
+        // One answer per line: its reply divides the request from the display.
+        if (!shown || m_answers.size() != 1)
+            return false;
+        const GuiTime &answered = m_answers.first();
 
-        const double guiEnd = cpuSeconds(CLOCK_THREAD_CPUTIME_ID);
+        const auto without
+            = [](const GuiTime &from, const GuiTime &to) { return (to.cpu - from.cpu) - (to.paint - from.paint); };
         const double peers = m_peers.cpuSeconds() - peersStart;
-        cost.guiIntake += guiIntakeEnd - guiStart;
-        cost.guiRequest += guiEnd - guiIntakeEnd;
+        cost.guiIntake += without(start, intakeEnd);
+        cost.guiRequest += without(intakeEnd, answered);
+        cost.guiDisplay += without(answered, displayEnd);
+        cost.guiPaint += displayEnd.paint - start.paint;
+        cost.guiBetweenLines += end.cpu - displayEnd.cpu;
         cost.peers += peers;
         cost.total += cpuSeconds(CLOCK_PROCESS_CPUTIME_ID) - totalStart - peers;
-        return shown;
+        return true;
     }
 
     [[nodiscard]] std::string state() const
     {
-        QString out = m_model->status() + QStringLiteral(" / ") + m_model->errorMessage();
+        QString out = m_model->status() + QStringLiteral(" / ") + m_model->errorMessage()
+            + QStringLiteral(" / answers of the line: %1").arg(m_answers.size());
         if (qEnvironmentVariableIsSet("BENCH_TRACE")) {
             for (const DebugTraceEntry &entry : m_model->debugTrace().entries())
                 out += QStringLiteral("\n") + entry.title + QStringLiteral(" · ") + entry.status + QStringLiteral(": ")
@@ -542,9 +671,10 @@ private:
         environment.serviceBaseUrl = m_peers.baseUrl();
         BudgetedResponsesClient::Options client;
         client.baseUrl = m_peers.baseUrl();
+        m_client = std::make_shared<ModelClient>(client);
         m_model = std::make_unique<SessionModel>(true, QList<LiveInputLoop::Operation> {},
-            SessionModel::CaptureSourceCheck {}, std::make_shared<ModelClient>(client), m_account,
-            SessionModel::ManualScreenCapture {}, environment);
+            SessionModel::CaptureSourceCheck {}, m_client, m_account, SessionModel::ManualScreenCapture {},
+            environment);
     }
 
     void startSession(qint64 memoryTokens)
@@ -584,15 +714,32 @@ private:
         m_view->resize(460, 760);
         m_view->show();
         runEventsFor(200ms);
+
+        // The answer's reply reaches the session through the trace hook first: that moment
+        // divides a line's request from its display.
+        BudgetedResponsesClient *transport = m_client->transport();
+        transport->onTrace = [this, hook = transport->onTrace](const ModelTraceEvent &event) {
+            if (event.phase == ModelTraceEvent::Phase::response && event.workload == ContextWorkload::generate
+                && event.path.isEmpty()) {
+                profileOnly(false, Phase::request);
+                m_answers.append(GuiTime {});
+                profileOnly(true, Phase::display);
+            }
+            if (hook)
+                hook(event);
+        };
     }
 
+    FreshDataFolder m_data;
     std::shared_ptr<ManualClock> clock
         = std::make_shared<ManualClock>(QDateTime(QDate(2025, 3, 1), QTime(12, 0), Qt::UTC));
     LoopbackPeers m_peers;
     std::shared_ptr<CloudAccount> m_account;
+    std::shared_ptr<ModelClient> m_client;
     std::unique_ptr<SessionModel> m_model;
     std::unique_ptr<InterviewPanelView> m_view;
     int m_lines = 0;
+    QList<GuiTime> m_answers; // one per answer reply of the current line
 };
 
 void finalLineInTheSession(benchmark::State &state)
@@ -607,17 +754,25 @@ void finalLineInTheSession(benchmark::State &state)
         }
     }
     LiveSession::Cost cost;
+    profileOnly(true);
     for (auto _ : state) {
         if (!session.line(cost)) {
+            profileOnly(false);
             state.SkipWithError(("no card was shown: " + session.state()).c_str());
             return;
         }
     }
+    profileOnly(false);
     const auto perLine
         = [](double seconds) { return benchmark::Counter(seconds * 1000, benchmark::Counter::kAvgIterations); };
-    state.counters["guiCpuMs"] = perLine(cost.guiIntake + cost.guiRequest);
+    state.counters["guiCpuMs"]
+        = perLine(cost.guiIntake + cost.guiRequest + cost.guiDisplay + cost.guiPaint + cost.guiBetweenLines);
     state.counters["guiIntakeMs"] = perLine(cost.guiIntake);
     state.counters["guiRequestMs"] = perLine(cost.guiRequest);
+    state.counters["guiRefreshAndRequestMs"] = perLine(cost.guiIntake + cost.guiRequest);
+    state.counters["guiDisplayMs"] = perLine(cost.guiDisplay);
+    state.counters["guiPaintMs"] = perLine(cost.guiPaint);
+    state.counters["guiBetweenLinesMs"] = perLine(cost.guiBetweenLines);
     state.counters["totalCpuMs"] = perLine(cost.total);
     state.counters["peersCpuMs"] = perLine(cost.peers);
     state.counters["memoryTokens"] = static_cast<double>(memoryBefore);
@@ -652,5 +807,5 @@ int main(int argc, char **argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
 
-    return qtBenchmarkMain<QApplication>(argc, argv);
+    return qtBenchmarkMain<PaintTimedApplication>(argc, argv);
 }

@@ -1,11 +1,10 @@
 #pragma once
 
+#include "app/look/PiecewiseText.h"
 #include "app/look/StyledTextSplice.h"
 #include "core/model/Transcript.h"
 
 #include <QList>
-
-#include <optional>
 
 namespace brivane {
 
@@ -28,9 +27,7 @@ private:
         bool operator==(const Look &) const = default;
     };
 
-    QList<Transcript> m_segments;
-    std::optional<Look> m_look; // none until the first update
-    qsizetype m_pieces = 0; // one per segment, or the waiting line
+    PiecewiseText<Transcript, Look> m_text;
 };
 
 } // namespace brivane

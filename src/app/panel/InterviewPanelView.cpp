@@ -15,7 +15,6 @@
 #include "app/panel/SessionCommands.h"
 #include "app/panel/SessionInsightViewModel.h"
 #include "app/panel/StreamColumn.h"
-#include "app/panel/StreamFormatting.h"
 #include "app/session/SessionModel.h"
 #include "platform/files/QtFileChooser.h"
 #include "platform/system/DesktopSettingsOpener.h"
@@ -565,9 +564,10 @@ void InterviewPanelView::refreshPrompts()
     const Settings &settings = m_model->settings();
     m_textSize = settings.fontSize;
     m_textBackground = settings.textBackgroundOpacity();
+    // Only the cards that changed are formatted and shown again.
     m_prompts->stream()->apply(
-        StreamFormatting::prompts(m_model->prompts(), settings.fontSize, settings.textBackgroundOpacity(),
-            m_model->status(), !m_unavailableShortcuts.contains(Presentation::answerNowHotKey)),
+        m_promptText.update(m_model->prompts(), settings.fontSize, settings.textBackgroundOpacity(), m_model->status(),
+            !m_unavailableShortcuts.contains(Presentation::answerNowHotKey)),
         m_state.promptsJump);
 }
 

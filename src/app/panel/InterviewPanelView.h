@@ -2,6 +2,7 @@
 
 #include "app/panel/ConversationText.h"
 #include "app/panel/InterviewPanelState.h"
+#include "app/panel/PromptText.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -169,6 +170,7 @@ private:
     InsightSplitView *m_split = nullptr;
     StreamColumn *m_conversation = nullptr;
     ConversationText m_conversationText;
+    PromptText m_promptText;
     StreamColumn *m_prompts = nullptr;
     InsightColumn *m_insightColumn = nullptr;
     QStringList m_columnKeys;

@@ -106,32 +106,46 @@ StyledText StreamFormatting::conversationLine(const Transcript &segment, double 
 StyledText StreamFormatting::prompts(const QList<PromptEntry> &cards, double size, double textBackgroundOpacity,
     const std::optional<QString> &emptyStatus, bool answerShortcutAvailable)
 {
+    if (cards.isEmpty())
+        return promptsWaiting(size, textBackgroundOpacity, emptyStatus, answerShortcutAvailable);
     StyledText result;
-    if (cards.isEmpty()) {
-        const QString status = emptyStatus.value_or(QStringLiteral("Listening for a complete question…"));
-        result.append(piece(status
-                + QStringLiteral("\n\nNew guidance appears here when there is enough context. Use "
-                                 "Settings → Answer now (")
-                + InterviewPanelPresentation::shortcutKeys(QStringLiteral("Alt+Space"), answerShortcutAvailable)
-                + QStringLiteral(") to request help immediately."),
-            size, false, true));
+    for (const PromptEntry &card : cards)
+        result.append(promptCard(card, size, textBackgroundOpacity));
+    return result;
+}
+
+StyledText StreamFormatting::promptsWaiting(
+    double size, double textBackgroundOpacity, const std::optional<QString> &emptyStatus, bool answerShortcutAvailable)
+{
+    const QString status = emptyStatus.value_or(QStringLiteral("Listening for a complete question…"));
+    StyledText result = piece(status
+            + QStringLiteral("\n\nNew guidance appears here when there is enough context. Use "
+                             "Settings → Answer now (")
+            + InterviewPanelPresentation::shortcutKeys(QStringLiteral("Alt+Space"), answerShortcutAvailable)
+            + QStringLiteral(") to request help immediately."),
+        size, false, true);
+    return withTextBackground(result, textBackgroundOpacity);
+}
+
+StyledText StreamFormatting::promptCard(const PromptEntry &card, double size, double textBackgroundOpacity)
+{
+    // The card ends in a line feed, so the text background, which goes line by line, gives the
+    // same bands to the card alone as among the others.
+    StyledText result
+        = piece(card.kind + QStringLiteral("   ") + timeLabel(card.time) + u'\n', headerSize, false, true);
+    result.append(PromptFormatting::render(card.title, size, true, false));
+    for (const QString &bullet : card.bullets)
+        result.append(PromptFormatting::render(bullet, size, false, true));
+    if (!card.body.isEmpty())
+        result.append(PromptFormatting::render(card.body, size, false, false));
+    for (const AnswerSection &section : card.sections.value_or(QList<AnswerSection> {})) {
+        if (section.content.trimmed().isEmpty())
+            continue;
+        if (!section.title.isEmpty())
+            result.append(piece(section.title + u'\n', size, true, false));
+        result.append(PromptFormatting::section(section.content, section.kind, section.title, size));
     }
-    for (const PromptEntry &card : cards) {
-        result.append(piece(card.kind + QStringLiteral("   ") + timeLabel(card.time) + u'\n', headerSize, false, true));
-        result.append(PromptFormatting::render(card.title, size, true, false));
-        for (const QString &bullet : card.bullets)
-            result.append(PromptFormatting::render(bullet, size, false, true));
-        if (!card.body.isEmpty())
-            result.append(PromptFormatting::render(card.body, size, false, false));
-        for (const AnswerSection &section : card.sections.value_or(QList<AnswerSection> {})) {
-            if (section.content.trimmed().isEmpty())
-                continue;
-            if (!section.title.isEmpty())
-                result.append(piece(section.title + u'\n', size, true, false));
-            result.append(PromptFormatting::section(section.content, section.kind, section.title, size));
-        }
-        result.append(piece(QStringLiteral("\n────────────\n\n"), headerSize, false, true));
-    }
+    result.append(piece(QStringLiteral("\n────────────\n\n"), headerSize, false, true));
     return withTextBackground(result, textBackgroundOpacity);
 }
 

@@ -36,6 +36,11 @@ public:
     // marks the answer shortcut when the desktop keeps it.
     [[nodiscard]] static StyledText prompts(const QList<PromptEntry> &cards, double size, double textBackgroundOpacity,
         const std::optional<QString> &emptyStatus, bool answerShortcutAvailable = true);
+    // The quick prompts are their cards joined, or the waiting text while there are none.
+    [[nodiscard]] static StyledText promptsWaiting(double size, double textBackgroundOpacity,
+        const std::optional<QString> &emptyStatus, bool answerShortcutAvailable);
+    // One card: its header, title, bullets, body and sections, and the rule after it.
+    [[nodiscard]] static StyledText promptCard(const PromptEntry &card, double size, double textBackgroundOpacity);
 
     static constexpr double headerSize = 11;
 };

@@ -13,6 +13,7 @@
 #include "core/policy/ScreenTextPolicy.h"
 
 #include <QPointer>
+#include <QScopeGuard>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <QCoroFuture>
@@ -218,6 +219,8 @@ QCoro::Task<std::expected<BudgetedResult<GeneratedHint>, GenerateError>> ModelCl
         .traceGroupID = traceGroupID,
         .image = answerImage(snapshot, interpretation),
     };
+    // The context is large: when this holds its last copy, it is let go on a worker.
+    const auto releasing = qScopeGuard([&request] { PromptWorkers::release(std::move(request.envelope)); });
 
     for (int attempt = 0; attempt < 2; ++attempt) {
         if (attempt == 1) {

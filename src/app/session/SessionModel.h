@@ -613,9 +613,8 @@ private:
     void discardRun(const PipelineRun &run);
     void clearPromptError();
     // Freshness, the display rules, then the card appended with its bookkeeping.
-    void display(const PipelineRun &run, const Interpretation &interpretation,
-        const BudgetedResult<GeneratedHint> &candidate, const QList<SharedKnowledgeHit> &hits,
-        const QString &lookupDetail, const PersonalRetrieval &personal);
+    void display(PipelineRun &run, const Interpretation &interpretation, const BudgetedResult<GeneratedHint> &candidate,
+        const QList<SharedKnowledgeHit> &hits, const QString &lookupDetail, const PersonalRetrieval &personal);
     // Freshness after the answer: false when the run ended stale.
     [[nodiscard]] bool answerFresh(
         const PipelineRun &run, const QList<SharedKnowledgeHit> &hits, const QString &lookupDetail);
@@ -624,8 +623,9 @@ private:
         const PipelineRun &run, const Interpretation &interpretation, const BudgetedResult<GeneratedHint> &candidate);
     void appendPrompt(const PipelineRun &run, const Interpretation &interpretation,
         const BudgetedResult<GeneratedHint> &candidate, const QList<SharedKnowledgeHit> &hits);
-    // The bookkeeping of an appended card, then the end of the run.
-    void recordAppended(const PipelineRun &run, const Interpretation &interpretation, const GeneratedHint &hint,
+    // The bookkeeping of an appended card, then the end of the run; the run's copy of the
+    // memory is let go.
+    void recordAppended(PipelineRun &run, const Interpretation &interpretation, const GeneratedHint &hint,
         const PersonalRetrieval &personal);
 
     // Background compaction (SessionModelCompaction.cpp).

@@ -220,8 +220,15 @@ void SessionModel::receive(const Transcript &transcript, const QUuid &epoch)
     // the upserted segment is all that changes between them.
     const bool inStep
         = m_transcripts.constData() == m_store.items().constData() && m_transcripts.size() == m_store.items().size();
-    if (!m_store.upsert(transcript))
+    // The published list lets go of the store's for the upsert, so the store changes in place
+    // rather than copying the whole conversation away from it.
+    if (inStep)
+        m_transcripts = QList<Transcript>();
+    if (!m_store.upsert(transcript)) {
+        if (inStep)
+            m_transcripts = m_store.items();
         return;
+    }
     if (inStep)
         publishStoredSegment(transcript.id);
     else

@@ -468,8 +468,9 @@ QCoro::Task<std::optional<SessionModel::Answer>> SessionModel::generateAnswer(QP
     SharedLookup lookup = co_await std::move(looking);
     if (runDropped(self, *run))
         co_return std::nullopt;
+    // Handed over whole: the request adds its own sections without copying the context's.
     auto generating = client->generate(run->snapshot, interpretation, run->credential.access_token, run->id,
-        lookup.hits, envelope, currentCheck(self, run), run->cancel);
+        lookup.hits, std::move(envelope), currentCheck(self, run), run->cancel);
     auto generated = co_await std::move(generating);
     if (!self)
         co_return std::nullopt;
@@ -482,7 +483,7 @@ QCoro::Task<std::optional<SessionModel::Answer>> SessionModel::generateAnswer(QP
     co_return std::move(answer);
 }
 
-void SessionModel::display(const PipelineRun &run, const Interpretation &interpretation,
+void SessionModel::display(PipelineRun &run, const Interpretation &interpretation,
     const BudgetedResult<GeneratedHint> &candidate, const QList<SharedKnowledgeHit> &hits, const QString &lookupDetail,
     const PersonalRetrieval &personal)
 {
@@ -569,8 +570,8 @@ void SessionModel::appendPrompt(const PipelineRun &run, const Interpretation &in
     setPrompts(prompts);
 }
 
-void SessionModel::recordAppended(const PipelineRun &run, const Interpretation &interpretation,
-    const GeneratedHint &hint, const PersonalRetrieval &personal)
+void SessionModel::recordAppended(PipelineRun &run, const Interpretation &interpretation, const GeneratedHint &hint,
+    const PersonalRetrieval &personal)
 {
     m_storyIDs.clear();
     for (const QUuid &id : personal.ids) {
@@ -579,10 +580,13 @@ void SessionModel::recordAppended(const PipelineRun &run, const Interpretation &
             break;
         }
     }
-    m_context.record(m_prompts.constLast());
     std::optional<QString> spoken;
     if (const ContextEvent *event = run.snapshot.latestInterviewerEvent())
         spoken = event->text;
+    // The run reads its copy of the memory no more. Let go of it before the card enters the
+    // memory, which then grows in place instead of being copied away from the run's.
+    run.snapshot.context = SessionContextStore();
+    m_context.record(m_prompts.constLast());
     m_quickPromptPolicy.recordDisplayed(interpretation.question, spoken);
     if (!run.manual)
         setAutomaticPromptCount(m_automaticPromptCount + 1);

@@ -13,6 +13,13 @@ class PromptWorkers
 {
 public:
     [[nodiscard]] static QThreadPool *pool();
+
+    // Lets go of `value` on one of these threads: when it held the last copy of a large
+    // context, the freeing costs that thread, not the GUI thread.
+    template <typename T> static void release(T &&value)
+    {
+        pool()->start([held = std::forward<T>(value)] { (void)held; });
+    }
 };
 
 } // namespace brivane

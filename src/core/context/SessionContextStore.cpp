@@ -216,36 +216,31 @@ std::optional<CompactionBatch> SessionContextStore::batch(bool force) const
 {
     const QSet<QString> protectedSet = protectedIDs();
     const QSet<QString> covered = coveredEventIDs();
+    const qint64 trigger = force ? forcedBatchTrigger : batchTrigger;
 
-    struct Candidate {
-        const ContextEvent *event;
-        qint64 estimate;
-    };
-    QList<Candidate> candidates;
+    // The candidates in store order: the batch is their first run within the limits, once
+    // all of them together reach the trigger. The walk ends as soon as both are known.
+    QList<ContextEvent> selected;
+    qint64 running = 0;
+    bool full = false;
     qint64 total = 0;
-    for (qsizetype i = 0; i < m_events.size(); ++i) {
+    for (qsizetype i = 0; i < m_events.size() && !(full && total >= trigger); ++i) {
         const ContextEvent &event = m_events[i];
         if (!event.finalized || event.kind == ContextEvent::Kind::ai || protectedSet.contains(event.id)
             || covered.contains(event.id))
             continue;
         const qint64 estimate = renderedEstimate(m_facts[i]);
-        candidates.append({&event, estimate});
         total += estimate;
-    }
-    if (total < (force ? forcedBatchTrigger : batchTrigger))
-        return std::nullopt;
-
-    QList<ContextEvent> selected;
-    qint64 running = 0;
-    for (const Candidate &candidate : candidates) {
-        if (candidate.estimate > batchTokenLimit)
+        if (full || estimate > batchTokenLimit)
             continue;
-        if (running + candidate.estimate > batchTokenLimit || selected.size() >= batchEventLimit)
-            break;
-        selected.append(*candidate.event);
-        running += candidate.estimate;
+        if (running + estimate > batchTokenLimit || selected.size() >= batchEventLimit) {
+            full = true;
+            continue;
+        }
+        selected.append(event);
+        running += estimate;
     }
-    if (selected.isEmpty())
+    if (total < trigger || selected.isEmpty())
         return std::nullopt;
     return CompactionBatch {m_sessionID, m_summaryVersion, std::move(selected)};
 }

@@ -10,20 +10,24 @@ bool TranscriptStore::upsert(const Transcript &segment)
     if (segment.text.trimmed().isEmpty())
         return false;
 
-    const auto found = std::find_if(m_items.begin(), m_items.end(),
-                                    [&](const Transcript &item) { return item.id == segment.id; });
-    if (found == m_items.end()) {
+    // Read through a const list until something changes: a list shared with a published
+    // copy would otherwise be copied whole. Revisions are mostly of the newest segments.
+    const QList<Transcript> &items = m_items;
+    const auto found
+        = std::find_if(items.crbegin(), items.crend(), [&](const Transcript &item) { return item.id == segment.id; });
+    if (found == items.crend()) {
         // The list is always sorted, so inserting after every segment of equal or earlier
         // time is the stable sort of the appended list: equal times keep arrival order.
-        const auto place = std::upper_bound(m_items.begin(), m_items.end(), segment.time,
-                                            [](double time, const Transcript &item) { return time < item.time; });
-        m_items.insert(place, segment);
+        const auto place = std::upper_bound(items.cbegin(), items.cend(), segment.time,
+            [](double time, const Transcript &item) { return time < item.time; });
+        m_items.insert(place - items.cbegin(), segment);
         return true;
     }
     if (found->isFinal || *found == segment)
         return false;
-    found->text = segment.text;
-    found->isFinal = segment.isFinal;
+    Transcript &revised = m_items[items.crend() - found - 1];
+    revised.text = segment.text;
+    revised.isFinal = segment.isFinal;
     return true;
 }
 

@@ -2,6 +2,7 @@
 
 #include "core/async/AsyncDeadline.h"
 #include "core/async/AwaitNamed.h"
+#include "core/async/PromptWorkers.h"
 #include "core/foundation/BuildConfig.h"
 #include "core/foundation/Json.h"
 #include "core/foundation/Uuid.h"
@@ -16,6 +17,7 @@
 #include <QLocale>
 #include <QPointer>
 #include <QRegularExpression>
+#include <QScopeGuard>
 
 #include <algorithm>
 #include <charconv>
@@ -321,6 +323,8 @@ QCoro::Task<std::expected<BudgetedResult<QJsonArray>, ModelRequestError>> Budget
 {
     using Result = std::expected<BudgetedResult<QJsonArray>, ModelRequestError>;
     QPointer<BudgetedResponsesClient> self(this);
+    // The context is large: when this holds its last copy, it is let go on a worker.
+    const auto releasing = qScopeGuard([&request] { PromptWorkers::release(std::move(request.envelope)); });
 
     const QString effort = RequestBudget::effectiveEffort(request.model, request.effort);
     if (auto refused = refusal(request, effort))

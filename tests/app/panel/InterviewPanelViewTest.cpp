@@ -514,6 +514,136 @@ TEST_F(InterviewPanelViewTest, TheConversationChangesOnlyWhereTheTranscriptsDid)
     EXPECT_TRUE(reference.follows());
 }
 
+// Answer cards reach the panel as the session publishes them. After every row the quick
+// prompts show exactly what formatting every card afresh shows (the same document, place and
+// follow state as a column given the full text), and a new card is the only text written
+// into the document; the status matters only while there are no cards.
+TEST_F(InterviewPanelViewTest, TheQuickPromptsChangeOnlyWhereTheCardsDid)
+{
+    SessionModel &m = makeModel(false);
+    InterviewPanelView &v = makeView(m);
+    NativeStreamView *column = v.promptsColumn()->stream();
+    QTextDocument *document = column->textView()->document();
+    NativeStreamView reference;
+    reference.resize(column->size());
+    reference.show();
+    int referenceJump = 0;
+    auto fullText = [&m] {
+        return StreamFormatting::prompts(
+            m.prompts(), m.settings().fontSize, m.settings().textBackgroundOpacity(), m.status());
+    };
+    reference.apply(fullText(), referenceJump);
+    QList<std::pair<int, int>> changes; // removed, added
+    QObject::connect(document, &QTextDocument::contentsChange, document, [&changes](int, int removed, int added) {
+        changes.append({removed, added});
+    });
+
+    const QString longBullet = u"Keep the buckets in a shared cache so every node sees the same counts, refill "
+                               u"them lazily on each request, and accept a small overshoot across regions."_qs;
+    auto add = [&](const char *title, QList<AnswerSection> sections = {}) {
+        return [&, title, sections] {
+            QList<PromptEntry> cards = m.prompts();
+            cards.append(PromptEntry::make(QString::fromUtf8(title), u"Suggested approach"_qs, u"State the limit."_qs,
+                {longBullet, u"Check and **decrement** in one script"_qs}, {}, std::nullopt,
+                sections.isEmpty() ? std::nullopt : std::optional(sections), 30.0 * cards.size()));
+            m.setPrompts(cards);
+            reference.apply(fullText(), referenceJump);
+        };
+    };
+    auto status = [&](const char *text) {
+        return [&, text] {
+            m.setStatus(QString::fromUtf8(text));
+            reference.apply(fullText(), referenceJump);
+        };
+    };
+    auto sameCards = [&] {
+        m.setPrompts(QList<PromptEntry>(m.prompts()));
+        reference.apply(fullText(), referenceJump);
+    };
+    auto scrollUp = [&] {
+        QScrollBar *bar = column->textView()->verticalScrollBar();
+        ASSERT_GT(bar->maximum(), 120);
+        bar->setValue(bar->maximum() - 120);
+        reference.textView()->verticalScrollBar()->setValue(bar->value());
+    };
+    auto backToLive = [&] {
+        ASSERT_TRUE(v.promptsColumn()->backToLiveButton()->isVisible());
+        v.promptsColumn()->backToLiveButton()->click();
+        reference.apply(fullText(), ++referenceJump);
+    };
+    auto look = [&](double size, double background) {
+        return [&, size, background] {
+            changeSettings(m, [&](Settings &s) {
+                s.fontSize = size;
+                s.setTextBackgroundOpacity(background);
+            });
+            reference.apply(fullText(), referenceJump);
+        };
+    };
+    auto clear = [&] {
+        m.setPrompts({});
+        reference.apply(fullText(), referenceJump);
+    };
+    const AnswerSection code {u"code"_qs, u"Python"_qs, u"def allow(key):\n    return bucket[key] > 0"_qs};
+    enum class Touches { nothing, newCard, everything };
+    struct Row {
+        const char *what;
+        std::function<void()> act;
+        Touches touches;
+    };
+    const QList<Row> rows {
+        {"a status while there are no cards", status("Listening"), Touches::everything},
+        {"the first card replaces the waiting text", add("Token bucket"), Touches::everything},
+        {"the status changes under the cards", status("Preparing a prompt…"), Touches::nothing},
+        {"a card with code", add("Sliding window", {code}), Touches::newCard},
+        {"a card in Chinese", add("请介绍一下你最近做的项目。"), Touches::newCard},
+        {"the same cards again", sameCards, Touches::nothing},
+        {"the reader scrolls away from the live end", scrollUp, Touches::nothing},
+        {"a new card keeps the reader's place", add("Fail open"), Touches::newCard},
+        {"back to live", backToLive, Touches::nothing},
+        {"a new card follows the live end", add("Shard by user", {code}), Touches::newCard},
+        {"a larger font", look(16, 0.4), Touches::everything},
+        {"no text background", look(16, 0), Touches::everything},
+        {"the cards cleared", clear, Touches::everything},
+        {"the status again without cards", status("Listening"), Touches::everything},
+    };
+    for (const Row &row : rows) {
+        const QList<PromptEntry> before = m.prompts();
+        changes.clear();
+        row.act();
+        QCoreApplication::processEvents();
+
+        QTextDocument fresh;
+        StyledTextRenderer(&fresh).show(fullText());
+        EXPECT_EQ(describe(*document), describe(fresh)) << row.what;
+        EXPECT_EQ(column->content(), fullText()) << row.what;
+        const QScrollBar *bar = column->textView()->verticalScrollBar();
+        const QScrollBar *referenceBar = reference.textView()->verticalScrollBar();
+        EXPECT_EQ(bar->maximum(), referenceBar->maximum()) << row.what;
+        EXPECT_EQ(bar->value(), referenceBar->value()) << row.what;
+        EXPECT_EQ(column->follows(), reference.follows()) << row.what;
+        EXPECT_EQ(v.state().promptsFollow, reference.follows()) << row.what;
+
+        if (row.touches == Touches::nothing) {
+            EXPECT_TRUE(changes.isEmpty()) << row.what;
+            continue;
+        }
+        ASSERT_EQ(changes.size(), 1) << row.what;
+        if (row.touches == Touches::everything)
+            continue;
+        // Nothing of the cards before was written again: only the new card went in (a code
+        // frame also rewrites the paragraph break where it meets the text before).
+        ASSERT_EQ(m.prompts().size(), before.size() + 1) << row.what;
+        const qsizetype added = StreamFormatting::promptCard(
+            m.prompts().last(), m.settings().fontSize, m.settings().textBackgroundOpacity())
+                                    .length();
+        EXPECT_LE(changes[0].first, 1) << row.what;
+        EXPECT_GE(changes[0].second, added) << row.what;
+        EXPECT_LE(changes[0].second, added + 1) << row.what;
+    }
+    EXPECT_TRUE(reference.follows());
+}
+
 TEST_F(InterviewPanelViewTest, SettingsPopoverFacesAndCommands)
 {
     SessionModel &m = demo();

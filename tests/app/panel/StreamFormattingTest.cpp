@@ -194,3 +194,28 @@ TEST(StreamFormattingTest, PromptBackgroundSkipsCode)
         (QStringList {QStringLiteral("Answer   01:05"), QStringLiteral("T"), QStringLiteral("Code"),
             QStringLiteral("────────────")}));
 }
+
+TEST(StreamFormattingTest, PromptCardsAreBandedAsTheWholeText)
+{
+    // Each card is banded alone (so a new card leaves the others as they are): the cards
+    // joined must be the whole text banded at once, whatever their line ends and code.
+    PromptEntry lineEnds = card("ends in a carriage return\r");
+    lineEnds.bullets = {QStringLiteral("windows\r\nline"), QStringLiteral("   "), QStringLiteral("line\u2028next")};
+    lineEnds.body = QStringLiteral("a\rb\u0085c\r");
+    PromptEntry code = card("Code last",
+        {AnswerSection {
+            QStringLiteral("code"), QStringLiteral("Python"), QStringLiteral("def f():\r\n    return 1\r")}});
+    PromptEntry chinese = card("请介绍一下你最近做的项目。",
+        {AnswerSection {QStringLiteral("code"), QString(), QStringLiteral("x = 1")},
+            AnswerSection {QStringLiteral("text"), QStringLiteral("Then"), QStringLiteral("\n")}});
+    const QList<PromptEntry> cards {lineEnds, code, chinese, card("")};
+    for (const double opacity : {0.4, 1.0}) {
+        StyledText whole = StreamFormatting::prompts(cards, 13, 0, std::nullopt);
+        StreamFormatting::withTextBackground(whole, opacity);
+        StyledText joined;
+        for (const PromptEntry &entry : cards)
+            joined.append(StreamFormatting::promptCard(entry, 13, opacity));
+        EXPECT_EQ(joined, whole) << opacity;
+        EXPECT_EQ(StreamFormatting::prompts(cards, 13, opacity, std::nullopt), whole) << opacity;
+    }
+}
