@@ -116,6 +116,24 @@ protected:
     int minimizes = 0;
 };
 
+// `column` shows what formatting `text` afresh shows: the same document, and the same place and
+// follow state as `reference`, a column that was given the full text; `shownFollows` is the
+// follow state the panel reports for the column.
+void expectAsFullFormat(
+    NativeStreamView *column, NativeStreamView &reference, const StyledText &text, bool shownFollows, const char *what)
+{
+    QTextDocument fresh;
+    StyledTextRenderer(&fresh).show(text);
+    EXPECT_EQ(describe(*column->textView()->document()), describe(fresh)) << what;
+    EXPECT_EQ(column->content(), text) << what;
+    const QScrollBar *bar = column->textView()->verticalScrollBar();
+    const QScrollBar *referenceBar = reference.textView()->verticalScrollBar();
+    EXPECT_EQ(bar->maximum(), referenceBar->maximum()) << what;
+    EXPECT_EQ(bar->value(), referenceBar->value()) << what;
+    EXPECT_EQ(column->follows(), reference.follows()) << what;
+    EXPECT_EQ(shownFollows, reference.follows()) << what;
+}
+
 } // namespace
 
 TEST_F(InterviewPanelViewTest, TheDemoShowsItsBadgeAndNoInputControls)
@@ -477,16 +495,7 @@ TEST_F(InterviewPanelViewTest, TheConversationChangesOnlyWhereTheTranscriptsDid)
         row.act();
         QCoreApplication::processEvents();
 
-        QTextDocument fresh;
-        StyledTextRenderer(&fresh).show(fullText());
-        EXPECT_EQ(describe(*document), describe(fresh)) << row.what;
-        EXPECT_EQ(column->content(), fullText()) << row.what;
-        const QScrollBar *bar = column->textView()->verticalScrollBar();
-        const QScrollBar *referenceBar = reference.textView()->verticalScrollBar();
-        EXPECT_EQ(bar->maximum(), referenceBar->maximum()) << row.what;
-        EXPECT_EQ(bar->value(), referenceBar->value()) << row.what;
-        EXPECT_EQ(column->follows(), reference.follows()) << row.what;
-        EXPECT_EQ(v.state().conversationFollows, reference.follows()) << row.what;
+        expectAsFullFormat(column, reference, fullText(), v.state().conversationFollows, row.what);
 
         // What the document was given: one edit within the lines that changed.
         if (row.touches == Touches::nothing) {
@@ -613,16 +622,7 @@ TEST_F(InterviewPanelViewTest, TheQuickPromptsChangeOnlyWhereTheCardsDid)
         row.act();
         QCoreApplication::processEvents();
 
-        QTextDocument fresh;
-        StyledTextRenderer(&fresh).show(fullText());
-        EXPECT_EQ(describe(*document), describe(fresh)) << row.what;
-        EXPECT_EQ(column->content(), fullText()) << row.what;
-        const QScrollBar *bar = column->textView()->verticalScrollBar();
-        const QScrollBar *referenceBar = reference.textView()->verticalScrollBar();
-        EXPECT_EQ(bar->maximum(), referenceBar->maximum()) << row.what;
-        EXPECT_EQ(bar->value(), referenceBar->value()) << row.what;
-        EXPECT_EQ(column->follows(), reference.follows()) << row.what;
-        EXPECT_EQ(v.state().promptsFollow, reference.follows()) << row.what;
+        expectAsFullFormat(column, reference, fullText(), v.state().promptsFollow, row.what);
 
         if (row.touches == Touches::nothing) {
             EXPECT_TRUE(changes.isEmpty()) << row.what;
