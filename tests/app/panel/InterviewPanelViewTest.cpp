@@ -108,6 +108,14 @@ protected:
         m.setSettings(settings);
     }
 
+    static void setLook(SessionModel &m, double fontSize, double textBackground)
+    {
+        changeSettings(m, [&](Settings &s) {
+            s.fontSize = fontSize;
+            s.setTextBackgroundOpacity(textBackground);
+        });
+    }
+
     std::shared_ptr<FakeSettingsOpener> opener = std::make_shared<FakeSettingsOpener>();
     std::shared_ptr<FakeFileChooser> chooser = std::make_shared<FakeFileChooser>();
     std::shared_ptr<FakeUrlOpener> urls = std::make_shared<FakeUrlOpener>();
@@ -115,6 +123,15 @@ protected:
     int closes = 0;
     int minimizes = 0;
 };
+
+// Scrolls `column` away from its live end, and `reference` to the same place.
+void scrollAwayFromTheLiveEnd(NativeStreamView *column, NativeStreamView &reference)
+{
+    QScrollBar *bar = column->textView()->verticalScrollBar();
+    ASSERT_GT(bar->maximum(), 120);
+    bar->setValue(bar->maximum() - 120);
+    reference.textView()->verticalScrollBar()->setValue(bar->value());
+}
 
 // `column` shows what formatting `text` afresh shows: the same document, and the same place and
 // follow state as `reference`, a column that was given the full text; `shownFollows` is the
@@ -408,12 +425,7 @@ TEST_F(InterviewPanelViewTest, TheConversationChangesOnlyWhereTheTranscriptsDid)
             reference.apply(fullText(), referenceJump);
         };
     };
-    auto scrollUp = [&] {
-        QScrollBar *bar = column->textView()->verticalScrollBar();
-        ASSERT_GT(bar->maximum(), 120);
-        bar->setValue(bar->maximum() - 120);
-        reference.textView()->verticalScrollBar()->setValue(bar->value());
-    };
+    auto scrollUp = [&] { scrollAwayFromTheLiveEnd(column, reference); };
     auto backToLive = [&] {
         ASSERT_TRUE(v.conversationColumn()->backToLiveButton()->isVisible());
         v.conversationColumn()->backToLiveButton()->click();
@@ -421,10 +433,7 @@ TEST_F(InterviewPanelViewTest, TheConversationChangesOnlyWhereTheTranscriptsDid)
     };
     auto look = [&](double size, double background) {
         return [&, size, background] {
-            changeSettings(m, [&](Settings &s) {
-                s.fontSize = size;
-                s.setTextBackgroundOpacity(background);
-            });
+            setLook(m, size, background);
             reference.apply(fullText(), referenceJump);
         };
     };
@@ -569,12 +578,7 @@ TEST_F(InterviewPanelViewTest, TheQuickPromptsChangeOnlyWhereTheCardsDid)
         m.setPrompts(QList<PromptEntry>(m.prompts()));
         reference.apply(fullText(), referenceJump);
     };
-    auto scrollUp = [&] {
-        QScrollBar *bar = column->textView()->verticalScrollBar();
-        ASSERT_GT(bar->maximum(), 120);
-        bar->setValue(bar->maximum() - 120);
-        reference.textView()->verticalScrollBar()->setValue(bar->value());
-    };
+    auto scrollUp = [&] { scrollAwayFromTheLiveEnd(column, reference); };
     auto backToLive = [&] {
         ASSERT_TRUE(v.promptsColumn()->backToLiveButton()->isVisible());
         v.promptsColumn()->backToLiveButton()->click();
@@ -582,10 +586,7 @@ TEST_F(InterviewPanelViewTest, TheQuickPromptsChangeOnlyWhereTheCardsDid)
     };
     auto look = [&](double size, double background) {
         return [&, size, background] {
-            changeSettings(m, [&](Settings &s) {
-                s.fontSize = size;
-                s.setTextBackgroundOpacity(background);
-            });
+            setLook(m, size, background);
             reference.apply(fullText(), referenceJump);
         };
     };
