@@ -1,9 +1,10 @@
 #include "core/foundation/JsonEscape.h"
 
+#include "core/foundation/TextUnits.h"
+
 #include <QChar>
 
 #include <algorithm>
-#include <cstring>
 
 namespace brivane {
 
@@ -48,23 +49,19 @@ void appendJsonEscaped(QByteArray &out, QStringView text)
         // A surrogate pair may end one unit past the block.
         while (from < blockEnd) {
             // Runs of plain ASCII (no control, quote or backslash) are copied four units at a time.
-            if (blockEnd - from >= 4) {
-                quint64 four;
-                std::memcpy(&four, from, sizeof four);
-                if ((four & 0xff80'ff80'ff80'ff80ULL) == 0 && plainAscii(from[0]) && plainAscii(from[1])
-                    && plainAscii(from[2]) && plainAscii(from[3])) {
-                    to[0] = static_cast<char>(from[0]);
-                    to[1] = static_cast<char>(from[1]);
-                    to[2] = static_cast<char>(from[2]);
-                    to[3] = static_cast<char>(from[3]);
-                    to += 4;
-                    from += 4;
-                    continue;
-                }
+            if (blockEnd - from >= 4 && fourAscii(from) && plainAscii(from[0]) && plainAscii(from[1])
+                && plainAscii(from[2]) && plainAscii(from[3])) {
+                to[0] = static_cast<char>(from[0]);
+                to[1] = static_cast<char>(from[1]);
+                to[2] = static_cast<char>(from[2]);
+                to[3] = static_cast<char>(from[3]);
+                to += 4;
+                from += 4;
+                continue;
             }
             const char16_t unit = *from++;
             if (unit < 0x80) {
-                if (unit >= 0x20 && unit != u'"' && unit != u'\\') {
+                if (plainAscii(unit)) {
                     *to++ = static_cast<char>(unit);
                     continue;
                 }

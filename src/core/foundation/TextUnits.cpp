@@ -1,7 +1,5 @@
 #include "core/foundation/TextUnits.h"
 
-#include <cstring>
-
 #include <QChar>
 
 #include <unicode/ubrk.h>
@@ -93,14 +91,10 @@ Utf8Size utf8Size(QStringView text)
     const char16_t *units = text.utf16();
     for (qsizetype i = 0; i < text.size();) {
         // Mostly ASCII: four units at a time while none of them is beyond it.
-        if (i + 4 <= text.size()) {
-            quint64 four;
-            std::memcpy(&four, units + i, sizeof four);
-            if ((four & 0xff80'ff80'ff80'ff80ULL) == 0) {
-                size.singleBytes += 4;
-                i += 4;
-                continue;
-            }
+        if (i + 4 <= text.size() && fourAscii(units + i)) {
+            size.singleBytes += 4;
+            i += 4;
+            continue;
         }
         const auto [scalar, width] = scalarAt(text, i);
         i += width;

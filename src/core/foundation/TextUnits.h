@@ -3,6 +3,8 @@
 #include <QString>
 #include <QStringView>
 
+#include <cstring>
+
 namespace brivane {
 
 // "Characters" are grapheme clusters by ICU's rules unless a rule names another unit. A
@@ -45,6 +47,14 @@ struct Utf8Size {
     bool operator==(const Utf8Size &) const = default;
 };
 [[nodiscard]] Utf8Size utf8Size(QStringView text);
+// Whether the four UTF-16 units from `units` are all ASCII, tested in one step: the fast
+// path of the loops over mostly ASCII text.
+[[nodiscard]] inline bool fourAscii(const char16_t *units)
+{
+    quint64 four;
+    std::memcpy(&four, units, sizeof four);
+    return (four & 0xff80'ff80'ff80'ff80ULL) == 0;
+}
 [[nodiscard]] inline qint64 utf8Length(QStringView text)
 {
     return utf8Size(text).total();
