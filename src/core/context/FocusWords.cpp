@@ -20,16 +20,8 @@ FocusWords::FocusWords(QStringView text)
     m_slotWords.assign(capacity, -1);
     for (const QString &word : std::as_const(all)) {
         const quint64 key = ContextWords::key(word);
-        quint64 slot = key & m_mask;
-        bool known = false;
-        while (m_slotWords[slot] >= 0) {
-            if (m_slotKeys[slot] == key && m_words[m_slotWords[slot]] == word) {
-                known = true;
-                break;
-            }
-            slot = (slot + 1) & m_mask;
-        }
-        if (known)
+        const quint64 slot = slotOf(key, word);
+        if (m_slotWords[slot] >= 0)
             continue;
         m_slotKeys[slot] = key;
         m_slotWords[slot] = m_words.size();
@@ -37,20 +29,24 @@ FocusWords::FocusWords(QStringView text)
     }
 }
 
-qsizetype FocusWords::find(quint64 key, QStringView word) const
+quint64 FocusWords::slotOf(quint64 key, QStringView word) const
 {
-    if (m_words.isEmpty())
-        return -1;
-    for (quint64 slot = key & m_mask; m_slotWords[slot] >= 0; slot = (slot + 1) & m_mask) {
+    quint64 slot = key & m_mask;
+    for (; m_slotWords[slot] >= 0; slot = (slot + 1) & m_mask) {
         if (m_slotKeys[slot] != key)
             continue;
         // Equal keys almost always mean the same word; the text decides.
         const QString &candidate = m_words[m_slotWords[slot]];
         if (candidate.size() == word.size()
             && std::memcmp(candidate.constData(), word.utf16(), word.size() * sizeof(char16_t)) == 0)
-            return m_slotWords[slot];
+            break;
     }
-    return -1;
+    return slot;
+}
+
+qsizetype FocusWords::find(quint64 key, QStringView word) const
+{
+    return m_words.isEmpty() ? -1 : m_slotWords[slotOf(key, word)];
 }
 
 qint64 FocusWords::mark(QStringView text, Marks &marks) const

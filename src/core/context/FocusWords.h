@@ -34,6 +34,8 @@ public:
 private:
     // The position of `word` among the focus words; -1 when it is not one.
     [[nodiscard]] qsizetype find(quint64 key, QStringView word) const;
+    // The slot holding `word`, or the empty slot where its probe ends.
+    [[nodiscard]] quint64 slotOf(quint64 key, QStringView word) const;
 
     QStringList m_words;
     // Open addressing: each used slot holds a word's key and its position.
