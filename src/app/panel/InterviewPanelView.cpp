@@ -482,10 +482,9 @@ void InterviewPanelView::connectModel()
     connect(&model, &SessionModel::transcriptsChanged, this, [this] { refreshConversation(); });
     connect(&model, &SessionModel::promptsChanged, this, [this] { refreshPrompts(); });
     connect(&model, &SessionModel::statusChanged, this, [this] {
-        // The quick prompts show the status only while there are no cards; with cards a new
-        // status changes nothing there, and formatting every card again would cost the most.
-        if (m_model->prompts().isEmpty())
-            refreshPrompts();
+        // The quick prompts show the status only while there are no cards (PromptText
+        // formats nothing for it otherwise).
+        refreshPrompts();
         refreshFooter();
     });
     connect(&model, &SessionModel::errorMessageChanged, this, [this] { refreshErrorRow(); });
