@@ -7,7 +7,7 @@ namespace brivane {
 StyledTextSplice ConversationText::update(const QList<Transcript> &segments, double size, double textBackgroundOpacity)
 {
     return m_text.update(
-        segments, Look {size, textBackgroundOpacity},
+        segments, StreamLook {size, textBackgroundOpacity},
         [&](const Transcript &segment) {
             return StreamFormatting::conversationLine(segment, size, textBackgroundOpacity);
         },

@@ -2,6 +2,7 @@
 
 #include "app/look/PiecewiseText.h"
 #include "app/look/StyledTextSplice.h"
+#include "app/panel/StreamLook.h"
 #include "core/model/Transcript.h"
 
 #include <QList>
@@ -20,14 +21,7 @@ public:
     [[nodiscard]] StyledTextSplice update(const QList<Transcript> &segments, double size, double textBackgroundOpacity);
 
 private:
-    struct Look {
-        double size = 0;
-        double textBackgroundOpacity = 0;
-
-        bool operator==(const Look &) const = default;
-    };
-
-    PiecewiseText<Transcript, Look> m_text;
+    PiecewiseText<Transcript, StreamLook> m_text;
 };
 
 } // namespace brivane

@@ -8,7 +8,7 @@ StyledTextSplice PromptText::update(const QList<PromptEntry> &cards, double size
     const std::optional<QString> &emptyStatus, bool answerShortcutAvailable)
 {
     return m_text.update(
-        cards, Look {size, textBackgroundOpacity},
+        cards, StreamLook {size, textBackgroundOpacity},
         [&](const PromptEntry &card) { return StreamFormatting::promptCard(card, size, textBackgroundOpacity); },
         [&] {
             return StreamFormatting::promptsWaiting(size, textBackgroundOpacity, emptyStatus, answerShortcutAvailable);

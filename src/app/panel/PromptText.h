@@ -2,6 +2,7 @@
 
 #include "app/look/PiecewiseText.h"
 #include "app/look/StyledTextSplice.h"
+#include "app/panel/StreamLook.h"
 #include "core/model/PromptEntry.h"
 
 #include <QList>
@@ -25,14 +26,7 @@ public:
         const std::optional<QString> &emptyStatus, bool answerShortcutAvailable);
 
 private:
-    struct Look {
-        double size = 0;
-        double textBackgroundOpacity = 0;
-
-        bool operator==(const Look &) const = default;
-    };
-
-    PiecewiseText<PromptEntry, Look> m_text;
+    PiecewiseText<PromptEntry, StreamLook> m_text;
 };
 
 } // namespace brivane
