@@ -77,6 +77,9 @@ QWidget *InsightColumn::buildHeader()
     header->setFont(sized(font(), 12));
     auto *headerRow = new QHBoxLayout(header);
     headerRow->setContentsMargins(12, 12, 12, 12);
+    m_headerSymbol = new QLabel(header);
+    m_headerSymbol->setPixmap(tintedSymbol(QStringLiteral("sparkle.magnifyingglass"), 14, InterviewGlass::ink()));
+    headerRow->addWidget(m_headerSymbol);
     auto *title = new QLabel(QStringLiteral("Insights & search"), header);
     title->setTextFormat(Qt::PlainText);
     headerRow->addWidget(title);

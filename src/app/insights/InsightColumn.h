@@ -29,6 +29,8 @@ class InsightColumn : public QWidget
 public:
     InsightColumn(InsightViewModel *model, std::shared_ptr<UrlOpener> opener, QWidget *parent = nullptr);
 
+    // The symbol beside the header's title.
+    [[nodiscard]] QLabel *headerSymbol() const { return m_headerSymbol; }
     [[nodiscard]] QToolButton *requestButton() const { return m_request; }
     [[nodiscard]] QPushButton *pythonButton() const { return m_python; }
     [[nodiscard]] QPushButton *cancelButton() const { return m_cancel; }
@@ -59,6 +61,7 @@ private:
 
     QPointer<InsightViewModel> m_model;
     std::shared_ptr<UrlOpener> m_opener;
+    QLabel *m_headerSymbol = nullptr;
     QToolButton *m_request = nullptr;
     QPushButton *m_python = nullptr;
     QScrollArea *m_scroll = nullptr;

@@ -76,6 +76,11 @@ TEST(InsightViews, ColumnButtonsFollowTheSession)
         EXPECT_TRUE(shown == QIcon(tintedSymbol(symbol, 16, InterviewGlass::ink())).pixmap(16, 16).toImage())
             << symbol.toStdString();
     }
+    // The header's title carries its bundled symbol.
+    const QImage headerSymbol = column.headerSymbol()->pixmap().toImage();
+    EXPECT_FALSE(headerSymbol.isNull());
+    EXPECT_TRUE(headerSymbol == tintedSymbol(u"sparkle.magnifyingglass"_qs, 14, InterviewGlass::ink()).toImage());
+    EXPECT_TRUE(column.headerSymbol()->isVisible());
     EXPECT_EQ(column.statusLabel()->text(), QStringLiteral("Ready when you need a deeper look."));
     EXPECT_TRUE(column.cards().isEmpty());
     EXPECT_FALSE(column.draftBlock()->isVisible());
