@@ -186,6 +186,9 @@ QCoro::Task<void> CloudAccount::load(QPointer<CloudAccount> self)
         co_return;
     self->m_loading = false;
     self->takeStored(stored);
+    Q_EMIT self->loaded();
+    if (!self)
+        co_return;
     runTimer(self, self->m_lifetime, self->m_env.timerClock, self->m_env.syncInterval);
 }
 

@@ -112,6 +112,8 @@ public:
     [[nodiscard]] bool storageOK() const { return m_storageOK; }
     [[nodiscard]] QUuid epoch() const { return m_epoch; }
     [[nodiscard]] const std::optional<CloudCredential> &credential() const { return m_credential; }
+    // The stored credential and replica are still being read (see start()).
+    [[nodiscard]] bool loading() const { return m_loading; }
 
     // The user dismissed the message.
     void clearMessage() { setMessage(QString()); }
@@ -174,6 +176,8 @@ Q_SIGNALS:
     void authenticatingChanged();
     void requiresLoginChanged();
     void restoringSessionChanged();
+    // The start-up read ended, whether it succeeded or not.
+    void loaded();
     void lastSyncChanged();
     void messageChanged();
     void reviewStatusChanged();

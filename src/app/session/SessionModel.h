@@ -369,8 +369,11 @@ public:
     // Lifecycle.
     // Opens a fresh live session, or resumes a paused one; refusals are silent.
     QCoro::Task<void> startLive(bool resuming);
-    // Opens the offline demo: no capture, no model requests.
+    // Opens the offline demo: no capture, no model requests. Refused silently when
+    // demoRefusal() says why.
     void startDemo();
+    // Why startDemo() would be refused now; empty when it would open the demo.
+    [[nodiscard]] QString demoRefusal() const;
     // Closes the open session whatever its state; a second call waits for the first (or
     // until `cancel` ends its wait).
     QCoro::Task<void> endSession(CancelToken cancel = {});

@@ -82,11 +82,18 @@ QList<LiveInputLoop::Operation> SessionModel::inputOperations(const QUuid &epoch
         bound(&SessionModel::connectMeetingAndScreen)};
 }
 
-void SessionModel::startDemo()
+QString SessionModel::demoRefusal() const
 {
     if (m_persistentWorkspace && !m_account->canAccessWorkspace())
-        return;
+        return QStringLiteral("The demo needs a signed-in account: sign in, then start the demo again.");
     if (m_active || m_busy || m_endingSession)
+        return QStringLiteral("The demo cannot start while a session is open or being set up.");
+    return {};
+}
+
+void SessionModel::startDemo()
+{
+    if (!demoRefusal().isEmpty())
         return;
     setDemo(true);
     resetSession();

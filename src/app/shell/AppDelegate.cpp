@@ -26,6 +26,7 @@
 #include <QWidget>
 
 #include <csignal>
+#include <cstdio>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -115,11 +116,40 @@ void AppDelegate::launch()
     m_workspace->activateWindow();
 
     if (m_arguments.demo) {
-        m_model->startDemo();
+        startDemoWhenAccountIsKnown();
     }
     if (m_arguments.smokeTestDirectory) {
         QTimer::singleShot(0, this, [this, directory = *m_arguments.smokeTestDirectory] { startSmokeTest(directory); });
     }
+}
+
+void AppDelegate::startDemoWhenAccountIsKnown()
+{
+    CloudAccount &account = m_model->account();
+    if (m_model->persistentWorkspace() && (account.loading() || account.restoringSession())) {
+        // The stored sign-in is read from the keyring, and renewed when it expired, after
+        // launch; until then the demo would be refused for a signed-in user too.
+        auto *waiting = new QObject(this);
+        auto done = std::make_shared<bool>(false);
+        const auto retry = [this, waiting, done] {
+            const CloudAccount &known = m_model->account();
+            if (*done || known.loading() || known.restoringSession())
+                return;
+            *done = true;
+            waiting->deleteLater();
+            startDemoWhenAccountIsKnown();
+        };
+        connect(&account, &CloudAccount::loaded, waiting, retry);
+        connect(&account, &CloudAccount::restoringSessionChanged, waiting, retry);
+        return;
+    }
+    const QString refusal = m_model->demoRefusal();
+    if (!refusal.isEmpty()) {
+        std::fputs(qPrintable(QStringLiteral("brivane: --demo was not started. ") + refusal + u'\n'), stderr);
+        std::fflush(stderr);
+        return;
+    }
+    m_model->startDemo();
 }
 
 void AppDelegate::createWorkspace()

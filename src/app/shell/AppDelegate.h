@@ -103,6 +103,9 @@ private:
     void installHotKeys();
     void minimizePanel();
     void startSmokeTest(const QString &directory);
+    // The demo of the command line, once the account knows whether anyone is signed in;
+    // a refusal is said on standard error.
+    void startDemoWhenAccountIsKnown();
     void onHotKey(int id);
     void terminateNow();
     void applyAlwaysOnTop(bool value);
