@@ -1,5 +1,6 @@
-// What one final transcript line costs, at 24k and 100k estimated tokens of conversation
-// memory, reported per line as CPU time of the GUI thread and of the whole process.
+// What one transcript line costs as the session grows over two hours of conversation (6k,
+// 24k, 50k and 100k estimated tokens of memory: about 94, 375, 780 and 1,550 segments),
+// reported per line as CPU time of the GUI thread and of the whole process.
 //
 // finalLineInTheSession: the application's own path. A signed-in live session with its
 // journal and the trace hook it installs, the interview panel bound to it and shown, and
@@ -30,6 +31,20 @@
 // With BENCH_PERF_FIFO and BENCH_PERF_ACK naming perf's control and acknowledgement fifos
 // (perf record -D -1 --control fifo:CONTROL,ACK), the profile holds only the measured lines,
 // or with BENCH_PERF_PHASE one phase of them (intake, request or display).
+//
+// spokenLineInTheSession: the same session, with each interviewer line arriving as the
+// recogniser delivers it: a partial result per 0.3 s of audio holding the words heard so
+// far (25 for a line of 7.5 s), then the final one after the quiet, each received with the
+// refresh, records and hint scheduling it causes and the panel's paint. The session clock
+// moves with the audio (after the final result in steps of 50 ms), so the debounce and the
+// admission's pacing run as they do live; a prompt run has its replies before the next
+// result comes or the next step is taken. The router waits while a request holds only part
+// of the question and answers once it is whole; the line lasts until a card for it is
+// shown, and the next begins 10 s after it began or once the card is up. Reported per
+// spoken line: guiCpuMs (all of the GUI thread's time, painting included), guiIntakesMs and
+// guiPerIntakeMs (the results received, each with its refresh and paint), guiRestMs (the
+// rest: requests, the card, the clock's ticks), guiPaintMs, the counts of intakes, paint
+// passes, routing and answer requests, and as above totalCpuMs and peersCpuMs.
 //
 // transcriptToAnswerRequest: the request path alone, without the session, the panel, the
 // journal or the network: intake into the transcript and the memory, admission, the
@@ -82,6 +97,8 @@
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QMutex>
+#include <QMutexLocker>
 #include <QTemporaryDir>
 #include <QThread>
 #include <QTimer>
@@ -97,6 +114,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <ctime>
 #include <pthread.h>
 
@@ -109,6 +127,7 @@ struct SessionModelProbe {
         model.receive(transcript, model.m_gate.epoch());
     }
     static qint64 memoryTokens(const SessionModel &model) { return model.m_context.estimatedRawTokens(); }
+    static bool runsPrompt(const SessionModel &model) { return model.m_inferenceID.has_value(); }
 };
 
 } // namespace brivane
@@ -133,6 +152,7 @@ public:
     using QApplication::QApplication;
 
     static double paintSeconds() { return s_paintSeconds; }
+    static qint64 paintPasses() { return s_paintPasses; }
 
     bool notify(QObject *receiver, QEvent *event) override
     {
@@ -145,6 +165,7 @@ public:
         const double start = cpuSeconds(CLOCK_THREAD_CPUTIME_ID);
         const bool handled = QApplication::notify(receiver, event);
         s_paintSeconds += cpuSeconds(CLOCK_THREAD_CPUTIME_ID) - start;
+        ++s_paintPasses;
         m_painting = false;
         return handled;
     }
@@ -152,12 +173,14 @@ public:
 private:
     bool m_painting = false;
     static inline double s_paintSeconds = 0;
+    static inline qint64 s_paintPasses = 0;
 };
 
 // The GUI thread's CPU time, with what of it went to painting.
 struct GuiTime {
     double cpu = cpuSeconds(CLOCK_THREAD_CPUTIME_ID);
     double paint = PaintTimedApplication::paintSeconds();
+    qint64 paints = PaintTimedApplication::paintPasses();
 };
 
 // The phases of a line, for a profile of one of them.
@@ -381,9 +404,39 @@ bool runEventsUntil(
     return done();
 }
 
+// Runs the event loop until `done` holds, looking every 20 ms; false when it still does not
+// after `limit`.
+bool runEventsPolling(const std::function<bool()> &done, std::chrono::milliseconds limit)
+{
+    if (done())
+        return true;
+    QEventLoop loop;
+    QTimer look;
+    QObject::connect(&look, &QTimer::timeout, &loop, [&] {
+        if (done())
+            loop.quit();
+    });
+    look.start(20ms);
+    QTimer::singleShot(limit, &loop, &QEventLoop::quit);
+    loop.exec();
+    return done();
+}
+
 constexpr int measuredLines = 24;
 constexpr int warmUpLines = 2;
 constexpr double lineSeconds = 7.5;
+// A spoken line: the recogniser reports a partial result per 0.3 s of audio, so 25 over
+// the 7.5 s of the line; its final follows the decoder's end of speech (about 0.5 s) and
+// the quiet that ends a request (0.8 s). The next line starts once the debounce has passed
+// and the card is up.
+constexpr int partialsPerLine = 25;
+constexpr double partialSeconds = 0.3;
+constexpr double quietBeforeFinal = 1.3;
+constexpr double spokenLineSeconds = 10;
+// The session clock's step while a spoken line waits for its card, and how long after the
+// final result the card may take.
+constexpr double clockStep = 0.05;
+constexpr double cardLimitSeconds = 30;
 // Questions and answers between two changes of topic in the conversation before.
 constexpr int turnsPerTopic = 20;
 // Longer than any request takes here, however loaded the machine.
@@ -408,8 +461,31 @@ QJsonObject completedAnswer(const QJsonObject &answer)
         {"usage", QJsonObject {{"input_tokens", 20000}, {"output_tokens", 200}}}};
 }
 
-// The model endpoint as the service answers it: every routing decision is an answer, every
-// answer a short card, every count about a token per four bytes; the compaction fails.
+// The whole question of the line being spoken, while one is: set on the GUI thread, read
+// by the peers' thread.
+class SpokenQuestion
+{
+public:
+    static void set(const QString &text)
+    {
+        const QMutexLocker lock(&s_mutex);
+        s_text = text.toUtf8();
+    }
+    // A request about the line being spoken that holds only part of its question.
+    static bool unfinishedIn(const QByteArray &body)
+    {
+        const QMutexLocker lock(&s_mutex);
+        return !s_text.isEmpty() && !body.contains(s_text);
+    }
+
+private:
+    static inline QMutex s_mutex;
+    static inline QByteArray s_text;
+};
+
+// The model endpoint as the service answers it: every routing decision is an answer (or,
+// while a spoken line holds part of its question, a wait), every answer a short card, every
+// count about a token per four bytes; the compaction fails.
 test::FakeHttpReply modelReply(const test::RecordedRequest &request)
 {
     const QByteArray &body = request.body;
@@ -417,6 +493,12 @@ test::FakeHttpReply modelReply(const test::RecordedRequest &request)
         return test::FakeHttpReply::json(200, QJsonObject {{"input_tokens", body.size() / 4}});
     // Each line asks a question of its own, so none is an answer already shown.
     static int asked = 0;
+    if (body.contains("\"name\":\"interview_event\"") && SpokenQuestion::unfinishedIn(body))
+        return test::FakeHttpReply::json(200,
+            completedAnswer(QJsonObject {{"action", "wait"}, {"question", ""}, {"reason", "incomplete"},
+                {"invalidates_previous", false}, {"question_relation", "same"}, {"needs_deep", false},
+                {"needs_web", false}, {"public_search_intent", QJsonValue::Null}, {"question_type", "system_design"},
+                {"answer_stage", "initial"}, {"deep_need", "none"}, {"external_evidence_need", "none"}}));
     if (body.contains("\"name\":\"interview_event\""))
         return test::FakeHttpReply::json(200,
             completedAnswer(QJsonObject {{"action", "answer"}, {"question", numbered(question, ++asked)},
@@ -642,6 +724,91 @@ public:
         return true;
     }
 
+    struct SpokenCost {
+        double gui = 0; // the whole line
+        double guiIntakes = 0; // each result received, with the refresh and paint it causes
+        double guiPaint = 0;
+        double total = 0;
+        double peers = 0;
+        qint64 intakes = 0;
+        qint64 paints = 0;
+        qint64 routingRequests = 0;
+        qint64 answerRequests = 0;
+    };
+
+    // One interviewer line as the recogniser delivers it: a partial result per
+    // `partialSeconds` of audio, each the line's words so far, then the final result once the
+    // speaker has been quiet; on through the requests they lead to until a card for the line
+    // stands in the panel, then the session clock runs on to the next line. False when the
+    // line got no card.
+    bool spokenLine(SpokenCost &cost)
+    {
+        QSet<QUuid> seen;
+        for (const PromptEntry &card : m_model->prompts())
+            seen.insert(card.id);
+        const auto newCard = [&] {
+            return std::any_of(m_model->prompts().cbegin(), m_model->prompts().cend(),
+                [&](const PromptEntry &card) { return !seen.contains(card.id); });
+        };
+        const int i = m_lines++;
+        const QString text = numbered(question, i);
+        const QStringList words = text.split(u' ');
+        SpokenQuestion::set(text);
+        m_answers.clear();
+        m_routingRequests = 0;
+        m_answerRequests = 0;
+        const GuiTime start;
+        const double totalStart = cpuSeconds(CLOCK_PROCESS_CPUTIME_ID);
+        const double peersStart = m_peers.cpuSeconds();
+        double intakes = 0;
+        const auto receive = [&](const QString &said, bool isFinal) {
+            const GuiTime before;
+            SessionModelProbe::receive(*m_model,
+                Transcript {QStringLiteral("spoken-%1").arg(i), Speaker::interviewer, said, isFinal, i * lineSeconds});
+            // The refresh paints on the next turns of the event loop.
+            runEventsFor(10ms);
+            intakes += GuiTime {}.cpu - before.cpu;
+        };
+
+        double elapsed = 0;
+        bool shown = true;
+        for (int k = 1; shown && k <= partialsPerLine; ++k) {
+            shown = pass(partialSeconds);
+            elapsed += partialSeconds;
+            // The words heard so far: the last partial holds them all.
+            const qsizetype heard = (k * words.size() + partialsPerLine - 1) / partialsPerLine;
+            receive(words.first(heard).join(u' '), false);
+        }
+        shown = shown && pass(quietBeforeFinal);
+        elapsed += quietBeforeFinal;
+        receive(text, true);
+        // The debounce, and the admission's pacing when it holds the request back.
+        for (double waited = 0; shown && !newCard(); waited += clockStep) {
+            shown = waited < cardLimitSeconds && pass(clockStep);
+            elapsed += clockStep;
+        }
+        // The card's paint and the journal's last appends.
+        runEventsFor(20ms);
+        shown = shown && pass(std::max(0.0, spokenLineSeconds - elapsed));
+        runEventsFor(5ms);
+        const GuiTime end;
+        SpokenQuestion::set(QString());
+        if (!shown)
+            return false;
+
+        const double peers = m_peers.cpuSeconds() - peersStart;
+        cost.gui += end.cpu - start.cpu;
+        cost.guiIntakes += intakes;
+        cost.guiPaint += end.paint - start.paint;
+        cost.total += cpuSeconds(CLOCK_PROCESS_CPUTIME_ID) - totalStart - peers;
+        cost.peers += peers;
+        cost.intakes += partialsPerLine + 1;
+        cost.paints += end.paints - start.paints;
+        cost.routingRequests += m_routingRequests;
+        cost.answerRequests += m_answerRequests;
+        return true;
+    }
+
     [[nodiscard]] std::string state() const
     {
         QString out = m_model->status() + QStringLiteral(" / ") + m_model->errorMessage()
@@ -658,6 +825,15 @@ public:
     [[nodiscard]] qsizetype knowledge() const { return m_model->knowledge().size(); }
 
 private:
+    // Session time passes; a prompt run it starts ends before more is heard, as its replies
+    // are in by then. False when a run never ends.
+    bool pass(double seconds)
+    {
+        if (seconds > 0)
+            clock->advanceSeconds(seconds);
+        return runEventsPolling([this] { return !SessionModelProbe::runsPrompt(*m_model); }, requestLimit);
+    }
+
     void makeModel()
     {
         SessionModel::Environment environment;
@@ -719,6 +895,10 @@ private:
         // divides a line's request from its display.
         BudgetedResponsesClient *transport = m_client->transport();
         transport->onTrace = [this, hook = transport->onTrace](const ModelTraceEvent &event) {
+            if (event.phase == ModelTraceEvent::Phase::request && event.path.isEmpty()) {
+                m_routingRequests += event.workload == ContextWorkload::interpret ? 1 : 0;
+                m_answerRequests += event.workload == ContextWorkload::generate ? 1 : 0;
+            }
             if (event.phase == ModelTraceEvent::Phase::response && event.workload == ContextWorkload::generate
                 && event.path.isEmpty()) {
                 profileOnly(false, Phase::request);
@@ -740,6 +920,8 @@ private:
     std::unique_ptr<InterviewPanelView> m_view;
     int m_lines = 0;
     QList<GuiTime> m_answers; // one per answer reply of the current line
+    qint64 m_routingRequests = 0; // of the current spoken line
+    qint64 m_answerRequests = 0;
 };
 
 void finalLineInTheSession(benchmark::State &state)
@@ -781,10 +963,61 @@ void finalLineInTheSession(benchmark::State &state)
     state.counters["knowledgeItems"] = static_cast<double>(session.knowledge());
 }
 
+void spokenLineInTheSession(benchmark::State &state)
+{
+    LiveSession session(state.range(0));
+    const qint64 memoryBefore = session.memoryTokens();
+    LiveSession::SpokenCost warmUp;
+    for (int k = 0; k < warmUpLines; ++k) {
+        if (!session.spokenLine(warmUp)) {
+            state.SkipWithError(("no card was shown: " + session.state()).c_str());
+            return;
+        }
+    }
+    LiveSession::SpokenCost cost;
+    profileOnly(true);
+    for (auto _ : state) {
+        if (!session.spokenLine(cost)) {
+            profileOnly(false);
+            state.SkipWithError(("no card was shown: " + session.state()).c_str());
+            return;
+        }
+    }
+    profileOnly(false);
+    const auto perLine
+        = [](double seconds) { return benchmark::Counter(seconds * 1000, benchmark::Counter::kAvgIterations); };
+    const auto countPerLine
+        = [](qint64 count) { return benchmark::Counter(double(count), benchmark::Counter::kAvgIterations); };
+    state.counters["guiCpuMs"] = perLine(cost.gui);
+    state.counters["guiIntakesMs"] = perLine(cost.guiIntakes);
+    state.counters["guiPerIntakeMs"] = cost.intakes > 0 ? cost.guiIntakes * 1000 / double(cost.intakes) : 0.0;
+    state.counters["guiRestMs"] = perLine(cost.gui - cost.guiIntakes);
+    state.counters["guiPaintMs"] = perLine(cost.guiPaint);
+    state.counters["totalCpuMs"] = perLine(cost.total);
+    state.counters["peersCpuMs"] = perLine(cost.peers);
+    state.counters["intakes"] = countPerLine(cost.intakes);
+    state.counters["paints"] = countPerLine(cost.paints);
+    state.counters["routingRequests"] = countPerLine(cost.routingRequests);
+    state.counters["answerRequests"] = countPerLine(cost.answerRequests);
+    state.counters["memoryTokens"] = static_cast<double>(memoryBefore);
+    state.counters["segments"] = static_cast<double>(session.segments());
+}
+
 } // namespace
 
+// The session's size as it grows over two hours of conversation, in memory tokens.
 BENCHMARK(finalLineInTheSession)
+    ->Arg(6000)
     ->Arg(24000)
+    ->Arg(50000)
+    ->Arg(100000)
+    ->Iterations(measuredLines)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK(spokenLineInTheSession)
+    ->Arg(6000)
+    ->Arg(24000)
+    ->Arg(50000)
     ->Arg(100000)
     ->Iterations(measuredLines)
     ->Unit(benchmark::kMillisecond)
