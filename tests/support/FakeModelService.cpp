@@ -24,8 +24,10 @@ FakeModelService::FakeModelService(FakeHttpServer &server)
 {
     m_server.setHandler("POST", QString::fromLatin1(path), [this](const RecordedRequest &request) {
         const QJsonObject envelope = request.jsonBody();
-        if (envelope.value("countOnly").toBool())
-            return FakeHttpReply::json(200, QJsonObject {{"input_tokens", countedTokens}});
+        if (envelope.value("countOnly").toBool()) {
+            const qint64 tokens = counter ? counter(envelope.value("payload").toObject()) : countedTokens;
+            return FakeHttpReply::json(200, QJsonObject {{"input_tokens", tokens}});
+        }
         auto &queue = m_replies[responseName(envelope.value("payload").toObject())];
         if (queue.empty())
             return FakeHttpReply::text(404, "not scripted");

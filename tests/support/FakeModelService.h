@@ -9,13 +9,15 @@
 #include <QString>
 
 #include <deque>
+#include <functional>
 
 namespace brivane::test {
 
 // The service's model endpoint ("/api/conversation/quick") on a FakeHttpServer, answering
 // response calls by the name of their output schema ("interview_event", "interview_hint",
 // "history_extracts", "connection_check") from one queue per name. Token-count calls get
-// `countedTokens`. A response call whose name has no reply queued gets 404 "not scripted".
+// `countedTokens`, or what `counter` makes of their payload when it is set. A response call
+// whose name has no reply queued gets 404 "not scripted".
 class FakeModelService
 {
 public:
@@ -34,6 +36,7 @@ public:
     [[nodiscard]] qsizetype countCalls() const;
 
     qint64 countedTokens = 1000;
+    std::function<qint64(const QJsonObject &payload)> counter;
 
     // A completed reply holding one final message with `text` as its output text.
     [[nodiscard]] static QJsonObject completed(const QString &text);

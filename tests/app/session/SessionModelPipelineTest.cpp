@@ -2,6 +2,7 @@
 
 #include "core/async/PromptWorkers.h"
 #include "core/knowledge/SharedQuery.h"
+#include "core/modelservice/ContextTokens.h"
 
 #include "support/FakeModelService.h"
 #include "support/FakeSharedKnowledgeService.h"
@@ -12,6 +13,7 @@
 #include <QJsonDocument>
 #include <QThreadPool>
 
+#include <algorithm>
 #include <functional>
 
 using namespace brivane;
@@ -651,4 +653,137 @@ TEST_F(SessionPipeline, EveryPipelineRecordCarriesItsWholeDetail)
         run(m.endSession());
         model.reset();
     }
+}
+
+namespace {
+
+// A system-design interview on one topic with no move to another: most turns carry a
+// constraint word, so each adds to the evidence of the task under discussion.
+const QList<std::pair<Speaker, QString>> newsFeedInterview {
+    {Speaker::interviewer,
+        u"Let us design a news feed service for a social app with a few hundred million users and a busy "
+        "home timeline."_qs},
+    {Speaker::candidate,
+        u"Sure, I would start by asking about read and write volume, since the feed is mostly reads and the "
+        "ratio shapes everything."_qs},
+    {Speaker::interviewer, u"Assume 300 million daily users, each opening the feed about 20 times a day."_qs},
+    {Speaker::candidate,
+        u"That gives roughly 6 billion feed reads a day, so around 70 thousand reads per second on average and "
+        "more at peak."_qs},
+    {Speaker::interviewer, u"Good. Posting is much rarer, maybe 2 posts per user per week."_qs},
+    {Speaker::candidate, u"Then writes are small, and I could precompute timelines on write for most users."_qs},
+    {Speaker::interviewer, u"What happens with celebrities who have tens of millions of followers?"_qs},
+    {Speaker::candidate,
+        u"Fan-out on write would explode for them, so I would pull their posts at read time and merge them in."_qs},
+    {Speaker::interviewer, u"How do you store the precomputed timelines?"_qs},
+    {Speaker::candidate, u"A list of post ids per user in a Redis cluster, trimmed to the newest 800 entries."_qs},
+    {Speaker::interviewer, u"And if Redis loses a shard?"_qs},
+    {Speaker::candidate,
+        u"We rebuild the affected timelines from the post store and the follow graph, which is slower but correct."_qs},
+    {Speaker::interviewer, u"Talk me through ranking."_qs},
+    {Speaker::candidate,
+        u"A lightweight model scores candidates by recency, affinity and engagement, and we must keep it under "
+        "50 milliseconds."_qs},
+    {Speaker::interviewer, u"What latency budget does the whole request have?"_qs},
+    {Speaker::candidate, u"I would aim for 200 milliseconds at p99, with the ranking call getting a quarter of it."_qs},
+    {Speaker::interviewer, u"How do you page through the feed?"_qs},
+    {Speaker::candidate, u"With an opaque cursor that encodes the last score and post id, never an offset."_qs},
+    {Speaker::interviewer, u"Users complain they see the same posts twice."_qs},
+    {Speaker::candidate,
+        u"The client sends seen ids and the server filters them, and the cursor prevents repeats across pages."_qs},
+    {Speaker::interviewer, u"What about deleted posts?"_qs},
+    {Speaker::candidate,
+        u"Deletes are rare, so we filter at read time against a tombstone set instead of rewriting every timeline."_qs},
+    {Speaker::interviewer, u"How do you handle a new user with no follows?"_qs},
+    {Speaker::candidate, u"We fall back to a popular and regional feed until they follow at least 10 accounts."_qs},
+    {Speaker::interviewer, u"Could you cache the ranked result?"_qs},
+    {Speaker::candidate,
+        u"Only briefly, for about 30 seconds, because new posts and engagement change the order quickly."_qs},
+    {Speaker::interviewer, u"What metrics tell you the feed is healthy?"_qs},
+    {Speaker::candidate,
+        u"Feed latency, empty feed rate, fan-out lag and the share of requests that hit the fallback path."_qs},
+    {Speaker::interviewer, u"If fan-out lag grows to minutes, what do you do?"_qs},
+    {Speaker::candidate,
+        u"Shed work for inactive users first, since they would not open the app before the queue drains."_qs},
+};
+
+// The interviewer's questions on the same topic, one every half hour.
+const QStringList halfHourlyQuestions {
+    u"How would you shard the post store as it grows?"_qs,
+    u"How would you keep the follow graph consistent across regions?"_qs,
+    u"How would you roll out a new ranking model safely?"_qs,
+    u"How would you detect a spam wave in the feed?"_qs,
+    u"How would you support muting a user across devices?"_qs,
+    u"How would you backfill timelines after an outage?"_qs,
+    u"How would you cap the cost of the ranking cluster?"_qs,
+    u"How would you explain a post's position to a user?"_qs,
+};
+
+} // namespace
+
+// Four hours on one topic, spoken at 150 words a minute: the protected task evidence must
+// leave the routing request room, so every question still gets its routing and its card.
+TEST_F(SessionPipeline, FourHoursOnOneTopicKeepCardsComing)
+{
+    // The service counts a payload as the local estimate does.
+    service.counter = [](const QJsonObject &payload) {
+        return ContextTokens::estimateUtf8(QJsonDocument(payload).toJson(QJsonDocument::Compact));
+    };
+    SessionModel &m = liveSignedIn();
+    m.setDebugEnabled(false);
+    Settings settings = m.settings();
+    settings.interviewType = u"System design"_qs;
+    settings.setScreenCaptureEnabled(false);
+    m.setSettings(settings);
+
+    constexpr double secondsPerWord = 60.0 / 150;
+    constexpr double halfHour = 30 * 60;
+    double spoken = 0; // session seconds
+    double clockAt = 0;
+    qsizetype line = 0;
+    for (qsizetype round = 0; round < halfHourlyQuestions.size(); ++round) {
+        const double until = halfHour * double(round + 1);
+        // The clock reaches the half hour first, so the lines below arrive at their times.
+        clock->advanceSeconds(until - clockAt);
+        clockAt = until;
+        processEventsFor(std::chrono::milliseconds(5));
+        while (spoken < until) {
+            const auto &[speaker, words] = newsFeedInterview[line % newsFeedInterview.size()];
+            SessionModelProbe::receive(m, Transcript {u"seg-%1"_qs.arg(line), speaker, words, true, spoken});
+            spoken += secondsPerWord * double(words.count(u' ') + 1);
+            ++line;
+        }
+
+        const QString &question = halfHourlyQuestions[round];
+        const QString title = u"Card %1"_qs.arg(round + 1);
+        QJsonObject decision = designDecision();
+        decision["question"] = question;
+        service.enqueueAnswer(u"interview_event"_qs, decision);
+        service.enqueueAnswer(u"interview_hint"_qs, hintJson(title));
+        const qsizetype routed = service.payloads(u"interview_event"_qs).size();
+        SessionModelProbe::receive(
+            m, Transcript {u"question-%1"_qs.arg(round), Speaker::interviewer, question, true, spoken});
+        spoken += secondsPerWord * double(question.count(u' ') + 1);
+
+        const auto shown = [&] {
+            return std::any_of(
+                m.prompts().cbegin(), m.prompts().cend(), [&](const PromptEntry &p) { return p.title == title; });
+        };
+        // The pause that ends the turn, then the run at its own pace.
+        for (int step = 0; step < 300 && !shown(); ++step) {
+            clock->advanceSeconds(0.1);
+            clockAt += 0.1;
+            processEventsFor(std::chrono::milliseconds(1));
+        }
+        ASSERT_TRUE(waitUntil(shown, std::chrono::seconds(30)))
+            << "no card at minute " << int(spoken / 60) << "; routings "
+            << service.payloads(u"interview_event"_qs).size() << " after " << routed;
+        // The question went through routing: no fallback for a context too large.
+        const QList<QJsonObject> routings = service.payloads(u"interview_event"_qs);
+        ASSERT_GT(routings.size(), routed) << "minute " << int(spoken / 60);
+        EXPECT_TRUE(text(routings.last()).contains(question)) << "minute " << int(spoken / 60);
+    }
+    EXPECT_GE(spoken, 4 * 60 * 60);
+    EXPECT_EQ(m.automaticPromptCount(), halfHourlyQuestions.size());
+    run(m.endSession());
 }

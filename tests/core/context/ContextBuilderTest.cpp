@@ -3,7 +3,11 @@
 #include "core/context/ContextWords.h"
 #include "core/context/FocusWords.h"
 
+#include "core/foundation/TextUnits.h"
 #include "core/foundation/Uuid.h"
+#include "core/modelservice/ContextTokens.h"
+
+#include "support/QtPrinters.h"
 
 #include <gtest/gtest.h>
 
@@ -119,6 +123,119 @@ TEST(ActiveTaskState, StartsAtTheLastTopicChangeOfTheInterviewer)
     EXPECT_EQ(ActiveTaskState(chinese, {}).evidence,
         QStringLiteral("[source=y, interviewer, 00:02] 好，下一题：如果内存不够怎么办"));
     EXPECT_EQ(ActiveTaskState({}, {}).evidence, QString());
+}
+
+// A long task on one topic is held to the bound: below it the evidence is written whole;
+// past it the statement stays whole, a line counts the entries left out, and the newest
+// others fill what is left, oldest out first.
+TEST(ActiveTaskState, ALongTaskKeepsItsStatementAndNewestEntriesWithinTheBound)
+{
+    const qint64 bound = ActiveTaskState::tokenBound();
+    ASSERT_GT(bound, 0);
+    // ASCII costs a third of a token a byte: three bytes a token is the most that stays whole.
+    const qint64 wholeBytes = 3 * bound;
+
+    struct Task {
+        QList<ContextEvent> events;
+        std::optional<QString> statement; // the anchor's entry
+        QStringList others; // the other entries, oldest first
+        [[nodiscard]] QStringList whole() const
+        {
+            return (statement ? QStringList {*statement} : QStringList {}) + others;
+        }
+    };
+    // `count` candidate turns of one constraint line each, after the statement when there is
+    // one; the newest is padded so that the evidence, written whole, is `bytes` long.
+    const auto task = [](std::optional<QString> statement, qsizetype count, qint64 bytes) {
+        Task t;
+        const auto entry = [](const ContextEvent &e) { return e.label() + u"] "_qs + e.text; };
+        if (statement) {
+            t.events.append(event("q", Kind::interviewer, 0, *statement));
+            t.statement = entry(t.events.last());
+        }
+        for (qsizetype i = 1; i <= count; ++i) {
+            t.events.append(event(u"c%1"_qs.arg(i, 5, 10, QChar(u'0')), Kind::candidate, double(i) * 9,
+                u"We must keep %1 replicas in every zone, and the hot shards get their own pool of readers."_qs.arg(
+                    i % 7 + 2)));
+            t.others.append(entry(t.events.last()));
+        }
+        const qint64 written = utf8Length(t.whole().join(u"\n\n"_qs));
+        if (count > 0 && bytes > written) {
+            const ContextEvent &last = t.events.last();
+            t.events.last() = event(last.id, last.kind, last.time, last.text + QString(bytes - written, u'z'));
+            t.others.last() = entry(t.events.last());
+        }
+        return t;
+    };
+    const auto omission = [](qsizetype count) {
+        return u"[%1 older %2 left out for length]"_qs.arg(count).arg(count == 1 ? u"entry"_qs : u"entries"_qs);
+    };
+    // The statement, the line for the entries left out and the newest `kept` others.
+    const auto held = [&](const Task &t, qsizetype kept) {
+        QStringList parts;
+        if (t.statement)
+            parts.append(*t.statement);
+        parts.append(omission(t.others.size() - kept));
+        parts.append(t.others.mid(t.others.size() - kept));
+        return parts.join(u"\n\n"_qs);
+    };
+    // The most of the others that can go, found by trying each count.
+    const auto leftOutToFit = [&](const Task &t) {
+        qsizetype kept = 0;
+        while (kept < t.others.size() && ContextTokens::estimate(held(t, kept + 1)) <= bound)
+            ++kept;
+        return t.others.size() - kept;
+    };
+
+    struct Case {
+        const char *name;
+        Task task;
+        // Entries of the others left out; none means the evidence is written whole.
+        std::optional<qsizetype> leftOut;
+    };
+    const QString statement = u"Design a news feed for a few hundred million users and a busy home timeline"_qs;
+    const Task far = task(statement, 2000, 0);
+    const QList<Case> cases {
+        {"at the bound", task(statement, 150, wholeBytes), std::nullopt},
+        {"one byte past it: the oldest gives way", task(statement, 150, wholeBytes + 1), 1},
+        {"without a statement", task(std::nullopt, 150, wholeBytes + 1), 1},
+        {"far past it", far, leftOutToFit(far)},
+        {"a statement larger than the bound", task(statement + QString(wholeBytes, u'.'), 3, 0), 3},
+        {"a statement larger than the bound alone", task(statement + QString(wholeBytes, u'.'), 0, 0), std::nullopt},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString evidence = ActiveTaskState(c.task.events, {}).evidence;
+        if (!c.leftOut) {
+            EXPECT_EQ(evidence, c.task.whole().join(u"\n\n"_qs));
+            continue;
+        }
+        const qsizetype kept = c.task.others.size() - *c.leftOut;
+        EXPECT_EQ(evidence, held(c.task, kept));
+        // As many of the newest as fit: within the bound, unless the statement alone is past it,
+        // and one more would not fit.
+        const qint64 statementCost = c.task.statement ? ContextTokens::estimate(*c.task.statement) : 0;
+        if (statementCost <= bound) {
+            EXPECT_LE(ContextTokens::estimate(evidence), bound);
+        }
+        EXPECT_GT(ContextTokens::estimate(held(c.task, kept + 1)), bound);
+    }
+
+    // The block the builder sends is held to the bound with its lead.
+    SessionContextStore store;
+    for (const ContextEvent &e : far.events)
+        store.upsert(e);
+    store.upsert(event("now", Kind::interviewer, 99999, "And how would you page through it?"));
+    const ContextEnvelope envelope = ContextBuilder::build(
+        store, Settings {}, {}, QStringLiteral("the trigger"), ContextWorkload::interpret, false, std::nullopt);
+    const ContextSection *block = findSection(envelope, QStringLiteral("active-task"));
+    ASSERT_NE(block, nullptr);
+    EXPECT_TRUE(block->text.startsWith(
+        u"Earlier task evidence. Preserve unresolved constraints, corrections and uncertainty; conflicts require "
+        "clarification:\n"_qs
+        + far.statement.value() + u"\n\n["_qs));
+    EXPECT_LE(ContextTokens::estimate(block->text), bound);
+    EXPECT_TRUE(block->isProtected);
 }
 
 class ContextBuilderBuild : public ::testing::Test
