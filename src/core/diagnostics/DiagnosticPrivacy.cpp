@@ -5,16 +5,19 @@
 #include "core/foundation/Json.h"
 #include "core/foundation/UnicodeRegex.h"
 
+#include <QChar>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
+#include <QStringList>
 #include <QVarLengthArray>
 
-#include <string_view>
-
 #include <array>
+#include <cstdint>
+#include <cstring>
 #include <optional>
+#include <string_view>
 
 namespace brivane {
 
@@ -61,6 +64,50 @@ const QRegularExpression &schemeAndValue()
     return compiled;
 }
 
+// Where the first surrogate unit at or after `from` is; the size when there is none.
+// Blocks of eight units without one are passed over whole.
+qsizetype surrogateFrom(QStringView text, qsizetype from)
+{
+    using Block = std::uint16_t __attribute__((vector_size(16)));
+    const char16_t *const units = text.utf16();
+    qsizetype at = from;
+    for (; at + 8 <= text.size(); at += 8) {
+        Block block;
+        std::memcpy(&block, units + at, sizeof block);
+        const auto hits = (block & 0xF800) == 0xD800;
+        std::array<std::uint64_t, 2> halves {};
+        std::memcpy(halves.data(), &hits, sizeof halves);
+        if ((halves[0] | halves[1]) != 0)
+            break;
+    }
+    for (; at < text.size(); ++at) {
+        if (QChar::isSurrogate(units[at]))
+            return at;
+    }
+    return at;
+}
+
+// The text as masking reads it: every lone surrogate becomes U+FFFD. The regular
+// expressions match nothing in text that is not valid UTF-16, so a stray half (a JSON
+// escape such as "\ud83d" decodes to one) must never reach them. A text without one is
+// returned as it is, without a copy.
+QString withoutLoneSurrogates(const QString &text)
+{
+    QString out;
+    for (qsizetype at = surrogateFrom(text, 0); at < text.size(); at = surrogateFrom(text, at)) {
+        if (QChar::isHighSurrogate(text[at].unicode()) && at + 1 < text.size()
+            && QChar::isLowSurrogate(text[at + 1].unicode())) {
+            at += 2;
+            continue;
+        }
+        if (out.isNull())
+            out = text;
+        out[at] = QChar::ReplacementCharacter;
+        ++at;
+    }
+    return out.isNull() ? text : out;
+}
+
 // Key names that plainly hold a secret. "tokens" names a count ("input_tokens"), not a
 // token.
 bool namesSecret(QStringView key)
@@ -73,7 +120,7 @@ bool namesSecret(QStringView key)
     for (const QChar c : key) {
         const char16_t unit = c.unicode();
         if (unit >= 0x80)
-            return secret.match(key).hasMatch();
+            return secret.match(withoutLoneSurrogates(key.toString())).hasMatch();
         lower.append(static_cast<char>(unit >= u'A' && unit <= u'Z' ? unit + (u'a' - u'A') : unit));
     }
     const std::string_view text(lower.constData(), static_cast<std::size_t>(lower.size()));
@@ -94,20 +141,7 @@ bool isSensitiveKey(const QString &key)
     return keys.contains(key.toLower());
 }
 
-// No lone surrogate: what the regular expressions may take without checking.
-bool isValidUtf16(QStringView text)
-{
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const QChar unit = text[i];
-        if (!unit.isSurrogate())
-            continue;
-        if (!unit.isHighSurrogate() || i + 1 == text.size() || !text[i + 1].isLowSurrogate())
-            return false;
-        ++i;
-    }
-    return true;
-}
-
+// `text` holds no lone surrogate.
 QString maskPlainText(const QString &text)
 {
     // Each shape starts with a literal; a text without it is not searched for the shape.
@@ -125,11 +159,8 @@ QString maskPlainText(const QString &text)
 
     // The values of keys that name a secret; the key and separator stay. Each search would
     // check the whole text for valid UTF-16 again, which makes a long text with many keys
-    // cost the square of its length: it is checked once here instead. A text that fails
-    // the check is searched as before (and finds nothing).
-    const QRegularExpression::MatchOptions checked = isValidUtf16(result)
-        ? QRegularExpression::DontCheckSubjectStringMatchOption
-        : QRegularExpression::NoMatchOption;
+    // cost the square of its length; the text is valid, so no search checks it.
+    const QRegularExpression::MatchOptions checked = QRegularExpression::DontCheckSubjectStringMatchOption;
     QString out;
     qsizetype copied = 0;
     qsizetype from = 0;
@@ -173,7 +204,7 @@ QJsonValue maskJson(const QJsonValue &value, bool underSecretKey, bool replaceSe
     switch (value.type()) {
     case QJsonValue::String: {
         const QString text = value.toString();
-        QString masked = underSecretKey && !text.isEmpty() ? redacted : maskText(text, true);
+        QString masked = underSecretKey && !text.isEmpty() ? redacted : maskText(withoutLoneSurrogates(text), true);
         if (masked == text)
             return value;
         changed = true;
@@ -305,7 +336,9 @@ private:
             ++m_pos;
         } else if (first == u'"') {
             const qsizetype start = m_pos;
-            const QString text = string();
+            // A value that only loses a lone half keeps its escape as written: the half
+            // becomes U+FFFD where a masked value is written anew.
+            const QString text = withoutLoneSurrogates(string());
             const QString masked = underSecretKey && !text.isEmpty() ? redacted : maskText(text, m_screened);
             if (masked != text)
                 replace(start, masked);
@@ -338,7 +371,8 @@ private:
 
 // JSON text (an object or an array, possibly inside a string of other JSON) is masked
 // value by value where it stands, so its structure and member order survive; other text
-// by the shapes. A screened text in which no rule can match is returned at once.
+// by the shapes. A screened text in which no rule can match is returned at once. `text`
+// holds no lone surrogate.
 QString maskText(const QString &text, bool screened)
 {
     if (screened && !SecretScreen::mayMatch(text))
@@ -355,12 +389,12 @@ QString maskText(const QString &text, bool screened)
 
 QString DiagnosticPrivacy::redact(const QString &text)
 {
-    return maskText(text, true);
+    return maskText(withoutLoneSurrogates(text), true);
 }
 
 QString DiagnosticPrivacy::redactWithoutScreening(const QString &text)
 {
-    return maskText(text, false);
+    return maskText(withoutLoneSurrogates(text), false);
 }
 
 QJsonValue DiagnosticPrivacy::sanitize(const QJsonValue &value)

@@ -9,6 +9,8 @@ namespace brivane {
 // or leaves the machine. Text-based and stateless: it recognises the shapes credentials
 // take in headers, JSON bodies and query strings, whatever secret the program holds.
 // Masking never breaks JSON: a JSON text is masked value by value and written again.
+// Nor does it need valid UTF-16: a lone surrogate reads as U+FFFD, and a masked text
+// carries U+FFFD in its place.
 class DiagnosticPrivacy
 {
 public:

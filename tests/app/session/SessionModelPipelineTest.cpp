@@ -787,3 +787,55 @@ TEST_F(SessionPipeline, FourHoursOnOneTopicKeepCardsComing)
     EXPECT_EQ(m.automaticPromptCount(), halfHourlyQuestions.size());
     run(m.endSession());
 }
+
+// A reply whose title holds the escape of a lone surrogate puts the half into the context
+// of every request that follows; the journal masks those requests all the same, reading
+// the half as U+FFFD.
+TEST_F(SessionPipeline, ALoneSurrogateInAReplyLeavesTheRequestsThatFollowMasked)
+{
+    SessionModel &m = liveAfterAQuestion(false);
+    service.enqueueAnswer(u"interview_event"_qs, decisionJson());
+    service.enqueue(u"interview_hint"_qs,
+        FakeHttpReply::json(200,
+            FakeModelService::completed(uR"({"should_show":true,"title":"Tie it \ud83d to the team","bullets":[],)"
+                                        uR"("body":"Say why.","sources":[],"sections":null})"_qs)));
+    m.requestHint(manualTrigger);
+    ASSERT_TRUE(waitUntil([&] { return m.prompts().size() == 1; }));
+    ASSERT_EQ(m.prompts().first().title, u"Tie it "_qs + QChar(0xD83D) + u" to the team"_qs);
+
+    const QString line = u"Our staging config holds MODEL_KEY=sk-abcdefghijklmnop and password=hunter2hunter2 and "
+                         "api_key: AKIAVERYSECRET. Why that setup?"_qs;
+    SessionModelProbe::receive(m, Transcript {u"seg-2"_qs, Speaker::interviewer, line, true, 2});
+    QJsonObject decision = decisionJson();
+    decision["question"] = "Why that setup?";
+    service.enqueueAnswer(u"interview_event"_qs, decision);
+    service.enqueueAnswer(u"interview_hint"_qs, hintJson(u"Keep secrets out of config"_qs));
+    m.requestHint(manualTrigger);
+    ASSERT_TRUE(waitUntil([&] { return m.prompts().size() == 2; }));
+
+    // The trace holds each request as sent: the card's half (escaped) beside the secrets.
+    qsizetype carried = 0;
+    for (const DebugTraceEntry &e : m.debugTrace().entries()) {
+        if (e.request && e.request->contains(u"sk-abcdefghijklmnop"_qs)) {
+            ++carried;
+            EXPECT_TRUE(e.request->contains(u"Tie it \\ud83d to the team"_qs)) << e.request->toStdString();
+        }
+    }
+    EXPECT_EQ(carried, 2); // the routing and the answer
+
+    // The journal holds them masked, U+FFFD in the half's place.
+    qsizetype masked = 0;
+    for (const ReviewEvent &event : journalEvents()) {
+        if (event.kind != u"request"_qs || !event.body.contains(u"Why that setup?"_qs))
+            continue;
+        ++masked;
+        EXPECT_FALSE(event.body.contains(u"sk-abcdefghijklmnop"_qs)) << event.body.toStdString();
+        EXPECT_FALSE(event.body.contains(u"hunter2hunter2"_qs)) << event.body.toStdString();
+        EXPECT_FALSE(event.body.contains(u"AKIAVERYSECRET"_qs)) << event.body.toStdString();
+        EXPECT_TRUE(event.body.contains(
+            u"MODEL_KEY=[REDACTED] and password=[REDACTED] and api_key: [REDACTED] Why that setup?"_qs))
+            << event.body.toStdString();
+        EXPECT_TRUE(event.body.contains(u"Tie it \uFFFD to the team"_qs)) << event.body.toStdString();
+    }
+    EXPECT_EQ(masked, 2);
+}

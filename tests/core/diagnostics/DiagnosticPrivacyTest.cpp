@@ -137,7 +137,7 @@ TEST(DiagnosticPrivacy, MaskingJsonKeepsTheBodyAsWritten)
 
 // A request trace of a long conversation: thousands of harmless keys ("source=", "12:")
 // before and between the secrets, in plain text and inside a JSON string. Every secret
-// goes and nothing else changes. A text that is not valid UTF-16 is searched as before.
+// goes and nothing else changes, also behind a lone surrogate.
 TEST(DiagnosticPrivacy, MasksSecretsAmongManyKeysOfALongText)
 {
     QString plain;
@@ -160,9 +160,91 @@ TEST(DiagnosticPrivacy, MasksSecretsAmongManyKeysOfALongText)
         + QString(expected).replace(u'\n', QStringLiteral("\\n")) + QStringLiteral("\",\"n\":1}");
     EXPECT_EQ(DiagnosticPrivacy::redact(json), jsonExpected);
 
-    // Before and after, the search finds nothing in a text with a lone surrogate.
-    const QString broken = QStringLiteral("password=hunter2 ") + QChar(0xD800);
-    EXPECT_EQ(DiagnosticPrivacy::redact(broken), broken);
+    const QString broken = plain + QChar(0xD800);
+    EXPECT_EQ(DiagnosticPrivacy::redact(broken), expected + QChar(QChar::ReplacementCharacter));
+}
+
+// A lone surrogate reads as U+FFFD and the masked text carries U+FFFD in its place: one
+// stray half (a JSON escape such as "\\ud83d" in a reply decodes to one) never turns the
+// masking off. In the table "|" stands for the half, in a high and in a low variant; the
+// same text without it is masked alike.
+TEST(DiagnosticPrivacy, ALoneSurrogateReadsAsTheReplacementCharacter)
+{
+    struct Case {
+        const char *text;
+        const char *expected;
+        const char *withoutHalf;
+    };
+    const Case cases[] = {
+        {"Authorization: Bearer abc.DEF_123-x|", "Authorization: [REDACTED]", "Authorization: [REDACTED]"},
+        {"MODEL_KEY=sk-abcdefghijklmnop|", "MODEL_KEY=[REDACTED]|", "MODEL_KEY=[REDACTED]"},
+        // The value runs on over U+FFFD: it goes with the secret.
+        {"password=hunter2hunter2|", "password=[REDACTED]", "password=[REDACTED]"},
+        {"api_key: AKIAVERYSECRET and sk-abcdefghijklmnop|", "api_key: [REDACTED] and [REDACTED]|",
+            "api_key: [REDACTED] and [REDACTED]"},
+        {"|Authorization: Bearer abc.DEF_123-x", "|Authorization: [REDACTED]", "Authorization: [REDACTED]"},
+        {"|sk-abcdefghijklmnop", "|[REDACTED]", "[REDACTED]"},
+        {"|password=hunter2hunter2", "|password=[REDACTED]", "password=[REDACTED]"},
+        {"MODEL_KEY=sk-abcdefghijklmnop | password=hunter2hunter2", "MODEL_KEY=[REDACTED] | password=[REDACTED]",
+            "MODEL_KEY=[REDACTED]  password=[REDACTED]"},
+        {"password=hunter|2hunter2", "password=[REDACTED]", "password=[REDACTED]"},
+        {"eyJhbGciOiJIUzI1NiJ9.eyJzdWIiOiIxIn0.c2lnbmF0dXJl|.", "[REDACTED]|.", "[REDACTED]."},
+        {"||Bearer tok123||", "||[REDACTED]||", "[REDACTED]"},
+        // No secret's name once the half splits it; only the half changes.
+        {"pass|word=hunter2", "pass|word=hunter2", "password=[REDACTED]"},
+        {"nothing secret here|", "nothing secret here|", "nothing secret here"},
+        // A raw half in a JSON string: the masked value is written anew with U+FFFD.
+        {"{\"input\":\"password=hunter2hunter2 |\",\"n\":1}", "{\"input\":\"password=[REDACTED] |\",\"n\":1}",
+            "{\"input\":\"password=[REDACTED] \",\"n\":1}"},
+    };
+    for (const char16_t half : {char16_t(0xD83D), char16_t(0xDC00)}) {
+        for (const Case &c : cases) {
+            const QString text = QString::fromUtf8(c.text).replace(u'|', QChar(half));
+            const QString expected = QString::fromUtf8(c.expected).replace(u'|', QChar(QChar::ReplacementCharacter));
+            EXPECT_EQ(DiagnosticPrivacy::redact(text), expected) << c.text << " " << int(half);
+            EXPECT_EQ(DiagnosticPrivacy::redactWithoutScreening(text), expected) << c.text << " " << int(half);
+            const QString replaced = QString::fromUtf8(c.text).replace(u'|', QChar(QChar::ReplacementCharacter));
+            EXPECT_EQ(DiagnosticPrivacy::redact(replaced), expected) << c.text;
+        }
+    }
+    for (const Case &c : cases)
+        EXPECT_EQ(DiagnosticPrivacy::redact(QString::fromUtf8(c.text).remove(u'|')), QString::fromUtf8(c.withoutHalf))
+            << c.text;
+
+    // Escapes of a half in JSON text: a masked value carries U+FFFD where the escape stood, a
+    // value left alone keeps its escape, and a key that names a secret around one still does.
+    struct JsonCase {
+        const char *text;
+        const char *expected;
+    };
+    const JsonCase json[] = {
+        {R"j({"input":"api_key: AKIAVERYSECRET and sk-abcdefghijklmnop \ud83d"})j",
+            "{\"input\":\"api_key: [REDACTED] and [REDACTED] \xEF\xBF\xBD\"}"},
+        {R"j({"title":"Tie it \ud83d to the team","body":"Bearer abc\udc00"})j",
+            "{\"title\":\"Tie it \\ud83d to the team\",\"body\":\"[REDACTED]\xEF\xBF\xBD\"}"},
+        {R"j({"password\udc00":"hunter2hunter2","n":2})j", R"j({"password\udc00":"[REDACTED]","n":2})j"},
+        {R"j({"body":"{\"refresh_token\":\"r-1\ud83d\"}"})j", R"j({"body":"{\"refresh_token\":\"[REDACTED]\"}"})j"},
+    };
+    for (const JsonCase &c : json) {
+        const QString masked = DiagnosticPrivacy::redact(QString::fromUtf8(c.text));
+        EXPECT_EQ(masked, QString::fromUtf8(c.expected)) << c.text;
+        EXPECT_EQ(DiagnosticPrivacy::redactWithoutScreening(QString::fromUtf8(c.text)), masked) << c.text;
+        EXPECT_TRUE(parseJson(masked.toUtf8()).has_value()) << c.text;
+    }
+
+    // A valid pair beside a secret stays whole.
+    EXPECT_EQ(DiagnosticPrivacy::redact(u"sk-abcdefghijklmnop\U0001F600"_qs), u"[REDACTED]\U0001F600"_qs);
+
+    // Exported values: texts are masked alike; keys are never changed.
+    const QJsonObject exported {
+        {QStringLiteral("note"), QStringLiteral("MODEL_KEY=sk-abcdefghijklmnop") + QChar(0xD83D)},
+        {QStringLiteral("client_secret") + QChar(0xDC00), QStringLiteral("s3cr3t")},
+        {QStringLiteral("items"), QJsonArray {QStringLiteral("Bearer abc") + QChar(0xD83D)}}};
+    const QJsonObject sanitized {
+        {QStringLiteral("note"), QStringLiteral("MODEL_KEY=[REDACTED]") + QChar(QChar::ReplacementCharacter)},
+        {QStringLiteral("client_secret") + QChar(0xDC00), QStringLiteral("[REDACTED]")},
+        {QStringLiteral("items"), QJsonArray {QStringLiteral("[REDACTED]") + QChar(QChar::ReplacementCharacter)}}};
+    EXPECT_EQ(DiagnosticPrivacy::sanitize(exported), QJsonValue(sanitized));
 }
 
 // Which keys of a JSON body name a secret: a word anywhere in the key, in any letter case;

@@ -90,7 +90,7 @@ TEST(SecretScreen, MaskingWithTheScreenEqualsMaskingWithout)
         {text("key sk-abcdefghijk end"), true},
         {text(R"j({"u":"data:image\/png;base64,AAAA"})j"), false},
         {text("jwt eyJhbGciOiJIUzI1NiJ9.eyJzdWIiOiIxIn0.c2lnbmF0dXJl here"), false},
-        // Not valid UTF-16: nothing is found before or after.
+        // Not valid UTF-16: a lone half reads as U+FFFD, which takes part in no match.
         {text("password=hunter2 ") + lone, false},
         {text(R"j({"a":"token bucket )j") + lone + text(R"j("})j"), true},
         {text(R"j({"password":"p)j") + lone + text(R"j("})j"), false},
@@ -105,10 +105,11 @@ TEST(SecretScreen, MaskingWithTheScreenEqualsMaskingWithout)
         const QString thorough = DiagnosticPrivacy::redactWithoutScreening(c.text);
         EXPECT_EQ(DiagnosticPrivacy::redact(c.text), thorough) << c.text.toStdString();
         EXPECT_EQ(SecretScreen::mayMatch(c.text), !c.screenedOut) << c.text.toStdString();
+        const QString unmasked = QString(c.text).replace(lone, QChar(QChar::ReplacementCharacter));
         if (c.screenedOut) {
-            EXPECT_EQ(thorough, c.text) << c.text.toStdString();
+            EXPECT_EQ(thorough, unmasked) << c.text.toStdString();
         }
-        masked += thorough != c.text ? 1 : 0;
+        masked += thorough != unmasked ? 1 : 0;
     }
     // The table holds texts that mask, not only near misses.
     EXPECT_GE(masked, 30);
@@ -149,11 +150,13 @@ TEST(SecretScreen, AgreesWithFullMaskingOnGeneratedTexts)
         for (const QString &variant : variants) {
             const QString thorough = DiagnosticPrivacy::redactWithoutScreening(variant);
             ASSERT_EQ(DiagnosticPrivacy::redact(variant), thorough) << variant.toStdString();
+            // The only lone surrogate among the pieces reads as U+FFFD, masked or not.
+            const QString unmasked = QString(variant).replace(QChar(0xD800), QChar(QChar::ReplacementCharacter));
             if (!SecretScreen::mayMatch(variant)) {
                 ++screenedOut;
-                ASSERT_EQ(thorough, variant) << variant.toStdString();
+                ASSERT_EQ(thorough, unmasked) << variant.toStdString();
             }
-            masked += thorough != variant ? 1 : 0;
+            masked += thorough != unmasked ? 1 : 0;
             ++checked;
         }
     }
