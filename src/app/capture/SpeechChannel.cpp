@@ -55,19 +55,25 @@ std::expected<void, AppError> SpeechChannel::start(const QString &locale, bool a
 
 void SpeechChannel::append(const AudioBuffer &buffer)
 {
+    accept(buffer, secondsSinceStart());
+}
+
+void SpeechChannel::accept(const AudioBuffer &buffer, double time)
+{
     if (!m_active || buffer.frameLength() <= 0)
         return;
     if (m_draining || m_retrying) {
-        if (m_pending.append(buffer, secondsSinceStart(), recoveryBufferSeconds))
+        if (m_pending.append(buffer, time, recoveryBufferSeconds))
             reportError(recoveryBufferFullText);
         return;
     }
     if (m_recognition) {
         m_recognition->append(buffer);
+        m_segmentSeconds += buffer.durationSeconds();
         return;
     }
     // Idle: keep a short pre-roll and open a request at the first sound.
-    m_pending.append(buffer, secondsSinceStart(), preRollSeconds);
+    m_pending.append(buffer, time, preRollSeconds);
     if (buffer.format().sampleFormat != AudioSampleFormat::Float32 || PCM::level(buffer) > soundLevel)
         beginPendingSegment();
 }
@@ -96,6 +102,7 @@ void SpeechChannel::beginPendingSegment()
     m_generation = generation;
     m_transcript.emplace(m_speaker, packets.first().time);
     m_lastCallbackSequence = 0;
+    m_segmentSeconds = 0;
 
     QPointer<SpeechChannel> weak(this);
     m_recognition = m_service->begin(m_allowNetwork, [weak, generation](const auto &update, const auto &error,
@@ -103,8 +110,10 @@ void SpeechChannel::beginPendingSegment()
         if (weak)
             weak->handleResult(generation, update, error, sequence);
     });
-    for (const SpeechPendingAudio::Packet &packet : packets)
+    for (const SpeechPendingAudio::Packet &packet : packets) {
         m_recognition->append(packet.buffer);
+        m_segmentSeconds += packet.buffer.durationSeconds();
+    }
 
     m_rotation = m_clocks.timers->schedule(durationFromSeconds(rotationSeconds), [weak] {
         if (weak)
@@ -131,13 +140,44 @@ void SpeechChannel::handleResult(const QUuid &generation, const std::optional<Sp
         }
         if (update->final) {
             // A result and an error in the same call: the result wins.
+            const QList<SpeechPendingAudio::Packet> unheard = unheardAudio();
+            QPointer<SpeechChannel> weak(this);
             retireSegment();
-            beginPendingSegment();
+            if (unheard.isEmpty() || !weak) {
+                beginPendingSegment();
+                return;
+            }
+            // The recogniser ran behind and ended the request at a quiet before hearing what
+            // followed it: that audio comes first, as if it arrived now, then what was held.
+            const QList<SpeechPendingAudio::Packet> held = m_pending.packets;
+            m_pending.clear();
+            for (const SpeechPendingAudio::Packet &packet : unheard + held) {
+                if (!weak)
+                    return;
+                accept(packet.buffer, packet.time);
+            }
             return;
         }
     }
     if (error)
         handleFailure(SpeechFailure(*error));
+}
+
+QList<SpeechPendingAudio::Packet> SpeechChannel::unheardAudio()
+{
+    if (!m_recognition || !m_transcript)
+        return {};
+    const QList<AudioBuffer> buffers = m_recognition->takeUnheardAudio();
+    // It is the end of what the request was given: its times follow from the segment's.
+    double time = m_transcript->timeBase() + m_segmentSeconds;
+    for (const AudioBuffer &buffer : buffers)
+        time -= buffer.durationSeconds();
+    QList<SpeechPendingAudio::Packet> packets;
+    for (const AudioBuffer &buffer : buffers) {
+        packets.append({buffer, time});
+        time += buffer.durationSeconds();
+    }
+    return packets;
 }
 
 void SpeechChannel::rotateSegment()

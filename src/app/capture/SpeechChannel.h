@@ -30,7 +30,8 @@ struct SpeechChannelClocks {
 // Turns the audio of one speaker into live transcripts. A recognition request (a
 // segment, with its own transcript assembler) opens only when there is sound, starts with
 // a short pre-roll, and is closed after 50 s so results stay small; audio arriving while
-// a request is closed or re-opened is held. Recogniser errors are retried a few times;
+// a request is closed or re-opened is held, and audio a recogniser running behind had not
+// reached when it ended a request at a quiet starts the next one. Recogniser errors are retried a few times;
 // one that needs a system setting blocks the channel for 30 s. Used on the GUI thread.
 class SpeechChannel : public QObject
 {
@@ -78,7 +79,12 @@ public:
     static constexpr float soundLevel = 0.003f;
 
 private:
+    // One buffer that arrived at `time` (session seconds).
+    void accept(const AudioBuffer &buffer, double time);
     void beginPendingSegment();
+    // Audio the current request was given but its recogniser will not hear, placed on the
+    // session clock after the segment's earlier audio.
+    [[nodiscard]] QList<SpeechPendingAudio::Packet> unheardAudio();
     void handleResult(const QUuid &generation, const std::optional<SpeechRecognitionUpdate> &update,
                       const std::optional<SpeechRecognizerError> &error, int sequence);
     void handleFailure(const SpeechFailure &failure);
@@ -95,6 +101,7 @@ private:
     QUuid m_generation;
     std::optional<SpeechTranscriptAssembler> m_transcript;
     int m_lastCallbackSequence = 0;
+    double m_segmentSeconds = 0; // audio given to the current request
     bool m_active = false;
     bool m_draining = false;
     bool m_retrying = false;

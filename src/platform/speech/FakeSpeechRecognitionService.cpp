@@ -1,5 +1,7 @@
 #include "platform/speech/FakeSpeechRecognitionService.h"
 
+#include <utility>
+
 namespace brivane {
 
 FakeSpeechSession::FakeSpeechSession(SpeechResultHandler handler)
@@ -10,6 +12,14 @@ FakeSpeechSession::FakeSpeechSession(SpeechResultHandler handler)
 void FakeSpeechSession::append(const AudioBuffer &buffer) { m_buffers.append(buffer); }
 void FakeSpeechSession::finish() { m_finished = true; }
 void FakeSpeechSession::cancel() { m_cancelled = true; }
+QList<AudioBuffer> FakeSpeechSession::takeUnheardAudio()
+{
+    return std::exchange(m_unheard, {});
+}
+void FakeSpeechSession::leaveUnheard(qsizetype count)
+{
+    m_unheard = m_buffers.mid(m_buffers.size() - count);
+}
 
 void FakeSpeechSession::respond(const std::optional<SpeechRecognitionUpdate> &update,
                                 const std::optional<SpeechRecognizerError> &error)

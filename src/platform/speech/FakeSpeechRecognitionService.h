@@ -15,6 +15,11 @@ public:
     void append(const AudioBuffer &buffer) override;
     void finish() override;
     void cancel() override;
+    QList<AudioBuffer> takeUnheardAudio() override;
+
+    // The last `count` buffers given are reported as never heard, as a recogniser running
+    // behind reports them when it ends the request at a quiet.
+    void leaveUnheard(qsizetype count);
 
     // Calls the handler at once with the next sequence number, or with the given one.
     void respond(const std::optional<SpeechRecognitionUpdate> &update,
@@ -30,6 +35,7 @@ public:
 private:
     SpeechResultHandler m_handler;
     QList<AudioBuffer> m_buffers;
+    QList<AudioBuffer> m_unheard;
     int m_sequence = 0;
     bool m_finished = false;
     bool m_cancelled = false;

@@ -91,12 +91,17 @@ public:
         return inbox;
     }
 
-    // Audio beyond the limit pushes the oldest waiting audio out.
+    // Audio beyond the limit pushes the oldest waiting audio out. Audio of a request that
+    // ended at a quiet is kept aside for its caller instead.
     void post(DecoderCommand command)
     {
         const std::lock_guard lock(m_mutex);
         if (m_decoder == nullptr)
             return;
+        if (command.kind == DecoderCommand::audio && command.request == m_unheardRequest) {
+            keepAside(std::move(command));
+            return;
+        }
         m_queuedSeconds += command.seconds;
         m_commands.push_back(std::move(command));
         while (m_queuedSeconds > m_limitSeconds) {
@@ -118,6 +123,7 @@ public:
         if (m_decoder == nullptr)
             return;
         dropAudio([](quint64) { return true; });
+        dropUnheard();
         m_commands.push_back(std::move(command));
         schedule();
     }
@@ -129,17 +135,45 @@ public:
         if (m_decoder == nullptr)
             return;
         dropAudio([request](quint64 of) { return of == request; });
+        if (request == m_unheardRequest)
+            dropUnheard();
         m_commands.push_back(DecoderCommand{DecoderCommand::cancel, request, {}, {}, 0, {}});
         schedule();
     }
 
-    // Whether audio given to `request` still waits for the decoder.
-    [[nodiscard]] bool audioWaiting(quint64 request)
+    // On the runtime thread, as the decoder ends `request` at a quiet: the request's waiting
+    // audio, and what it is given from now on, will not be decoded but kept for its caller.
+    void setUnheard(quint64 request)
     {
         const std::lock_guard lock(m_mutex);
-        return std::any_of(m_commands.cbegin(), m_commands.cend(), [request](const DecoderCommand &command) {
-            return command.kind == DecoderCommand::audio && command.request == request;
-        });
+        dropUnheard();
+        m_unheardRequest = request;
+        std::deque<DecoderCommand> waiting;
+        for (DecoderCommand &command : m_commands) {
+            if (command.kind == DecoderCommand::audio && command.request == request) {
+                m_queuedSeconds -= command.seconds;
+                keepAside(std::move(command));
+            } else {
+                waiting.push_back(std::move(command));
+            }
+        }
+        m_commands = std::move(waiting);
+        if (m_commands.empty())
+            m_queuedSeconds = 0;
+    }
+
+    // The audio kept aside for `request`, once.
+    [[nodiscard]] QList<AudioBuffer> takeUnheard(quint64 request)
+    {
+        const std::lock_guard lock(m_mutex);
+        if (request != m_unheardRequest)
+            return {};
+        QList<AudioBuffer> unheard;
+        for (const DecoderCommand &command : m_unheard)
+            unheard.append(command.buffer);
+        m_unheard.clear();
+        m_unheardSeconds = 0;
+        return unheard;
     }
 
     // The next step, taken on the runtime thread; none when nothing waits.
@@ -171,6 +205,7 @@ public:
         m_decoder = nullptr;
         m_commands.clear();
         m_queuedSeconds = 0;
+        dropUnheard();
     }
 
 private:
@@ -184,6 +219,25 @@ private:
         });
         if (m_commands.empty())
             m_queuedSeconds = 0;
+    }
+
+    // Held to the same limit as the waiting audio: a caller that never takes it back
+    // keeps only the newest.
+    void keepAside(DecoderCommand command)
+    {
+        m_unheardSeconds += command.seconds;
+        m_unheard.push_back(std::move(command));
+        while (m_unheardSeconds > m_limitSeconds && m_unheard.size() > 1) {
+            m_unheardSeconds -= m_unheard.front().seconds;
+            m_unheard.pop_front();
+        }
+    }
+
+    void dropUnheard()
+    {
+        m_unheardRequest = 0;
+        m_unheard.clear();
+        m_unheardSeconds = 0;
     }
 
     PocketSphinxInbox(PocketSphinxDecoder *decoder, double limitSeconds)
@@ -201,6 +255,9 @@ private:
     std::deque<DecoderCommand> m_commands;
     double m_queuedSeconds = 0;
     bool m_scheduled = false; // a turn of the decoder is posted
+    quint64 m_unheardRequest = 0; // the request that ended at a quiet, if any
+    std::deque<DecoderCommand> m_unheard; // its audio the decoder will not hear
+    double m_unheardSeconds = 0;
 };
 
 class PocketSphinxDecoder final : public QObject
@@ -418,9 +475,13 @@ private:
             startUtterance();
             m_pauseAt = m_samples;
             publishPartial();
-        } else if (m_pauseAt && m_samples - *m_pauseAt >= m_finalPauseSamples && !moreAudioWaits()) {
+        } else if (m_pauseAt && m_samples - *m_pauseAt >= m_finalPauseSamples) {
             // The speaker has stopped: the request ends with its final result, as a
-            // recogniser does at the end of an utterance.
+            // recogniser does at the end of an utterance. The quiet is where the audio has it,
+            // however far behind the decoder runs: audio already given after it is the
+            // caller's next request.
+            if (m_turnInbox != nullptr)
+                m_turnInbox->setUnheard(m_request);
             closeUtterance();
             deliver(m_link, makeUpdate(m_committed, true), std::nullopt);
             m_request = 0;
@@ -429,10 +490,6 @@ private:
             publishPartial();
         }
     }
-
-    // Audio the request was given after this point must still be decoded: a decoder that
-    // fell behind ends the request at a quiet only once it has caught up with it.
-    [[nodiscard]] bool moreAudioWaits() const { return m_turnInbox != nullptr && m_turnInbox->audioWaiting(m_request); }
 
     void publishPartial()
     {
@@ -556,6 +613,8 @@ public:
         m_ended = true;
         m_inbox->postCancel(m_request);
     }
+
+    QList<AudioBuffer> takeUnheardAudio() override { return m_inbox->takeUnheard(m_request); }
 
 private:
     std::shared_ptr<PocketSphinxInbox> m_inbox;

@@ -18,9 +18,10 @@ struct PocketSphinxRequestLink;
 // (PocketSphinxRuntime). Audio of any rate is resampled to the model's 16 kHz. Within a
 // request, short pauses close the decoder's utterance and the result text keeps growing
 // across them, so each result restates the whole request; a longer quiet after speech ends
-// the request with its final result, once the decoder has caught up with the audio the
-// request was given (a decoder that fell behind loses none of it). Word times count from
-// the request's first audio.
+// the request with its final result where the audio has the quiet. A decoder running behind
+// has by then been given audio after the quiet: that is not decoded in this request but
+// handed back by the session's takeUnheardAudio(). Word times count from the request's
+// first audio.
 // Results reach the handler on the GUI thread. Audio of a cancelled or replaced request is dropped before it is
 // decoded, and at most `queueLimitSeconds` of audio wait for the decoder.
 class PocketSphinxSpeechService final : public SpeechRecognitionService

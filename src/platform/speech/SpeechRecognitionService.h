@@ -47,6 +47,10 @@ public:
     virtual void finish() = 0;
     // No further results are wanted.
     virtual void cancel() = 0;
+    // Audio given to the request that the recogniser will never hear, oldest first: it ended
+    // the request on its own (at a quiet it reached while running behind the audio) before
+    // getting to it. It belongs to the caller's next request. Taken once; none by default.
+    [[nodiscard]] virtual QList<AudioBuffer> takeUnheardAudio() { return {}; }
 };
 
 // A speech recogniser. Used on the GUI thread.

@@ -123,9 +123,14 @@ TEST(SpeechEndToEnd, RecognisesRealSpeechCapturedFromTheSystemAudio)
     const auto stopped = test::runTask(capture.stopMeeting(), hangLimit);
     EXPECT_TRUE(stopped.has_value() && *stopped);
     // Close the request as the rotation does and wait until everything given to it is
-    // recognised: its final result.
-    channel.rotateSegment();
-    ASSERT_TRUE(test::waitUntil([&] { return !channel.draining(); }, hangLimit));
+    // recognised: its final result. A recogniser still behind may end it at a quiet first and
+    // hand the rest to a next request, which is closed the same way.
+    ASSERT_TRUE(test::waitUntil(
+        [&] {
+            channel.rotateSegment(); // nothing while draining or without a request
+            return !channel.hasOpenRequest();
+        },
+        hangLimit));
     channel.stop();
 
     std::stable_sort(transcripts.begin(), transcripts.end(),

@@ -130,6 +130,62 @@ TEST_F(SpeechChannelTest, RequestsRotateAfterFiftySecondsAndReplayWhatArrivedMea
     EXPECT_EQ(session(2)->buffers().size(), 1);
 }
 
+TEST_F(SpeechChannelTest, AudioTheRecogniserEndedBeforeStartsTheNextSegmentAtItsOwnTime)
+{
+    // A recogniser running behind ends the request at the quiet after the first line while
+    // the second line has already been given to it.
+    for (int i = 0; i < 3; ++i)
+        sound(0.5); // 0.0 … 1.0
+    for (int i = 0; i < 4; ++i)
+        silence(0.5); // 1.5 … 3.0
+    for (int i = 0; i < 2; ++i)
+        sound(0.5); // 3.5, 4.0
+    ASSERT_EQ(service->sessions().size(), 1);
+    session(0)->respond(result(QStringLiteral("first line"), false, 0.2));
+    session(0)->leaveUnheard(4); // from 2.5 s on
+    session(0)->respond(result(QStringLiteral("first line"), true, 0.2));
+
+    // The quiet it had not heard is handled as any quiet: the next segment starts with the
+    // sound at 3.5 s, and its line keeps that place on the session clock.
+    ASSERT_EQ(service->sessions().size(), 2);
+    EXPECT_TRUE(session(0)->cancelled());
+    ASSERT_EQ(session(1)->buffers().size(), 2);
+    session(1)->respond(result(QStringLiteral("second line"), true, 0.1));
+    ASSERT_EQ(transcripts.size(), 3);
+    EXPECT_EQ(transcripts[1].text, QStringLiteral("first line"));
+    EXPECT_TRUE(transcripts[1].isFinal);
+    EXPECT_NEAR(transcripts[1].time, 0.2, 1e-9);
+    EXPECT_EQ(transcripts[2].text, QStringLiteral("second line"));
+    EXPECT_TRUE(transcripts[2].isFinal);
+    EXPECT_NEAR(transcripts[2].time, 3.6, 1e-9);
+    EXPECT_NE(transcripts[2].id, transcripts[1].id);
+
+    // Quiet alone opens nothing; it stays as the pre-roll of the next sound.
+    sound(0.5); // 4.5
+    silence(0.5);
+    silence(0.5);
+    ASSERT_EQ(service->sessions().size(), 3);
+    session(2)->leaveUnheard(1);
+    session(2)->respond(result(QStringLiteral("third"), true));
+    EXPECT_EQ(service->sessions().size(), 3);
+    EXPECT_FALSE(channel.hasOpenRequest());
+    ASSERT_EQ(channel.pending().packets.size(), 1);
+    EXPECT_NEAR(channel.pending().packets.first().time, 5.5, 1e-9);
+
+    // While a rotation waits for its final result, what it had not heard comes before what
+    // the channel held meanwhile.
+    sound(0.5); // 6.0
+    sound(0.5);
+    channel.rotateSegment();
+    sound(0.5); // held at 7.0
+    session(3)->leaveUnheard(1);
+    session(3)->respond(result(QStringLiteral("fourth"), true));
+    ASSERT_EQ(service->sessions().size(), 5);
+    ASSERT_EQ(session(4)->buffers().size(), 2);
+    session(4)->respond(result(QStringLiteral("fifth"), false, 0.0));
+    EXPECT_NEAR(transcripts.last().time, 6.5, 1e-9);
+}
+
 TEST_F(SpeechChannelTest, RetriesAfterAnErrorWhileHoldingUpToSixSeconds)
 {
     sound(0.5);

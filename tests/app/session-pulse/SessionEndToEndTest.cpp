@@ -6,6 +6,7 @@
 
 #include "app/capture/SpeechChannel.h"
 #include "platform/audio/PulseSystemAudioSource.h"
+#include "platform/speech/PocketSphinxRuntime.h"
 #include "platform/speech/PocketSphinxSpeechService.h"
 #include "platform/system/LinuxMediaPermissions.h"
 
@@ -15,7 +16,13 @@
 
 #include <QHash>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QTemporaryDir>
+
+#include <algorithm>
+#include <future>
+#include <optional>
+#include <utility>
 
 using namespace brivane;
 using namespace brivane::test;
@@ -63,6 +70,31 @@ protected:
         EXPECT_TRUE(ready) << m.meetingStatus().toStdString() << " / " << m.systemSpeechStatus().toStdString();
         return ready ? &m : nullptr;
     }
+
+    // The first two recordings, each followed by 2.5 s of quiet: two utterances of the
+    // interviewer. Returns the file and when the second recording starts in it (seconds).
+    std::optional<std::pair<QString, double>> twoUtterances(const QList<SpeechEvaluation::Recording> &recordings)
+    {
+        QList<float> programme;
+        double sampleRate = 0;
+        double secondStarts = 0;
+        for (int i = 0; i < 2; ++i) {
+            const auto clip = SpeechEvaluation::readWav(recordings.at(i).path);
+            if (!clip)
+                return std::nullopt;
+            sampleRate = clip->sampleRate;
+            if (i == 1)
+                secondStarts = double(programme.size()) / sampleRate;
+            programme.append(clip->mono);
+            programme.append(QList<float>(qsizetype(sampleRate * 2.5), 0.0f));
+        }
+        const QString file = folder.filePath(u"two.wav"_qs);
+        if (!PulseTestSink::writeWav(file, programme, int(sampleRate)))
+            return std::nullopt;
+        return std::pair {file, secondStarts};
+    }
+
+    QTemporaryDir folder;
 };
 
 QSet<QString> wordsOf(const QString &text)
@@ -151,23 +183,10 @@ TEST_F(SessionEndToEnd, LinesTurnFinalWhenTheSpeakerStopsAndKeepTheSessionClock)
             shownAt.insert(line.id, shownAt.value(line.id, m.elapsed()));
     });
 
-    // Two recordings, each followed by a quiet: two utterances of the interviewer, the
-    // second in a later recognition request than the first.
-    QTemporaryDir folder;
-    QList<float> programme;
-    double sampleRate = 0;
-    double secondStarts = 0;
-    for (int i = 0; i < 2; ++i) {
-        const auto clip = SpeechEvaluation::readWav(recordings.at(i).path);
-        ASSERT_TRUE(clip.has_value());
-        sampleRate = clip->sampleRate;
-        if (i == 1)
-            secondStarts = double(programme.size()) / sampleRate;
-        programme.append(clip->mono);
-        programme.append(QList<float>(qsizetype(sampleRate * 2.5), 0.0f));
-    }
-    const QString file = folder.filePath(u"two.wav"_qs);
-    ASSERT_TRUE(PulseTestSink::writeWav(file, programme, int(sampleRate)));
+    // Two utterances, the second in a later recognition request than the first.
+    const auto programme = twoUtterances(recordings);
+    ASSERT_TRUE(programme.has_value());
+    const auto &[file, secondStarts] = *programme;
     const double playedFrom = m.elapsed();
     ASSERT_TRUE(PulseTestSink::play(file));
     processEventsFor(std::chrono::seconds(2));
@@ -207,4 +226,45 @@ TEST_F(SessionEndToEnd, LinesTurnFinalWhenTheSpeakerStopsAndKeepTheSessionClock)
     ASSERT_GT(m.transcripts().size(), before);
     for (const Transcript &line : m.transcripts())
         EXPECT_TRUE(line.isFinal) << line.text.toStdString();
+}
+
+TEST_F(SessionEndToEnd, ARecogniserRunningBehindStillEndsEachLineAtItsQuiet)
+{
+    BRIVANE_REQUIRE_SERVICE(pulseAudioUnavailable());
+    const QList<SpeechEvaluation::Recording> recordings = SpeechEvaluation::libriVoxRecordings();
+    ASSERT_GE(recordings.size(), 2) << "pocketsphinx-testdata is missing";
+    SessionModel *started = startOnRealAudio();
+    ASSERT_NE(started, nullptr);
+    SessionModel &m = *started;
+    const auto programme = twoUtterances(recordings);
+    ASSERT_TRUE(programme.has_value());
+    const auto &[file, secondStarts] = *programme;
+
+    // The recogniser's thread is held while the programme plays, as a busy computer holds
+    // it: when it runs, both utterances and the quiet between them already wait for it.
+    std::promise<void> release;
+    const std::shared_future<void> released = release.get_future().share();
+    auto resume = qScopeGuard([&release] { release.set_value(); });
+    QMetaObject::invokeMethod(
+        PocketSphinxRuntime::shared()->context(), [released] { released.wait(); }, Qt::QueuedConnection);
+    const double playedFrom = m.elapsed();
+    ASSERT_TRUE(PulseTestSink::play(file));
+    EXPECT_TRUE(m.transcripts().isEmpty()) << heard(m.transcripts()).toStdString();
+    release.set_value();
+    resume.dismiss();
+
+    // Each utterance is a final line of its own, at its place on the session clock.
+    const auto bothFinal = [&] {
+        const QList<Transcript> lines = m.transcripts();
+        return lines.size() >= 2 && lines.last().time >= playedFrom + secondStarts - 0.5
+            && std::all_of(lines.cbegin(), lines.cend(), [](const Transcript &line) { return line.isFinal; });
+    };
+    ASSERT_TRUE(waitUntil(bothFinal, std::chrono::seconds(60))) << heard(m.transcripts()).toStdString();
+    const QList<Transcript> lines = m.transcripts();
+    EXPECT_LT(lines.first().time, playedFrom + secondStarts - 0.5);
+    EXPECT_GE(lines.first().time, playedFrom - 0.5);
+    EXPECT_TRUE(wordsOf(lines.first().text).intersects(wordsOf(recordings.at(0).reference)))
+        << lines.first().text.toStdString();
+    EXPECT_TRUE(wordsOf(lines.last().text).intersects(wordsOf(recordings.at(1).reference)))
+        << lines.last().text.toStdString();
 }

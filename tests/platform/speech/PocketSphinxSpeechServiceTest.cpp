@@ -206,10 +206,19 @@ TEST(PocketSphinxSpeechService, AQuietAfterSpeechEndsTheRequestWithItsFinalResul
     EXPECT_EQ(shortPause.calls.last().update->text, QStringLiteral("go forward ten meters go forward ten meters"));
 }
 
-TEST(PocketSphinxSpeechService, ADecoderThatFellBehindDecodesAllTheRequestWasGivenBeforeItsQuietEndsIt)
+double secondsOf(const QList<AudioBuffer> &buffers)
+{
+    double seconds = 0;
+    for (const AudioBuffer &buffer : buffers)
+        seconds += buffer.durationSeconds();
+    return seconds;
+}
+
+TEST(PocketSphinxSpeechService, ADecoderThatFellBehindEndsTheRequestAtTheQuietAndHandsBackTheAudioAfterIt)
 {
     // On a busy computer the decoder runs behind the live audio: when it reaches a quiet,
-    // the speech after it has long been given to the same request, and must not be lost.
+    // the speech after it has long been given to the same request. It is neither joined to
+    // the line before the quiet nor lost.
     PocketSphinxSpeechService service;
     ASSERT_TRUE(service.prepare(QStringLiteral("en-US"), false).has_value());
     const std::shared_ptr<PocketSphinxRuntime> runtime = PocketSphinxRuntime::shared();
@@ -219,18 +228,54 @@ TEST(PocketSphinxSpeechService, ADecoderThatFellBehindDecodesAllTheRequestWasGiv
     QMetaObject::invokeMethod(
         runtime->context(), [released] { released.wait(); }, Qt::QueuedConnection);
 
+    const QList<AudioBuffer> take = goForwardAt48k();
+    ASSERT_FALSE(take.isEmpty());
+    const double takeSeconds = secondsOf(take);
+    const QList<AudioBuffer> given = take + silenceAt48k(2.5) + take + silenceAt48k(2.5);
     Recording recording;
     const auto session = service.begin(false, recording.handler());
-    for (const AudioBuffer &buffer : goForwardAt48k() + silenceAt48k(2.5) + goForwardAt48k() + silenceAt48k(2.5))
+    for (const AudioBuffer &buffer : given)
         session->append(buffer);
     release.set_value();
     ASSERT_TRUE(recording.waitForEnd());
     ASSERT_TRUE(recording.calls.last().update.has_value());
-    EXPECT_TRUE(recording.calls.last().update->final);
-    EXPECT_EQ(recording.calls.last().update->text, QStringLiteral("go forward ten meters go forward ten meters"));
-    const auto finals = std::count_if(recording.calls.cbegin(), recording.calls.cend(),
-        [](const Call &call) { return call.update && call.update->final; });
-    EXPECT_EQ(finals, 1);
+    const SpeechRecognitionUpdate &first = *recording.calls.last().update;
+    EXPECT_EQ(first.text, QStringLiteral("go forward ten meters"));
+    ASSERT_FALSE(first.words.isEmpty());
+    const double go = first.words.first().start;
+    const double spokenUntil = first.words.last().start + first.words.last().duration;
+    // Audio given once the request has ended is not heard either.
+    const QList<AudioBuffer> late = silenceAt48k(0.2);
+    for (const AudioBuffer &buffer : late)
+        session->append(buffer);
+
+    // What follows the quiet comes back whole: the end of what the request was given, from
+    // within the quiet on.
+    const QList<AudioBuffer> unheard = session->takeUnheardAudio();
+    const QList<AudioBuffer> all = given + late;
+    ASSERT_GT(unheard.size(), 0);
+    ASSERT_LE(unheard.size(), all.size());
+    for (qsizetype i = 0; i < unheard.size(); ++i)
+        ASSERT_EQ(unheard[i].monoSamples(), all[all.size() - unheard.size() + i].monoSamples()) << i;
+    const double unheardFrom = secondsOf(all) - secondsOf(unheard);
+    EXPECT_GT(unheardFrom, spokenUntil + 0.8);
+    EXPECT_LT(unheardFrom, takeSeconds + 2.5);
+    EXPECT_TRUE(session->takeUnheardAudio().isEmpty()) << "taken once";
+
+    // Given to the next request, it is the next line, at its own place in the audio.
+    Recording next;
+    const auto nextSession = service.begin(false, next.handler());
+    for (const AudioBuffer &buffer : unheard)
+        nextSession->append(buffer);
+    ASSERT_TRUE(next.waitForEnd());
+    ASSERT_TRUE(next.calls.last().update.has_value());
+    EXPECT_EQ(next.calls.last().update->text, QStringLiteral("go forward ten meters"));
+    EXPECT_NEAR(unheardFrom + firstWord(next.calls.last()).start, takeSeconds + 2.5 + go, 0.05);
+    for (const Recording *each : {&recording, &next}) {
+        const auto finals = std::count_if(each->calls.cbegin(), each->calls.cend(),
+            [](const Call &call) { return call.update && call.update->final; });
+        EXPECT_EQ(finals, 1);
+    }
 }
 
 TEST(PocketSphinxSpeechService, SilenceEndsAsAnEmptyFinalResult)
