@@ -22,6 +22,9 @@ QByteArray reasonPhrase(int status)
     case 204: return "No Content";
     case 301: return "Moved Permanently";
     case 302: return "Found";
+    case 303: return "See Other";
+    case 307: return "Temporary Redirect";
+    case 308: return "Permanent Redirect";
     case 400: return "Bad Request";
     case 401: return "Unauthorized";
     case 403: return "Forbidden";
@@ -144,6 +147,8 @@ struct FakeHttpServer::Connection {
     std::deque<std::pair<RecordedRequest, FakeHttpReply>> pending;
     bool busy = false;
     bool closing = false;
+    // The request in m_requests answered before its body was read, whose body is awaited.
+    std::optional<qsizetype> answeredBeforeBody;
 };
 
 FakeHttpServer::FakeHttpServer(QObject *parent)
@@ -179,6 +184,11 @@ void FakeHttpServer::enqueue(const QByteArray &method, const QString &path, Fake
 void FakeHttpServer::setHandler(const QByteArray &method, const QString &path, Handler handler)
 {
     m_handlers[{method, path}] = std::move(handler);
+}
+
+void FakeHttpServer::redirect(const QByteArray &method, const QString &path, int status, const QUrl &target)
+{
+    m_redirects[{method, path}] = {status, target};
 }
 
 QList<RecordedRequest> FakeHttpServer::requestsTo(const QByteArray &method, const QString &path) const
@@ -275,6 +285,18 @@ void FakeHttpServer::readFrom(Connection &connection)
                 request.headers.emplaceBack(line.left(colon).trimmed(), line.mid(colon + 1).trimmed());
         }
 
+        if (auto redirect = m_redirects.find({request.method, request.path});
+            redirect != m_redirects.end() && !connection.answeredBeforeBody) {
+            m_requests.append(request);
+            connection.answeredBeforeBody = m_requests.size() - 1;
+            const auto &[status, target] = redirect->second;
+            connection.pending.emplace_back(
+                request, FakeHttpReply::text(status, "moved").withHeader("Location", target.toEncoded()));
+            serveNext(connection);
+            if (connection.closing)
+                return;
+        }
+
         const QByteArray rest = connection.buffer.mid(headEnd + 4);
         qsizetype consumed = 0;
         const auto encoding = request.header("Transfer-Encoding");
@@ -292,6 +314,10 @@ void FakeHttpServer::readFrom(Connection &connection)
         }
         connection.buffer = rest.mid(consumed);
 
+        if (const auto answered = std::exchange(connection.answeredBeforeBody, std::nullopt)) {
+            m_requests[*answered].body = request.body;
+            continue;
+        }
         m_requests.append(request);
         FakeHttpReply reply = replyFor(request);
         connection.pending.emplace_back(std::move(request), std::move(reply));

@@ -98,6 +98,11 @@ public:
 
     void enqueue(const QByteArray &method, const QString &path, FakeHttpReply reply);
     void setHandler(const QByteArray &method, const QString &path, Handler handler);
+    // Every request to the route is answered with `status` and a Location of `target` as
+    // soon as its head is in, before its body is read, as a peer redirecting by path may
+    // answer: a client still sending the body meets the answer first. The request is recorded
+    // at once; its body is filled in when it has arrived.
+    void redirect(const QByteArray &method, const QString &path, int status, const QUrl &target);
 
     [[nodiscard]] const QList<RecordedRequest> &requests() const { return m_requests; }
     [[nodiscard]] QList<RecordedRequest> requestsTo(const QByteArray &method, const QString &path) const;
@@ -131,6 +136,7 @@ private:
     quint16 m_port = 0;
     std::map<Route, std::deque<FakeHttpReply>> m_queues;
     std::map<Route, Handler> m_handlers;
+    std::map<Route, std::pair<int, QUrl>> m_redirects;
     QList<RecordedRequest> m_requests;
     std::map<QTcpSocket *, std::unique_ptr<Connection>> m_connections;
 };

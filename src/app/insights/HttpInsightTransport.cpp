@@ -2,17 +2,22 @@
 
 #include "core/async/OneShot.h"
 #include "core/network/HttpClient.h"
+#include "core/network/RedirectHop.h"
 #include "core/network/ServiceUrl.h"
 #include "core/network/SingleSendBody.h"
 
+#include <QDeadlineTimer>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QPointer>
 #include <QTimer>
 
+#include <algorithm>
 #include <climits>
 #include <deque>
+#include <memory>
+#include <optional>
 
 namespace brivane {
 
@@ -28,13 +33,24 @@ bool isHttpLevelError(QNetworkReply::NetworkError error)
 
 enum class Ending { none, finished, cancelled, timedOut };
 
-// A 3xx that Qt follows is not the answer: its headers come and go before the final reply's.
-bool isFollowedRedirect(const QNetworkReply &reply, int status)
+bool hasManualRedirects(const QNetworkReply &reply)
 {
     const QVariant policy = reply.request().attribute(QNetworkRequest::RedirectPolicyAttribute);
-    if (policy.isValid() && policy.toInt() == QNetworkRequest::ManualRedirectPolicy)
-        return false;
-    return status == 301 || status == 302 || status == 303 || status == 305 || status == 307 || status == 308;
+    return policy.isValid() && policy.toInt() == QNetworkRequest::ManualRedirectPolicy;
+}
+
+// A 3xx the stream follows itself, hop by hop (a request that is not idempotent): its body
+// is not the answer.
+bool isHopFollowedHere(const QNetworkReply &reply, int status)
+{
+    return RedirectHop::isRedirect(status) && hasManualRedirects(reply) && !reply.rawHeader("Location").isEmpty();
+}
+
+// A 3xx that Qt or the stream follows is not the answer: its headers come and go before the
+// final reply's.
+bool leadsOn(const QNetworkReply &reply, int status)
+{
+    return RedirectHop::isRedirect(status) && (!hasManualRedirects(reply) || isHopFollowedHere(reply, status));
 }
 
 // The status of the reply once its headers are in.
@@ -47,7 +63,8 @@ void takeStatus(const QNetworkReply &reply, int &status, bool &headers)
     headers = true;
 }
 
-// What the reply's signals leave for the reading coroutine.
+// What the reply's signals leave for the reading coroutine, and the exchange across its
+// hops.
 struct ReplyState {
     std::deque<QByteArray> pieces;
     bool headers = false;
@@ -56,70 +73,142 @@ struct ReplyState {
     int status = 0;
     OneShot<bool> wake;
 
+    QPointer<QNetworkAccessManager> manager;
+    // The hop being read: its request and its reply.
+    HttpRequest request;
+    QPointer<QNetworkReply> reply;
+    int hops = 0;
+    QDeadlineTimer deadline;
+    CancelToken cancel;
+    CancelRegistration registration;
+
     void notify() const { wake.set(true); }
 };
+
+// Sets the failure of a finished reply that has no complete HTTP response.
+void settle(const QNetworkReply &reply, ReplyState &state)
+{
+    if (state.failure)
+        return;
+    const QNetworkReply::NetworkError error = reply.error();
+    const bool hasStatus = reply.attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid();
+    if (error == QNetworkReply::OperationCanceledError)
+        state.failure = HttpError(NetworkError::timedOut()); // Qt's own transfer time-out
+    else if (!isHttpLevelError(error) || (error != QNetworkReply::NoError && !hasStatus))
+        state.failure = HttpError(HttpClient::transportFailure(reply));
+}
+
+void sendHop(const std::shared_ptr<ReplyState> &state);
+
+// The reply of a redirect the stream follows has finished: the next hop goes out, a new
+// request with a body of its own, or the exchange fails when the redirect is refused.
+// Replies go with their manager, so the manager is still there.
+void follow(const std::shared_ptr<ReplyState> &state, QNetworkReply &reply, int status)
+{
+    auto next = RedirectHop::next(state->request, status, reply.rawHeader("Location"), state->hops);
+    reply.deleteLater();
+    if (next && *next) {
+        state->request = std::move(**next);
+        ++state->hops;
+        sendHop(state);
+        return;
+    }
+    state->ending = Ending::finished;
+    if (next)
+        state->failure = HttpError(next->error());
+    state->notify();
+}
+
+void sendHop(const std::shared_ptr<ReplyState> &state)
+{
+    QNetworkRequest built = HttpClient::networkRequest(state->request);
+    // This session keeps cookies in memory for its life.
+    built.setAttribute(QNetworkRequest::CookieLoadControlAttribute, QNetworkRequest::Automatic);
+    built.setAttribute(QNetworkRequest::CookieSaveControlAttribute, QNetworkRequest::Automatic);
+    QNetworkReply *reply = SingleSendBody::send(*state->manager, built, state->request.method, state->request.body);
+    state->reply = reply;
+
+    QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, [reply, state] {
+        const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+        if (!status.isValid() || leadsOn(*reply, status.toInt()))
+            return;
+        takeStatus(*reply, state->status, state->headers);
+        state->notify();
+    });
+    QObject::connect(reply, &QNetworkReply::readyRead, reply, [reply, state] {
+        const QByteArray bytes = reply->readAll();
+        if (isHopFollowedHere(*reply, reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt()))
+            return;
+        state->pieces.push_back(bytes);
+        state->notify();
+    });
+    QObject::connect(reply, &QNetworkReply::finished, reply, [reply, state] {
+        const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+        if (state->ending == Ending::none && reply->error() == QNetworkReply::NoError
+            && isHopFollowedHere(*reply, status)) {
+            follow(state, *reply, status);
+            return;
+        }
+        if (reply->bytesAvailable() > 0)
+            state->pieces.push_back(reply->readAll());
+        if (state->ending == Ending::none)
+            state->ending = Ending::finished;
+        // A 3xx that was not followed after all (a refused one fails in settle()).
+        if (!state->headers)
+            takeStatus(*reply, state->status, state->headers);
+        settle(*reply, *state);
+        state->notify();
+    });
+
+    const std::weak_ptr<ReplyState> weak = state;
+    const auto stop = [weak](Ending why) {
+        const auto held = weak.lock();
+        if (!held || held->ending != Ending::none)
+            return;
+        held->ending = why;
+        held->failure = why == Ending::cancelled ? HttpError(Cancelled {}) : HttpError(NetworkError::timedOut());
+        if (held->reply)
+            held->reply->abort();
+        held->notify();
+    };
+    state->registration = state->cancel.onCancel(reply, [stop] { stop(Ending::cancelled); });
+    if (!state->deadline.isForever()) {
+        // The limit is on the whole exchange: each hop gets what is left of it.
+        auto *timer = new QTimer(reply);
+        timer->setSingleShot(true);
+        QObject::connect(timer, &QTimer::timeout, reply, [stop] { stop(Ending::timedOut); });
+        timer->start(static_cast<int>(std::clamp<qint64>(state->deadline.remainingTime(), 0, INT_MAX)));
+    }
+}
 
 class HttpReplyStream final : public ReplyStream
 {
 public:
-    HttpReplyStream(QNetworkReply *reply, const HttpRequest &request, CancelToken cancel)
-        : m_reply(reply)
-        , m_state(std::make_shared<ReplyState>())
-        , m_cancel(std::move(cancel))
+    HttpReplyStream(QNetworkAccessManager &manager, HttpRequest request, CancelToken cancel)
+        : m_state(std::make_shared<ReplyState>())
     {
-        auto state = m_state;
-        QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, [reply, state] {
-            const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-            if (!status.isValid() || isFollowedRedirect(*reply, status.toInt()))
-                return;
-            takeStatus(*reply, state->status, state->headers);
-            state->notify();
-        });
-        QObject::connect(reply, &QNetworkReply::readyRead, reply, [reply, state] {
-            state->pieces.push_back(reply->readAll());
-            state->notify();
-        });
-        QObject::connect(reply, &QNetworkReply::finished, reply, [reply, state] {
-            if (reply->bytesAvailable() > 0)
-                state->pieces.push_back(reply->readAll());
-            if (state->ending == Ending::none)
-                state->ending = Ending::finished;
-            // A 3xx that was not followed after all (a refused one fails in settle()).
-            if (!state->headers)
-                takeStatus(*reply, state->status, state->headers);
-            settle(*reply, *state);
-            state->notify();
-        });
-        const auto stop = [reply, state](Ending why) {
-            if (state->ending != Ending::none)
-                return;
-            state->ending = why;
-            state->failure = why == Ending::cancelled ? HttpError(Cancelled {}) : HttpError(NetworkError::timedOut());
-            reply->abort();
-            state->notify();
-        };
-        m_registration = m_cancel.onCancel(reply, [stop] { stop(Ending::cancelled); });
-        if (request.resourceTimeout.count() > 0) {
-            auto *timer = new QTimer(reply);
-            timer->setSingleShot(true);
-            QObject::connect(timer, &QTimer::timeout, reply, [stop] { stop(Ending::timedOut); });
-            timer->start(static_cast<int>(std::min<qint64>(request.resourceTimeout.count(), INT_MAX)));
-        }
+        m_state->manager = &manager;
+        m_state->deadline = request.resourceTimeout.count() > 0 ? QDeadlineTimer(request.resourceTimeout)
+                                                                : QDeadlineTimer(QDeadlineTimer::Forever);
+        m_state->request = std::move(request);
+        m_state->cancel = std::move(cancel);
+        sendHop(m_state);
     }
 
     ~HttpReplyStream() override
     {
-        m_registration.reset();
-        if (!m_reply)
+        m_state->registration.reset();
+        QPointer<QNetworkReply> reply = m_state->reply;
+        if (!reply)
             return; // went with its manager
-        m_reply->disconnect();
-        for (QObject *child : m_reply->children())
+        reply->disconnect();
+        for (QObject *child : reply->children())
             child->disconnect();
         // The reader may let go of the stream inside one of the reply's own signals: abort
         // and delete on a later turn, never under Qt's feet.
-        if (!m_reply->isFinished())
-            QMetaObject::invokeMethod(m_reply.data(), &QNetworkReply::abort, Qt::QueuedConnection);
-        m_reply->deleteLater();
+        if (!reply->isFinished())
+            QMetaObject::invokeMethod(reply.data(), &QNetworkReply::abort, Qt::QueuedConnection);
+        reply->deleteLater();
     }
 
     QCoro::Task<std::expected<int, HttpError>> status() override
@@ -154,19 +243,6 @@ public:
     }
 
 private:
-    // Sets the failure of a finished reply that has no complete HTTP response.
-    static void settle(QNetworkReply &reply, ReplyState &state)
-    {
-        if (state.failure)
-            return;
-        const QNetworkReply::NetworkError error = reply.error();
-        const bool hasStatus = reply.attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid();
-        if (error == QNetworkReply::OperationCanceledError)
-            state.failure = HttpError(NetworkError::timedOut()); // Qt's own transfer time-out
-        else if (!isHttpLevelError(error) || (error != QNetworkReply::NoError && !hasStatus))
-            state.failure = HttpError(HttpClient::transportFailure(reply));
-    }
-
     static QCoro::Task<void> rearm(std::shared_ptr<ReplyState> state)
     {
         state->wake = OneShot<bool>();
@@ -174,10 +250,7 @@ private:
         co_await wake;
     }
 
-    QPointer<QNetworkReply> m_reply;
     std::shared_ptr<ReplyState> m_state;
-    CancelToken m_cancel;
-    CancelRegistration m_registration;
 };
 
 // A stream that failed before anything was sent.
@@ -218,12 +291,7 @@ std::unique_ptr<ReplyStream> HttpInsightTransport::open(HttpRequest request, Can
     if (request.carriesCredentials && !ServiceUrl::isAllowed(request.url))
         return std::make_unique<FailedReplyStream>(HttpError(ServiceUrl::refusal()));
 
-    QNetworkRequest built = HttpClient::networkRequest(request);
-    // This session keeps cookies in memory for its life.
-    built.setAttribute(QNetworkRequest::CookieLoadControlAttribute, QNetworkRequest::Automatic);
-    built.setAttribute(QNetworkRequest::CookieSaveControlAttribute, QNetworkRequest::Automatic);
-    QNetworkReply *reply = SingleSendBody::send(*m_manager, built, request.method, request.body);
-    return std::make_unique<HttpReplyStream>(reply, request, std::move(cancel));
+    return std::make_unique<HttpReplyStream>(*m_manager, std::move(request), std::move(cancel));
 }
 
 } // namespace brivane

@@ -2,6 +2,7 @@
 
 #include "core/async/OneShot.h"
 #include "core/network/NetworkAccess.h"
+#include "core/network/RedirectHop.h"
 #include "core/network/ServiceUrl.h"
 #include "core/network/SingleSendBody.h"
 
@@ -14,8 +15,6 @@
 #include <algorithm>
 #include <climits>
 #include <memory>
-#include <optional>
-#include <tuple>
 
 namespace brivane {
 
@@ -46,22 +45,13 @@ bool isHttpLevelError(QNetworkReply::NetworkError error)
         || error == QNetworkReply::ProtocolInvalidOperationError;
 }
 
-// As many as Qt follows by itself.
-constexpr int maxRedirects = 50;
-
-bool isRedirect(int status)
-{
-    return status == 301 || status == 302 || status == 303 || status == 305 || status == 307 || status == 308;
-}
-
 // One request and its whole response, with no redirect followed by this code; the
 // resource time-out runs to `deadline`.
 QCoro::Task<std::expected<HttpResponse, HttpError>> exchange(
-    HttpRequest request, CancelToken cancel, QDeadlineTimer deadline, bool followsItself)
+    HttpRequest request, CancelToken cancel, QDeadlineTimer deadline)
 {
-    QNetworkRequest built = HttpClient::networkRequest(request);
-    if (followsItself)
-        built.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+    const QNetworkRequest built = HttpClient::networkRequest(request);
+    const bool followsItself = RedirectHop::isFollowedHere(request.method);
     std::unique_ptr<QNetworkReply, ReplyDeleter> reply(
         SingleSendBody::send(*NetworkAccess::manager(), built, request.method, request.body));
 
@@ -79,7 +69,7 @@ QCoro::Task<std::expected<HttpResponse, HttpError>> exchange(
         QObject::connect(raw, &QNetworkReply::readyRead, &context, [raw, followsItself, sink = request.onBodyData] {
             // The body of a redirect this code follows is not the answer.
             const int status = raw->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-            if (followsItself && isRedirect(status) && raw->hasRawHeader("Location"))
+            if (followsItself && RedirectHop::isRedirect(status) && raw->hasRawHeader("Location"))
                 raw->readAll();
             else
                 sink(raw->readAll());
@@ -130,45 +120,6 @@ QCoro::Task<std::expected<HttpResponse, HttpError>> exchange(
     co_return response;
 }
 
-// The request a redirect leads to, under the rules Qt follows for the others: 307 and 308
-// keep the method and the body, the rest become a GET without body; credentials stay
-// within their origin and nothing goes from https to http. Nothing when the response names
-// no place to go (it is then the answer).
-std::optional<std::expected<HttpRequest, HttpError>> redirected(
-    const HttpRequest &sent, const HttpResponse &response, int hops)
-{
-    const std::optional<QByteArray> location = response.header("Location");
-    if (!location || location->isEmpty())
-        return std::nullopt;
-    if (hops >= maxRedirects)
-        return std::unexpected(
-            HttpError(NetworkError {QNetworkReply::TooManyRedirectsError, QStringLiteral("Too many redirects")}));
-    const QUrl target = sent.url.resolved(QUrl::fromEncoded(*location));
-    if (!target.isValid() || (target.scheme() != u"https" && target.scheme() != u"http"))
-        return std::unexpected(
-            HttpError(NetworkError {QNetworkReply::ProtocolUnknownError, QStringLiteral("Unsupported redirect")}));
-    const auto origin = [](const QUrl &url) {
-        return std::tuple(url.scheme(), url.host(), url.port(url.scheme() == u"https" ? 443 : 80));
-    };
-    const bool downgrade = sent.url.scheme() == u"https" && target.scheme() == u"http";
-    const bool otherOrigin = origin(target) != origin(sent.url);
-    if (downgrade || (sent.carriesCredentials && otherOrigin))
-        return std::unexpected(
-            HttpError(NetworkError {QNetworkReply::InsecureRedirectError, QStringLiteral("Insecure redirect")}));
-
-    HttpRequest next = sent;
-    next.url = target;
-    if (response.statusCode != 307 && response.statusCode != 308) {
-        next.method = "GET";
-        next.body.clear();
-        next.headers.removeIf([](const auto &header) {
-            const QByteArray name = header.first.toLower();
-            return name == "content-type" || name == "content-length" || name == "content-encoding";
-        });
-    }
-    return next;
-}
-
 } // namespace
 
 QCoro::Task<std::expected<HttpResponse, HttpError>> HttpClient::send(HttpRequest request, CancelToken cancel)
@@ -180,20 +131,18 @@ QCoro::Task<std::expected<HttpResponse, HttpError>> HttpClient::send(HttpRequest
 
     const QDeadlineTimer deadline = request.resourceTimeout.count() > 0 ? QDeadlineTimer(request.resourceTimeout)
                                                                         : QDeadlineTimer(QDeadlineTimer::Forever);
-    // A request that is not idempotent follows its redirects here, each hop with a body of
-    // its own. Following one itself, Qt rewinds the body the first hop was sent with, and
-    // when the reply overtakes the sending on a busy computer, the first connection sends
-    // the whole request again: the peer receives it twice.
+    // A request that is not idempotent follows its redirects here (RedirectHop).
     for (int hops = 0;; ++hops) {
-        const bool followsItself = !SingleSendBody::isIdempotent(request.method);
-        auto response = co_await exchange(request, cancel, deadline, followsItself);
-        if (!response || !followsItself || !isRedirect(response->statusCode))
+        const bool followsItself = RedirectHop::isFollowedHere(request.method);
+        auto response = co_await exchange(request, cancel, deadline);
+        if (!response || !followsItself || !RedirectHop::isRedirect(response->statusCode))
             co_return response;
-        auto next = redirected(request, *response, hops);
+        auto next = RedirectHop::next(
+            request, response->statusCode, response->header("Location").value_or(QByteArray()), hops);
         if (!next)
             co_return response;
         if (!*next)
-            co_return std::unexpected(next->error());
+            co_return std::unexpected(HttpError(next->error()));
         request = std::move(**next);
     }
 }
@@ -214,9 +163,12 @@ QNetworkRequest HttpClient::networkRequest(const HttpRequest &request)
         built.setRawHeader(name, value);
     if (request.transferTimeout.count() > 0)
         built.setTransferTimeout(static_cast<int>(std::min<qint64>(request.transferTimeout.count(), INT_MAX)));
-    built.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
-                       request.carriesCredentials ? QNetworkRequest::SameOriginRedirectPolicy
-                                                  : QNetworkRequest::NoLessSafeRedirectPolicy);
+    if (RedirectHop::isFollowedHere(request.method))
+        built.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+    else
+        built.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
+            request.carriesCredentials ? QNetworkRequest::SameOriginRedirectPolicy
+                                       : QNetworkRequest::NoLessSafeRedirectPolicy);
     built.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
     built.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
     built.setAttribute(QNetworkRequest::CookieLoadControlAttribute, QNetworkRequest::Manual);

@@ -33,7 +33,8 @@ public:
 
     // The request as Qt sends it: headers, idle time-out, a redirect policy that keeps
     // credentials on their origin, no disk cache and no cookies. Send it with
-    // SingleSendBody::send, so a request that is not idempotent is never sent twice.
+    // SingleSendBody::send, so a request that is not idempotent is never sent twice; Qt
+    // follows no redirect of such a request, the sender follows them with RedirectHop.
     [[nodiscard]] static QNetworkRequest networkRequest(const HttpRequest &request);
     // The failure of a finished reply that has no complete HTTP response.
     [[nodiscard]] static NetworkError transportFailure(const QNetworkReply &reply);

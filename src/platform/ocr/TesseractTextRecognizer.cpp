@@ -41,6 +41,20 @@ void limitOpenMpThreadsOfProcess()
     });
 }
 
+// Tesseract's remarks ("Estimating resolution as …", "Empty page!!") would go to the
+// program's standard error on every read; they are dropped. Where they go is a setting of
+// the whole process, not of an engine: given to each engine's Init, it was written again
+// while another thread's engine was loading and reading it. It is written once, before the
+// first engine loads.
+void dropTesseractRemarksOfProcess()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        tesseract::TessBaseAPI settings;
+        settings.SetVariable("debug_file", "/dev/null");
+    });
+}
+
 void limitOpenMpThreadsOfThisThread()
 {
     omp_set_max_active_levels(0);
@@ -126,10 +140,8 @@ public:
         Engine engine(new tesseract::TessBaseAPI);
         // No dictionary (language correction off): screen text is code and names as
         // often as words. Without the ratings matrix the recogniser loads no word lists.
-        // Its remarks ("Estimating resolution as …", "Empty page!!") would go to the
-        // program's standard error on every read; they are dropped.
-        std::vector<std::string> names {"lstm_use_matrix", "debug_file"};
-        std::vector<std::string> values {"0", "/dev/null"};
+        std::vector<std::string> names {"lstm_use_matrix"};
+        std::vector<std::string> values {"0"};
         const QByteArray path = options.dataPath.toLocal8Bit();
         if (engine->Init(path.isEmpty() ? nullptr : path.constData(), language.toLatin1().constData(),
                 tesseract::OEM_LSTM_ONLY, nullptr, 0, &names, &values, false)
@@ -202,6 +214,7 @@ TesseractTextRecognizer::TesseractTextRecognizer(Options options)
     : d(std::make_unique<Impl>(std::move(options)))
 {
     limitOpenMpThreadsOfProcess();
+    dropTesseractRemarksOfProcess();
 }
 
 TesseractTextRecognizer::~TesseractTextRecognizer() = default;

@@ -1,5 +1,7 @@
 #include "platform/screen/X11ScreenSource.h"
 
+#include "platform/screen/SmoothScaling.h"
+
 #include <QCoroFuture>
 #include <QCursor>
 #include <QGuiApplication>
@@ -96,7 +98,7 @@ std::expected<QImage, ScreenSourceError> finish(QImage image, const QList<QRect>
     image.setDevicePixelRatio(1);
     X11ScreenSource::paintAreas(image, ownAreas, screenSize);
     if (size.isValid() && image.size() != size)
-        image = image.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        image = smoothlyScaled(image, size);
     return image;
 }
 

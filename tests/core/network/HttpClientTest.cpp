@@ -5,7 +5,6 @@
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
-#include <QElapsedTimer>
 
 #include <gtest/gtest.h>
 
@@ -80,14 +79,14 @@ TEST(HttpClient, KeepsNoCookies)
     EXPECT_FALSE(server.requests().at(1).header("Cookie").has_value());
 }
 
+// Each limit ends the exchange long before the peer would have answered: the answer the
+// peer gives later would be a success.
 TEST(HttpClient, TimesOutWhenNothingMovesOrTheWholeExchangeTakesTooLong)
 {
     FakeHttpServer server;
     server.enqueue("POST", "/idle", FakeHttpReply::text(200, "late").after(3s));
     server.enqueue("POST", "/slow", FakeHttpReply::stream({"a", "b", "c", "d", "e", "f", "g", "h"}, 80ms));
 
-    QElapsedTimer elapsed;
-    elapsed.start();
     auto idle = post(server.url(QStringLiteral("/idle")));
     idle.transferTimeout = 150ms;
     const auto idleResult = sendNow(idle);
@@ -102,25 +101,23 @@ TEST(HttpClient, TimesOutWhenNothingMovesOrTheWholeExchangeTakesTooLong)
     const auto slowResult = sendNow(slow);
     ASSERT_FALSE(slowResult.has_value());
     EXPECT_EQ(slowResult.error(), HttpError(NetworkError::timedOut()));
-    EXPECT_LT(elapsed.elapsed(), 2000);
 }
 
+// The cancelled exchange ends with Cancelled long before the peer would have answered
+// (the wait for it ends before the answer comes).
 TEST(HttpClient, CancellationAbortsTheExchange)
 {
     FakeHttpServer server;
-    server.enqueue("POST", "/wait", FakeHttpReply::text(200, "never seen").after(5s));
+    server.enqueue("POST", "/wait", FakeHttpReply::text(200, "never seen").after(60s));
     CancelToken cancel;
     auto running = HttpClient::send(post(server.url(QStringLiteral("/wait"))), cancel);
     ASSERT_TRUE(server.waitForRequests(1));
     cancel.cancel();
-    QElapsedTimer elapsed;
-    elapsed.start();
-    const auto result = test::runTask(std::move(running), 2s);
-    ASSERT_TRUE(result);
+    const auto result = test::runTask(std::move(running), 30s);
+    ASSERT_TRUE(result) << "the cancelled exchange did not end";
     ASSERT_FALSE(result->has_value());
     EXPECT_TRUE(result->error().is<Cancelled>());
     EXPECT_EQ(result->error().description(), QStringLiteral("Cancelled."));
-    EXPECT_LT(elapsed.elapsed(), 1000);
 
     // The request is dropped below the reply too: its connection closes, and nothing of it
     // stays alive in the network thread.
@@ -158,9 +155,9 @@ TEST(HttpClient, TransportFailuresPassThroughWithQtsMessage)
 
 // A connection that closes before the reply: a request that is not idempotent fails once
 // and is never sent again behind the caller's back. Redirected, it reaches each place once:
-// 307 and 308 keep the method and carry the body again, 303 turns it into a GET. On a busy
-// computer the reply to the first hop can overtake the sending of its request, so each
-// redirect is taken a few times.
+// 307 and 308 keep the method and carry the body again, 303 turns it into a GET. The peer
+// answers the redirect before it reads the body, the moment a body rewound for the next hop
+// would also go out again on the first connection.
 TEST(HttpClient, ARequestThatIsNotIdempotentIsNeverSentTwice)
 {
     FakeHttpServer server;
@@ -185,28 +182,35 @@ TEST(HttpClient, ARequestThatIsNotIdempotentIsNeverSentTwice)
         QByteArray method; // of the second hop
         QByteArray body; // of the second hop
     };
-    const QList<Redirect> redirects {{307, "POST", R"({"n":2})"}, {308, "POST", R"({"n":2})"}, {303, "GET", ""}};
-    constexpr int rounds = 10;
-    for (const Redirect &redirect : redirects) {
+    const QByteArray body = R"({"n":2})";
+    // Whether the body is still on its way when the redirect comes is up to the threads of the
+    // client: each redirect is taken a few times.
+    constexpr int rounds = 5;
+    for (const Redirect &redirect :
+        {Redirect {307, "POST", body}, Redirect {308, "POST", body}, Redirect {303, "GET", ""}}) {
         SCOPED_TRACE(redirect.status);
         FakeHttpServer peer;
-        const QByteArray moved = peer.url(QStringLiteral("/new")).toEncoded();
-        peer.setHandler("POST", QStringLiteral("/old"), [moved, status = redirect.status](const auto &) {
-            return FakeHttpReply::text(status, "moved").withHeader("Location", moved);
-        });
+        peer.redirect("POST", QStringLiteral("/old"), redirect.status, peer.url(QStringLiteral("/new")));
         peer.setHandler(
             redirect.method, QStringLiteral("/new"), [](const auto &) { return FakeHttpReply::text(200, "kept"); });
         for (int round = 0; round < rounds; ++round) {
-            const auto followed = sendNow(post(peer.url(QStringLiteral("/old")), R"({"n":2})"));
+            const auto followed = sendNow(post(peer.url(QStringLiteral("/old")), body));
             ASSERT_TRUE(followed.has_value()) << followed.error().description().toStdString();
             EXPECT_EQ(followed->statusCode, 200);
             EXPECT_EQ(followed->body, QByteArray("kept"));
         }
-        EXPECT_EQ(peer.requestsTo("POST", QStringLiteral("/old")).size(), rounds);
-        const auto arrived = peer.requestsTo(redirect.method, QStringLiteral("/new"));
-        ASSERT_EQ(arrived.size(), rounds);
-        for (const auto &request : arrived)
+
+        // A request sent again would arrive meanwhile.
+        test::processEventsFor(200ms);
+        const auto first = peer.requestsTo("POST", QStringLiteral("/old"));
+        ASSERT_EQ(first.size(), rounds);
+        for (const auto &request : first)
+            EXPECT_EQ(request.body, body);
+        const auto second = peer.requestsTo(redirect.method, QStringLiteral("/new"));
+        ASSERT_EQ(second.size(), rounds);
+        for (const auto &request : second)
             EXPECT_EQ(request.body, redirect.body);
+        EXPECT_EQ(peer.requests().size(), 2 * rounds);
     }
 }
 

@@ -6,6 +6,7 @@
 #include <QTemporaryFile>
 
 #include <gtest/gtest.h>
+#include <tesseract/baseapi.h>
 
 #include <cstdio>
 
@@ -165,4 +166,29 @@ TEST(TesseractTextRecognizerTest, ReadingPrintsNothingOnStandardError)
     QFile output(captured.fileName());
     ASSERT_TRUE(output.open(QIODevice::ReadOnly));
     EXPECT_EQ(output.readAll(), QByteArray());
+}
+
+// Where the engines' remarks go is one setting of the whole process. Loading an engine must
+// not write it: the engines of the bands load side by side, and one would write it while
+// another reads it.
+TEST(TesseractTextRecognizerTest, EnginesLoadingSideBySideLeaveTheProcessWideSettingAlone)
+{
+    TesseractTextRecognizer::Options fresh;
+    fresh.threads = 4;
+    fresh.rememberBands = false;
+    TesseractTextRecognizer recognizer(fresh);
+    // Another spelling of the same place, so the remarks stay dropped.
+    const char *const marked = "/dev/../dev/null";
+    tesseract::TessBaseAPI settings;
+    ASSERT_TRUE(settings.SetVariable("debug_file", marked));
+
+    QList<Drawn> drawn;
+    for (int row = 0; row < 24; ++row)
+        drawn.append({QStringLiteral("line %1 holds the word alpha").arg(row), 30 + row * 40});
+    std::stop_source stop;
+    const auto lines = recognizer.recognize(
+        rendered(drawn, Qt::white, Qt::black, {800, 1000}), QStringLiteral("en-US"), stop.get_token());
+    ASSERT_TRUE(lines.has_value()) << lines.error().message.toStdString();
+    EXPECT_TRUE(lineContaining(*lines, QStringLiteral("line 23 holds")));
+    EXPECT_STREQ(settings.GetStringVariable("debug_file"), marked);
 }
