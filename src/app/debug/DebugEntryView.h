@@ -3,10 +3,10 @@
 #include "app/debug/DebugPayloadView.h"
 #include "core/diagnostics/DebugTraceEntry.h"
 
+#include <QLabel>
 #include <QPointer>
 #include <QWidget>
 
-class QLabel;
 class QToolButton;
 class QVBoxLayout;
 

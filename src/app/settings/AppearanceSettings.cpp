@@ -5,6 +5,7 @@
 #include "app/session/SessionModel.h"
 
 #include <QGroupBox>
+#include <QLabel>
 #include <QSignalBlocker>
 #include <QVBoxLayout>
 

@@ -1,6 +1,8 @@
 #include "core/diagnostics/SecretScreen.h"
 
 #include <QChar>
+#include <QString> // defines QStringView::toUShort
+#include <QStringView>
 
 #include <array>
 #include <bit>
