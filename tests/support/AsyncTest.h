@@ -35,8 +35,10 @@ std::optional<T> runTask(QCoro::Task<T> task, std::chrono::milliseconds timeout 
     return std::move(*result);
 }
 
-// Processes events until `done` returns true or the time is up; returns `done()`.
-inline bool waitUntil(const std::function<bool()> &done, std::chrono::milliseconds timeout = std::chrono::seconds(5))
+// Processes events until `done` returns true or the time is up; returns `done()`. Assert
+// on it: a wait whose end is not checked passes whether or not the thing happened.
+[[nodiscard]] inline bool waitUntil(
+    const std::function<bool()> &done, std::chrono::milliseconds timeout = std::chrono::seconds(5))
 {
     QDeadlineTimer deadline(timeout);
     while (!done() && !deadline.hasExpired())

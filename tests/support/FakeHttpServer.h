@@ -116,7 +116,7 @@ public:
     [[nodiscard]] bool isListening() const;
 
     // Runs the event loop until `count` requests have arrived or the time is up.
-    bool waitForRequests(qsizetype count, std::chrono::milliseconds timeout = std::chrono::seconds(5));
+    [[nodiscard]] bool waitForRequests(qsizetype count, std::chrono::milliseconds timeout = std::chrono::seconds(5));
 
 private:
     struct Connection;

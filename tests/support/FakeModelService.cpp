@@ -47,6 +47,19 @@ void FakeModelService::enqueueAnswer(const QString &name, const QJsonValue &valu
     enqueue(name, answer(value));
 }
 
+qsizetype FakeModelService::pendingReplies() const
+{
+    qsizetype count = 0;
+    for (const auto &queue : m_replies)
+        count += qsizetype(queue.size());
+    return count;
+}
+
+void FakeModelService::clearReplies()
+{
+    m_replies.clear();
+}
+
 QList<QJsonObject> FakeModelService::payloads(const QString &name) const
 {
     QList<QJsonObject> out;

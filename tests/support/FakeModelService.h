@@ -28,6 +28,10 @@ public:
     void enqueue(const QString &name, FakeHttpReply reply);
     // A completed reply whose final message is `answer` as JSON text.
     void enqueueAnswer(const QString &name, const QJsonValue &answer);
+    // Replies queued and not taken yet, under every name.
+    [[nodiscard]] qsizetype pendingReplies() const;
+    // Drops every queued reply, so none is left for a later request to take.
+    void clearReplies();
 
     // The "payload" of every response call made under `name`, in order.
     [[nodiscard]] QList<QJsonObject> payloads(const QString &name) const;

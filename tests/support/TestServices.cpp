@@ -35,4 +35,10 @@ QString secretServiceUnavailable()
     return reason("BRIVANE_TEST_SECRET_SKIP", "no test Secret Service (run through scripts/test)");
 }
 
+bool servicesRequired()
+{
+    const QString ci = qEnvironmentVariable("CI");
+    return !ci.isEmpty() && ci.compare(QStringLiteral("false"), Qt::CaseInsensitive) != 0 && ci != QStringLiteral("0");
+}
+
 } // namespace brivane::test

@@ -53,7 +53,7 @@ public:
     }
 
     // The loop has finished its pass and sleeps (its wakeup is the only one pending).
-    bool sleeping()
+    [[nodiscard]] bool sleeping()
     {
         return test::waitUntil([&] { return clock->pendingWakeups() == 1; });
     }

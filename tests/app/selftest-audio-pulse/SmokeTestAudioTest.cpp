@@ -1,6 +1,7 @@
 // The self-test's system-audio check on the test PulseAudio server: two captures of the
 // default output's monitor while something plays, and a failed run when no server answers.
 #include "support/SelfTestRun.h"
+#include "support/TestServices.h"
 
 #include <QDir>
 #include <QFile>
@@ -23,13 +24,10 @@ protected:
     {
         if (const QString missing = test::SelfTestRun::missingPrograms(); !missing.isEmpty()) {
             if (missing.contains(u"not installed"_qs))
-                GTEST_SKIP() << missing.toStdString();
+                BRIVANE_REQUIRE_SERVICE(missing);
             FAIL() << missing.toStdString();
         }
-        if (!qEnvironmentVariableIsEmpty("BRIVANE_TEST_PULSE_SKIP"))
-            GTEST_SKIP() << qEnvironmentVariable("BRIVANE_TEST_PULSE_SKIP").toStdString();
-        if (qEnvironmentVariableIsEmpty("BRIVANE_TEST_PULSE_SERVER"))
-            GTEST_SKIP() << "no test PulseAudio server (run inside scripts/with-test-services)";
+        BRIVANE_REQUIRE_SERVICE(test::pulseAudioUnavailable());
     }
 
     QTemporaryDir folder;

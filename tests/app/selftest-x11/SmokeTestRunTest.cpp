@@ -4,6 +4,7 @@
 // find no text cut and no page squeezed on any screen, as rendered and at its window's
 // smallest size.
 #include "support/SelfTestRun.h"
+#include "support/TestServices.h"
 
 #include <QDir>
 #include <QFile>
@@ -28,7 +29,7 @@ TEST(SmokeTestRun, PassesAndRendersEveryScreenAtItsWindowsSize)
 {
     if (const QString missing = test::SelfTestRun::missingPrograms(); !missing.isEmpty()) {
         if (missing.contains(u"not installed"_qs))
-            GTEST_SKIP() << missing.toStdString();
+            BRIVANE_REQUIRE_SERVICE(missing);
         FAIL() << missing.toStdString();
     }
     QTemporaryDir folder;

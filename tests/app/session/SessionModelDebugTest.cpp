@@ -22,7 +22,7 @@ protected:
             ModelTraceEvent::Phase::response, u"{\"a\":1}"_qs, 200, elapsed});
     }
 
-    bool loaded(SessionModel &m)
+    [[nodiscard]] bool loaded(SessionModel &m)
     {
         return waitUntil([&m] { return !m.debugHistoryLoading(); }, std::chrono::seconds(5));
     }

@@ -56,7 +56,7 @@ protected:
         });
     }
 
-    bool idle(SessionModel &m)
+    [[nodiscard]] bool idle(SessionModel &m)
     {
         return waitUntil([&m] { return !m.insights().running(); }, 10s);
     }

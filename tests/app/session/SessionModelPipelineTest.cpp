@@ -602,8 +602,11 @@ TEST_F(SessionPipeline, EveryPipelineRecordCarriesItsWholeDetail)
                 FakeHttpReply slow = FakeModelService::answer(decisionJson());
                 slow.delay = std::chrono::milliseconds(200);
                 service.enqueue(u"interview_event"_qs, slow);
+                const qsizetype routed = service.payloads(u"interview_event"_qs).size();
                 m.requestHint(manualTrigger);
-                processEventsFor(std::chrono::milliseconds(20));
+                // Changed once the service has the request, however long the worker took
+                // to build it: the reply is then under way and the run drops it.
+                ASSERT_TRUE(waitUntil([&] { return service.payloads(u"interview_event"_qs).size() == routed + 1; }));
                 Settings settings = m.settings();
                 settings.role = u"Data Engineer"_qs;
                 m.setSettings(settings);
@@ -652,6 +655,9 @@ TEST_F(SessionPipeline, EveryPipelineRecordCarriesItsWholeDetail)
         }
         run(m.endSession());
         model.reset();
+        // Each case takes every reply it queues; one left behind would answer the next case.
+        EXPECT_EQ(service.pendingReplies(), 0);
+        service.clearReplies();
     }
 }
 

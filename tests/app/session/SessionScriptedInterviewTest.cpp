@@ -92,7 +92,7 @@ protected:
     }
 
     // Moves the session's clock in small steps until `done`, or gives up after `limit` seconds of it.
-    bool advanceUntil(const std::function<bool()> &done, double limit = 30)
+    [[nodiscard]] bool advanceUntil(const std::function<bool()> &done, double limit = 30)
     {
         for (double passed = 0; passed < limit; passed += 0.1) {
             if (done())
