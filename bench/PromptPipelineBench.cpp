@@ -659,6 +659,19 @@ public:
     LiveSession(const LiveSession &) = delete;
     LiveSession &operator=(const LiveSession &) = delete;
 
+    // True once a card stands in the panel that was not there when this was made. The cards
+    // are capped, so their count would not tell.
+    std::function<bool()> newCardWatch() const
+    {
+        QSet<QUuid> seen;
+        for (const PromptEntry &card : m_model->prompts())
+            seen.insert(card.id);
+        return [model = m_model.get(), seen = std::move(seen)] {
+            return std::any_of(model->prompts().cbegin(), model->prompts().cend(),
+                [&](const PromptEntry &card) { return !seen.contains(card.id); });
+        };
+    }
+
     struct Cost {
         double guiIntake = 0;
         double guiRequest = 0;
@@ -673,14 +686,7 @@ public:
     // after one answer.
     bool line(Cost &cost)
     {
-        // The cards are capped: a new one shows as a card not seen before.
-        QSet<QUuid> seen;
-        for (const PromptEntry &card : m_model->prompts())
-            seen.insert(card.id);
-        const auto newCard = [&] {
-            return std::any_of(m_model->prompts().cbegin(), m_model->prompts().cend(),
-                [&](const PromptEntry &card) { return !seen.contains(card.id); });
-        };
+        const std::function<bool()> newCard = newCardWatch();
         const int i = m_lines++;
         m_answers.clear();
         const GuiTime start;
@@ -743,13 +749,7 @@ public:
     // line got no card.
     bool spokenLine(SpokenCost &cost)
     {
-        QSet<QUuid> seen;
-        for (const PromptEntry &card : m_model->prompts())
-            seen.insert(card.id);
-        const auto newCard = [&] {
-            return std::any_of(m_model->prompts().cbegin(), m_model->prompts().cend(),
-                [&](const PromptEntry &card) { return !seen.contains(card.id); });
-        };
+        const std::function<bool()> newCard = newCardWatch();
         const int i = m_lines++;
         const QString text = numbered(question, i);
         const QStringList words = text.split(u' ');
