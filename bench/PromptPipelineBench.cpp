@@ -924,29 +924,43 @@ private:
     qint64 m_answerRequests = 0;
 };
 
+// Seconds summed over the measured lines, as milliseconds per line.
+benchmark::Counter perLine(double seconds)
+{
+    return benchmark::Counter(seconds * 1000, benchmark::Counter::kAvgIterations);
+}
+
+// The warm-up lines, then one line of `session` per iteration, its cost added to `cost`;
+// false (the run skipped with the reason) when a line got no card.
+template <class Cost>
+bool measureLines(benchmark::State &state, LiveSession &session, bool (LiveSession::*line)(Cost &), Cost &cost)
+{
+    Cost warmUp;
+    for (int k = 0; k < warmUpLines; ++k) {
+        if (!(session.*line)(warmUp)) {
+            state.SkipWithError(("no card was shown: " + session.state()).c_str());
+            return false;
+        }
+    }
+    profileOnly(true);
+    for (auto _ : state) {
+        if (!(session.*line)(cost)) {
+            profileOnly(false);
+            state.SkipWithError(("no card was shown: " + session.state()).c_str());
+            return false;
+        }
+    }
+    profileOnly(false);
+    return true;
+}
+
 void finalLineInTheSession(benchmark::State &state)
 {
     LiveSession session(state.range(0));
     const qint64 memoryBefore = session.memoryTokens();
-    LiveSession::Cost warmUp;
-    for (int k = 0; k < warmUpLines; ++k) {
-        if (!session.line(warmUp)) {
-            state.SkipWithError(("no card was shown: " + session.state()).c_str());
-            return;
-        }
-    }
     LiveSession::Cost cost;
-    profileOnly(true);
-    for (auto _ : state) {
-        if (!session.line(cost)) {
-            profileOnly(false);
-            state.SkipWithError(("no card was shown: " + session.state()).c_str());
-            return;
-        }
-    }
-    profileOnly(false);
-    const auto perLine
-        = [](double seconds) { return benchmark::Counter(seconds * 1000, benchmark::Counter::kAvgIterations); };
+    if (!measureLines(state, session, &LiveSession::line, cost))
+        return;
     state.counters["guiCpuMs"]
         = perLine(cost.guiIntake + cost.guiRequest + cost.guiDisplay + cost.guiPaint + cost.guiBetweenLines);
     state.counters["guiIntakeMs"] = perLine(cost.guiIntake);
@@ -967,25 +981,9 @@ void spokenLineInTheSession(benchmark::State &state)
 {
     LiveSession session(state.range(0));
     const qint64 memoryBefore = session.memoryTokens();
-    LiveSession::SpokenCost warmUp;
-    for (int k = 0; k < warmUpLines; ++k) {
-        if (!session.spokenLine(warmUp)) {
-            state.SkipWithError(("no card was shown: " + session.state()).c_str());
-            return;
-        }
-    }
     LiveSession::SpokenCost cost;
-    profileOnly(true);
-    for (auto _ : state) {
-        if (!session.spokenLine(cost)) {
-            profileOnly(false);
-            state.SkipWithError(("no card was shown: " + session.state()).c_str());
-            return;
-        }
-    }
-    profileOnly(false);
-    const auto perLine
-        = [](double seconds) { return benchmark::Counter(seconds * 1000, benchmark::Counter::kAvgIterations); };
+    if (!measureLines(state, session, &LiveSession::spokenLine, cost))
+        return;
     const auto countPerLine
         = [](qint64 count) { return benchmark::Counter(double(count), benchmark::Counter::kAvgIterations); };
     state.counters["guiCpuMs"] = perLine(cost.gui);
