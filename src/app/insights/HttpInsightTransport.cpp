@@ -39,18 +39,11 @@ bool hasManualRedirects(const QNetworkReply &reply)
     return policy.isValid() && policy.toInt() == QNetworkRequest::ManualRedirectPolicy;
 }
 
-// A 3xx the stream follows itself, hop by hop (a request that is not idempotent): its body
-// is not the answer.
-bool isHopFollowedHere(const QNetworkReply &reply, int status)
-{
-    return RedirectHop::isRedirect(status) && hasManualRedirects(reply) && !reply.rawHeader("Location").isEmpty();
-}
-
 // A 3xx that Qt or the stream follows is not the answer: its headers come and go before the
 // final reply's.
 bool leadsOn(const QNetworkReply &reply, int status)
 {
-    return RedirectHop::isRedirect(status) && (!hasManualRedirects(reply) || isHopFollowedHere(reply, status));
+    return RedirectHop::isRedirect(status) && (!hasManualRedirects(reply) || RedirectHop::isFollowedHere(reply));
 }
 
 // The status of the reply once its headers are in.
@@ -137,7 +130,7 @@ void sendHop(const std::shared_ptr<ReplyState> &state)
     });
     QObject::connect(reply, &QNetworkReply::readyRead, reply, [reply, state] {
         const QByteArray bytes = reply->readAll();
-        if (isHopFollowedHere(*reply, reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt()))
+        if (RedirectHop::isFollowedHere(*reply))
             return;
         state->pieces.push_back(bytes);
         state->notify();
@@ -145,7 +138,7 @@ void sendHop(const std::shared_ptr<ReplyState> &state)
     QObject::connect(reply, &QNetworkReply::finished, reply, [reply, state] {
         const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
         if (state->ending == Ending::none && reply->error() == QNetworkReply::NoError
-            && isHopFollowedHere(*reply, status)) {
+            && RedirectHop::isFollowedHere(*reply)) {
             follow(state, *reply, status);
             return;
         }

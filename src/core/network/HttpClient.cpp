@@ -51,7 +51,6 @@ QCoro::Task<std::expected<HttpResponse, HttpError>> exchange(
     HttpRequest request, CancelToken cancel, QDeadlineTimer deadline)
 {
     const QNetworkRequest built = HttpClient::networkRequest(request);
-    const bool followsItself = RedirectHop::isFollowedHere(request.method);
     std::unique_ptr<QNetworkReply, ReplyDeleter> reply(
         SingleSendBody::send(*NetworkAccess::manager(), built, request.method, request.body));
 
@@ -66,10 +65,8 @@ QCoro::Task<std::expected<HttpResponse, HttpError>> exchange(
     QObject context;
     QObject::connect(raw, &QNetworkReply::finished, &context, [ending, cause] { ending.set(*cause); });
     if (request.onBodyData) {
-        QObject::connect(raw, &QNetworkReply::readyRead, &context, [raw, followsItself, sink = request.onBodyData] {
-            // The body of a redirect this code follows is not the answer.
-            const int status = raw->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-            if (followsItself && RedirectHop::isRedirect(status) && raw->hasRawHeader("Location"))
+        QObject::connect(raw, &QNetworkReply::readyRead, &context, [raw, sink = request.onBodyData] {
+            if (RedirectHop::isFollowedHere(*raw))
                 raw->readAll();
             else
                 sink(raw->readAll());

@@ -3,6 +3,8 @@
 #include "core/network/SingleSendBody.h"
 
 #include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QVariant>
 #include <QString>
 #include <QUrl>
 
@@ -18,6 +20,14 @@ bool RedirectHop::isFollowedHere(const QByteArray &method)
 bool RedirectHop::isRedirect(int status)
 {
     return status == 301 || status == 302 || status == 303 || status == 305 || status == 307 || status == 308;
+}
+
+bool RedirectHop::isFollowedHere(const QNetworkReply &reply)
+{
+    const QVariant policy = reply.request().attribute(QNetworkRequest::RedirectPolicyAttribute);
+    return policy.isValid() && policy.toInt() == QNetworkRequest::ManualRedirectPolicy
+        && isRedirect(reply.attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt())
+        && !reply.rawHeader("Location").isEmpty();
 }
 
 std::optional<std::expected<HttpRequest, NetworkError>> RedirectHop::next(

@@ -5,6 +5,8 @@
 
 #include <QByteArray>
 
+class QNetworkReply;
+
 #include <expected>
 #include <optional>
 
@@ -25,6 +27,9 @@ public:
     // than by Qt (HttpClient::networkRequest then asks Qt not to follow them).
     [[nodiscard]] static bool isFollowedHere(const QByteArray &method);
     [[nodiscard]] static bool isRedirect(int status);
+    // Whether `reply` is a redirect that our code follows (its request's redirects are
+    // followed here, and it names a place to go): its body is not the answer.
+    [[nodiscard]] static bool isFollowedHere(const QNetworkReply &reply);
 
     // The request the redirect answering `sent` leads to, after `hops` redirects already
     // followed: 307 and 308 keep the method and the body, the others become a GET without
