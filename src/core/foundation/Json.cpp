@@ -3,7 +3,11 @@
 #include <QJsonDocument>
 #include <QJsonParseError>
 
+#include <charconv>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <optional>
 
 namespace brivane {
 
@@ -66,17 +70,60 @@ JsonResult<QByteArray> encode(const QJsonValue &value, QJsonDocument::JsonFormat
     return text.mid(1, text.size() - 2);
 }
 
+// The UTF-16 unit written by the escape at `at` (a backslash, "u" and four hex digits), if
+// one starts there.
+std::optional<char16_t> escapedUnit(QByteArrayView text, qsizetype at)
+{
+    if (at + 6 > text.size() || text[at] != '\\' || text[at + 1] != 'u')
+        return std::nullopt;
+    const char *const digits = text.data() + at + 2;
+    std::uint16_t unit = 0;
+    const auto [end, failure] = std::from_chars(digits, digits + 4, unit, 16);
+    if (failure != std::errc() || end != digits + 4)
+        return std::nullopt;
+    return char16_t(unit);
+}
+
+// Rewrites the escape of each lone surrogate half as that of U+FFFD; an escaped pair
+// stays. Qt's reader would keep the half, and it would go out again as an unpaired escape
+// that strict readers refuse. A raw half is invalid UTF-8, which the reader refuses
+// already. The text keeps its length, so the offsets of parse errors still hold, and it is
+// only written to when it holds such an escape.
+void replaceLoneSurrogateEscapes(QByteArray &json)
+{
+    QByteArrayView text(json);
+    for (qsizetype at = text.indexOf('\\'); at >= 0; at = text.indexOf('\\', at)) {
+        const std::optional<char16_t> unit = escapedUnit(text, at);
+        if (!unit || !QChar::isSurrogate(*unit)) {
+            at += 2; // another escape (an escaped backslash too) or no half
+            continue;
+        }
+        if (QChar::isHighSurrogate(*unit)) {
+            if (const std::optional<char16_t> next = escapedUnit(text, at + 6); next && QChar::isLowSurrogate(*next)) {
+                at += 12;
+                continue;
+            }
+        }
+        char *const data = json.data();
+        std::memcpy(data + at + 2, "fffd", 4);
+        text = QByteArrayView(data, json.size());
+        at += 6;
+    }
+}
+
 } // namespace
 
 JsonResult<QJsonValue> parseJson(QByteArrayView text)
 {
+    QByteArray bytes = text.toByteArray();
+    replaceLoneSurrogateEscapes(bytes);
     QJsonParseError error{};
-    QJsonDocument document = QJsonDocument::fromJson(text.toByteArray(), &error);
+    QJsonDocument document = QJsonDocument::fromJson(bytes, &error);
     if (error.error == QJsonParseError::NoError)
         return document.isObject() ? QJsonValue(document.object()) : QJsonValue(document.array());
 
     // A top-level scalar: parse it as the only element of an array.
-    const QByteArray trimmed = text.toByteArray().trimmed();
+    const QByteArray trimmed = bytes.trimmed();
     if (!trimmed.isEmpty() && trimmed.front() != '{' && trimmed.front() != '[') {
         QJsonParseError inner{};
         document = QJsonDocument::fromJson("[" + trimmed + "]", &inner);

@@ -9,12 +9,17 @@
 #include "support/HeldThreadPool.h"
 #include "support/QtPrinters.h"
 
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QSet>
+#include <QStringDecoder>
 #include <QThreadPool>
 
 #include <algorithm>
 #include <functional>
+#include <optional>
+#include <string>
 
 using namespace brivane;
 using namespace brivane::test;
@@ -43,6 +48,37 @@ QJsonObject hintJson(const QString &title, const QJsonArray &sources = {}, const
 {
     return QJsonObject {{"should_show", true}, {"title", title}, {"bullets", bullets}, {"body", "Say why."},
         {"sources", sources}, {"sections", QJsonValue::Null}};
+}
+
+// Why a strict JSON reader would refuse the text of `json`: bytes that are not UTF-8, or
+// the escape of a surrogate half that is not one of a pair (a high half escaped right
+// before a low one). Empty when there is no such fault.
+std::string strictTextFault(const QByteArray &json)
+{
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    const QString text = utf8.decode(json);
+    if (utf8.hasError())
+        return "not UTF-8";
+    const auto fault = [&](qsizetype at) {
+        return "an unpaired escape at " + std::to_string(at) + ": "
+            + text.mid(std::max<qsizetype>(0, at - 40), 80).toStdString();
+    };
+    std::optional<qsizetype> high; // where an escaped high half waits for its low one
+    for (qsizetype at = 0; at < text.size(); ++at) {
+        const bool escape = text[at] == u'\\' && at + 1 < text.size();
+        bool ok = false;
+        const ushort unit = escape && text[at + 1] == u'u' ? text.mid(at + 2, 4).toUShort(&ok, 16) : 0;
+        const bool isHigh = ok && QChar::isHighSurrogate(unit);
+        const bool isLow = ok && QChar::isLowSurrogate(unit);
+        if (high && !isLow)
+            return fault(*high);
+        if (!high && isLow)
+            return fault(at);
+        high = isHigh ? std::optional<qsizetype>(at) : std::nullopt;
+        if (escape)
+            at += ok ? 5 : 1;
+    }
+    return high ? fault(*high) : std::string();
 }
 
 class SessionPipeline : public SessionHarness
@@ -794,12 +830,15 @@ TEST_F(SessionPipeline, FourHoursOnOneTopicKeepCardsComing)
     run(m.endSession());
 }
 
-// A reply whose title holds the escape of a lone surrogate puts the half into the context
-// of every request that follows; the journal masks those requests all the same, reading
-// the half as U+FFFD.
-TEST_F(SessionPipeline, ALoneSurrogateInAReplyLeavesTheRequestsThatFollowMasked)
+// A reply whose card title holds the escape of a lone surrogate half gives the card U+FFFD
+// in its place, and nothing that follows carries an unpaired escape that a strict reader
+// refuses: not the routing and answer requests that carry the card, the journal, the review
+// upload nor the conversation record. The journal masks the requests all the same.
+TEST_F(SessionPipeline, ALoneSurrogateInAReplyReadsAsTheReplacementCharacterInAllThatFollows)
 {
     SessionModel &m = liveAfterAQuestion(false);
+    const QUuid session = m.sessionID();
+    reviews.serve(session);
     service.enqueueAnswer(u"interview_event"_qs, decisionJson());
     service.enqueue(u"interview_hint"_qs,
         FakeHttpReply::json(200,
@@ -807,7 +846,8 @@ TEST_F(SessionPipeline, ALoneSurrogateInAReplyLeavesTheRequestsThatFollowMasked)
                                         uR"("body":"Say why.","sources":[],"sections":null})"_qs)));
     m.requestHint(manualTrigger);
     ASSERT_TRUE(waitUntil([&] { return m.prompts().size() == 1; }));
-    ASSERT_EQ(m.prompts().first().title, u"Tie it "_qs + QChar(0xD83D) + u" to the team"_qs);
+    const QString title = u"Tie it \uFFFD to the team"_qs;
+    EXPECT_EQ(m.prompts().first().title.toStdString(), title.toStdString());
 
     const QString line = u"Our staging config holds MODEL_KEY=sk-abcdefghijklmnop and password=hunter2hunter2 and "
                          "api_key: AKIAVERYSECRET. Why that setup?"_qs;
@@ -819,19 +859,22 @@ TEST_F(SessionPipeline, ALoneSurrogateInAReplyLeavesTheRequestsThatFollowMasked)
     m.requestHint(manualTrigger);
     ASSERT_TRUE(waitUntil([&] { return m.prompts().size() == 2; }));
 
-    // The trace holds each request as sent: the card's half (escaped) beside the secrets.
+    // The trace holds each request as sent: the card beside the secrets.
     qsizetype carried = 0;
     for (const DebugTraceEntry &e : m.debugTrace().entries()) {
         if (e.request && e.request->contains(u"sk-abcdefghijklmnop"_qs)) {
             ++carried;
-            EXPECT_TRUE(e.request->contains(u"Tie it \\ud83d to the team"_qs)) << e.request->toStdString();
+            EXPECT_TRUE(e.request->contains(title)) << e.request->toStdString();
         }
     }
     EXPECT_EQ(carried, 2); // the routing and the answer
 
-    // The journal holds them masked, U+FFFD in the half's place.
+    // The journal holds them masked, and the cards under their titles.
     qsizetype masked = 0;
+    QStringList cards;
     for (const ReviewEvent &event : journalEvents()) {
+        if (event.kind == u"prompt"_qs)
+            cards.append(event.title);
         if (event.kind != u"request"_qs || !event.body.contains(u"Why that setup?"_qs))
             continue;
         ++masked;
@@ -841,7 +884,51 @@ TEST_F(SessionPipeline, ALoneSurrogateInAReplyLeavesTheRequestsThatFollowMasked)
         EXPECT_TRUE(event.body.contains(
             u"MODEL_KEY=[REDACTED] and password=[REDACTED] and api_key: [REDACTED] Why that setup?"_qs))
             << event.body.toStdString();
-        EXPECT_TRUE(event.body.contains(u"Tie it \uFFFD to the team"_qs)) << event.body.toStdString();
+        EXPECT_TRUE(event.body.contains(title)) << event.body.toStdString();
     }
     EXPECT_EQ(masked, 2);
+    EXPECT_EQ(cards.join(u'\n').toStdString(), (title + u"\nKeep secrets out of config"_qs).toStdString());
+
+    // The session ends: its record goes to the backend and its journal to the review service.
+    run(m.endSession());
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            return reviews.manifests(session).size() == 1 && backend.rows(u"interview_sessions"_qs, alice).size() == 1;
+        },
+        std::chrono::seconds(20)));
+    const auto record = CloudInterview::fromJson(backend.rows(u"interview_sessions"_qs, alice).first());
+    ASSERT_TRUE(record.has_value()) << record.error().description().toStdString();
+    ASSERT_EQ(record->content.prompts.size(), 2);
+    EXPECT_EQ(record->content.prompts.first().title.toStdString(), title.toStdString());
+    QStringList uploaded;
+    for (const QJsonObject &chunk : reviews.chunks(session)) {
+        for (const QJsonValue &event : chunk["events"].toArray()) {
+            if (event["kind"] == u"prompt"_qs)
+                uploaded.append(event["title"].toString());
+        }
+    }
+    EXPECT_EQ(uploaded.join(u'\n').toStdString(), cards.join(u'\n').toStdString());
+
+    // Every body sent and every file written is text that a strict reader takes.
+    QSet<QString> sentTo;
+    for (const RecordedRequest &request : server.requests()) {
+        if (request.body.isEmpty())
+            continue;
+        sentTo.insert(QString::fromLatin1(request.method) + u' ' + request.path);
+        EXPECT_EQ(strictTextFault(request.body), "")
+            << request.method.toStdString() << ' ' << request.path.toStdString();
+    }
+    const QString reviewPath = FakeReviewService::reviewPath(session);
+    for (const QString &route : {u"POST "_qs + QLatin1StringView(FakeModelService::path), u"PUT "_qs + reviewPath,
+             u"POST "_qs + reviewPath, u"POST /rest/v1/rpc/save_session_analysis"_qs})
+        EXPECT_TRUE(sentTo.contains(route)) << route.toStdString();
+    qsizetype files = 0;
+    for (const QString &file : filesUnder(TemporaryHome::home())) {
+        if (!file.endsWith(u".json"_qs) && !file.endsWith(u".jsonl"_qs))
+            continue;
+        ++files;
+        EXPECT_EQ(strictTextFault(fileBytes(file)), "") << file.toStdString();
+    }
+    EXPECT_TRUE(QFileInfo::exists(SessionJournal::root(alice) + u'/' + uuidLower(session) + u"/events.jsonl"_qs));
+    EXPECT_GE(files, 3); // the journal's record and events, the account's replica
 }

@@ -1,5 +1,9 @@
 #include "core/foundation/Json.h"
 
+#include "support/QtPrinters.h"
+
+#include <QJsonDocument>
+
 #include <gtest/gtest.h>
 
 #include <limits>
@@ -120,4 +124,56 @@ TEST(JsonWriting, OptionalsOnlyWhenPresent)
     EXPECT_FALSE(o.contains(QStringLiteral("a")));
     EXPECT_EQ(o.value(QStringLiteral("b")).toString(), QStringLiteral("6F9619FF-8B86-D011-B42D-00C04FC964FF"));
     EXPECT_EQ(o.value(QStringLiteral("c")).toArray().size(), 1);
+}
+
+// A lone surrogate half escaped in JSON text reads as U+FFFD, in strings and keys at any
+// depth, so no text read from outside carries one into what is written or sent later. An
+// escaped pair is one character; an escaped backslash before "u" starts no escape.
+TEST(JsonText, ALoneSurrogateHalfReadsAsTheReplacementCharacter)
+{
+    const QString fffd(QChar(0xFFFD));
+    const QString grin = QStringLiteral("\U0001F600");
+    const auto array = [](const QString &text) { return QJsonValue(QJsonArray {text}); };
+    struct Case {
+        const char *name;
+        QByteArray json;
+        QJsonValue expected;
+    };
+    const QList<Case> cases {
+        {"high half first", R"(["\ud83dab"])", array(fffd + u"ab"_qs)},
+        {"high half inside", R"(["a\ud83db"])", array(u"a"_qs + fffd + u"b"_qs)},
+        {"high half last", R"(["ab\ud83d"])", array(u"ab"_qs + fffd)},
+        {"low half first", R"(["\udc00ab"])", array(fffd + u"ab"_qs)},
+        {"low half inside", R"(["a\uDE00b"])", array(u"a"_qs + fffd + u"b"_qs)},
+        {"low half last", R"(["ab\uDFFF"])", array(u"ab"_qs + fffd)},
+        {"upper-case digits", R"(["\uD83D x \uDBFF"])", array(fffd + u" x "_qs + fffd)},
+        {"a pair", R"(["a\ud83d\ude00b"])", array(u"a"_qs + grin + u"b"_qs)},
+        {"a pair in upper case", R"(["\uD83D\uDE00"])", array(grin)},
+        {"a pair the wrong way round", R"(["\ude00\ud83d"])", array(fffd + fffd)},
+        {"two high halves before a low", R"(["\ud83d\ud83d\ude00"])", array(fffd + grin)},
+        {"a high half before another escape", R"(["\ud83d\n\"x\""])", array(fffd + u"\n\"x\""_qs)},
+        {"a high half before an escaped backslash", R"(["\ud83d\\udc00"])", array(fffd + u"\\udc00"_qs)},
+        {"a high half before a raw pair", "[\"\\ud83d\xF0\x9F\x98\x80\"]", array(fffd + grin)},
+        {"an escaped backslash before u", R"(["\\ud83d", "\\\ud83d"])", QJsonArray {u"\\ud83d"_qs, u"\\"_qs + fffd}},
+        {"other escapes stay", R"(["\u00e9\u4e2d\u0041\ufffd"])", array(u"\u00e9\u4e2dA\ufffd"_qs)},
+        {"in a key", R"({"\ud83d":1,"k\udc00":{"\ud83d\ude00":2}})",
+            QJsonObject {{fffd, 1}, {u"k"_qs + fffd, QJsonObject {{grin, 2}}}}},
+        {"nested", R"({"a":[{"b":["x\ud83d",["\udc00"]]}],"c":"\ud83d\ude00"})",
+            QJsonObject {
+                {u"a"_qs, QJsonArray {QJsonObject {{u"b"_qs, QJsonArray {u"x"_qs + fffd, QJsonArray {fffd}}}}}},
+                {u"c"_qs, grin}}},
+        {"a top-level string", R"( "\ud83d" )", QJsonValue(fffd)},
+    };
+    // Compared as written, where a half shows as its escape and U+FFFD as UTF-8.
+    const auto written = [](const QJsonValue &value) {
+        return QString::fromUtf8(QJsonDocument(QJsonArray {value}).toJson(QJsonDocument::Compact));
+    };
+    for (const Case &c : cases) {
+        const JsonResult<QJsonValue> value = parseJson(c.json);
+        ASSERT_TRUE(value.has_value()) << c.name << ": " << value.error().message.toStdString();
+        EXPECT_EQ(written(*value), written(c.expected)) << c.name;
+    }
+    // A raw half is not UTF-8: the text is refused, as any other text that is not.
+    for (const QByteArray &raw : {QByteArray("[\"a\xED\xA0\xBD\"]"), QByteArray("{\"\xED\xB0\x80\":1}")})
+        EXPECT_FALSE(parseJson(raw).has_value()) << raw.toHex().toStdString();
 }
