@@ -68,8 +68,10 @@ void SpeechChannel::accept(const AudioBuffer &buffer, double time)
         return;
     }
     if (m_recognition) {
-        m_recognition->append(buffer);
-        m_segmentSeconds += buffer.durationSeconds();
+        // A recogniser that stays behind lets whole lines of what waits go: say so, as when
+        // held audio goes.
+        if (m_recognition->append(buffer))
+            reportError(recoveryBufferFullText);
         return;
     }
     // Idle: keep a short pre-roll and open a request at the first sound.
@@ -102,7 +104,6 @@ void SpeechChannel::beginPendingSegment()
     m_generation = generation;
     m_transcript.emplace(m_speaker, packets.first().time);
     m_lastCallbackSequence = 0;
-    m_segmentSeconds = 0;
 
     QPointer<SpeechChannel> weak(this);
     m_recognition = m_service->begin(m_allowNetwork, [weak, generation](const auto &update, const auto &error,
@@ -110,15 +111,16 @@ void SpeechChannel::beginPendingSegment()
         if (weak)
             weak->handleResult(generation, update, error, sequence);
     });
-    for (const SpeechPendingAudio::Packet &packet : packets) {
-        m_recognition->append(packet.buffer);
-        m_segmentSeconds += packet.buffer.durationSeconds();
-    }
+    bool dropped = false;
+    for (const SpeechPendingAudio::Packet &packet : packets)
+        dropped = m_recognition->append(packet.buffer) || dropped;
 
     m_rotation = m_clocks.timers->schedule(durationFromSeconds(rotationSeconds), [weak] {
         if (weak)
             weak->rotateSegment();
     });
+    if (dropped)
+        reportError(recoveryBufferFullText);
 }
 
 void SpeechChannel::handleResult(const QUuid &generation, const std::optional<SpeechRecognitionUpdate> &update,
@@ -167,16 +169,9 @@ QList<SpeechPendingAudio::Packet> SpeechChannel::unheardAudio()
 {
     if (!m_recognition || !m_transcript)
         return {};
-    const QList<AudioBuffer> buffers = m_recognition->takeUnheardAudio();
-    // It is the end of what the request was given: its times follow from the segment's.
-    double time = m_transcript->timeBase() + m_segmentSeconds;
-    for (const AudioBuffer &buffer : buffers)
-        time -= buffer.durationSeconds();
     QList<SpeechPendingAudio::Packet> packets;
-    for (const AudioBuffer &buffer : buffers) {
-        packets.append({buffer, time});
-        time += buffer.durationSeconds();
-    }
+    for (const SpeechUnheardAudio &unheard : m_recognition->takeUnheardAudio())
+        packets.append({unheard.buffer, m_transcript->timeBase() + unheard.offset});
     return packets;
 }
 

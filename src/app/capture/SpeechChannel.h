@@ -82,8 +82,8 @@ private:
     // One buffer that arrived at `time` (session seconds).
     void accept(const AudioBuffer &buffer, double time);
     void beginPendingSegment();
-    // Audio the current request was given but its recogniser will not hear, placed on the
-    // session clock after the segment's earlier audio.
+    // Audio the current request was given but its recogniser will not hear, at its place on
+    // the session clock.
     [[nodiscard]] QList<SpeechPendingAudio::Packet> unheardAudio();
     void handleResult(const QUuid &generation, const std::optional<SpeechRecognitionUpdate> &update,
                       const std::optional<SpeechRecognizerError> &error, int sequence);
@@ -101,7 +101,6 @@ private:
     QUuid m_generation;
     std::optional<SpeechTranscriptAssembler> m_transcript;
     int m_lastCallbackSequence = 0;
-    double m_segmentSeconds = 0; // audio given to the current request
     bool m_active = false;
     bool m_draining = false;
     bool m_retrying = false;

@@ -9,16 +9,26 @@ FakeSpeechSession::FakeSpeechSession(SpeechResultHandler handler)
 {
 }
 
-void FakeSpeechSession::append(const AudioBuffer &buffer) { m_buffers.append(buffer); }
+bool FakeSpeechSession::append(const AudioBuffer &buffer)
+{
+    m_buffers.append(buffer);
+    return std::exchange(m_dropOnNextAppend, false);
+}
 void FakeSpeechSession::finish() { m_finished = true; }
 void FakeSpeechSession::cancel() { m_cancelled = true; }
-QList<AudioBuffer> FakeSpeechSession::takeUnheardAudio()
+QList<SpeechUnheardAudio> FakeSpeechSession::takeUnheardAudio()
 {
     return std::exchange(m_unheard, {});
 }
-void FakeSpeechSession::leaveUnheard(qsizetype count)
+void FakeSpeechSession::leaveUnheard(qsizetype count, const QList<qsizetype> &shortened)
 {
-    m_unheard = m_buffers.mid(m_buffers.size() - count);
+    m_unheard.clear();
+    double offset = 0;
+    for (qsizetype i = 0; i < m_buffers.size(); ++i) {
+        if (i >= m_buffers.size() - count && !shortened.contains(i))
+            m_unheard.append({m_buffers.at(i), offset});
+        offset += m_buffers.at(i).durationSeconds();
+    }
 }
 
 void FakeSpeechSession::respond(const std::optional<SpeechRecognitionUpdate> &update,

@@ -12,14 +12,18 @@ class FakeSpeechSession final : public SpeechRecognitionSession
 public:
     explicit FakeSpeechSession(SpeechResultHandler handler);
 
-    void append(const AudioBuffer &buffer) override;
+    bool append(const AudioBuffer &buffer) override;
     void finish() override;
     void cancel() override;
-    QList<AudioBuffer> takeUnheardAudio() override;
+    QList<SpeechUnheardAudio> takeUnheardAudio() override;
 
     // The last `count` buffers given are reported as never heard, as a recogniser running
-    // behind reports them when it ends the request at a quiet.
-    void leaveUnheard(qsizetype count);
+    // behind reports them when it ends the request at a quiet; those at the `shortened`
+    // indexes (of every buffer given) are left out, as a recogniser leaves out quiet that
+    // waited too long.
+    void leaveUnheard(qsizetype count, const QList<qsizetype> &shortened = {});
+    // The next append reports that waiting audio had to go.
+    void dropOnNextAppend() { m_dropOnNextAppend = true; }
 
     // Calls the handler at once with the next sequence number, or with the given one.
     void respond(const std::optional<SpeechRecognitionUpdate> &update,
@@ -35,7 +39,8 @@ public:
 private:
     SpeechResultHandler m_handler;
     QList<AudioBuffer> m_buffers;
-    QList<AudioBuffer> m_unheard;
+    QList<SpeechUnheardAudio> m_unheard;
+    bool m_dropOnNextAppend = false;
     int m_sequence = 0;
     bool m_finished = false;
     bool m_cancelled = false;

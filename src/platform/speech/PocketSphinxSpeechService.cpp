@@ -2,6 +2,8 @@
 
 #include "platform/speech/Pcm16.h"
 #include "platform/speech/PocketSphinxRuntime.h"
+#include "platform/speech/QuietDetector.h"
+#include "platform/speech/SpeechBacklog.h"
 #include "platform/speech/StreamingResampler.h"
 
 #include <pocketsphinx.h>
@@ -20,6 +22,12 @@ namespace {
 
 constexpr double decoderRate = 16000;
 constexpr double framesPerSecond = 100; // the decoder's default frame rate
+// Of a long quiet waiting for a decoder that runs behind: what is kept after the final pause
+// (the quiet after the last word that the decoder still takes for speech, its default
+// -vad_postspeech of 50 frames, and as much again to spare), and the end kept to lead into
+// the next line.
+constexpr double lineEndMargin = 0.5 + 0.5;
+constexpr double leadIn = 0.5;
 
 struct TimedWord {
     QString text;
@@ -70,7 +78,7 @@ struct PocketSphinxCommand {
     quint64 request = 0;
     std::shared_ptr<RequestLink> link; // begin
     AudioBuffer buffer;                // audio
-    double seconds = 0;                // audio
+    double offset = 0;                 // audio: seconds from the request's first audio
     PocketSphinxModel model;           // load
 };
 using DecoderCommand = PocketSphinxCommand;
@@ -80,40 +88,46 @@ class PocketSphinxDecoder;
 // The steps waiting for one decoder, shared by its service, the service's sessions and the
 // decoder. The GUI thread adds to it and takes back the audio of a request that was
 // cancelled or replaced, so that audio is never decoded; the decoder takes one step per
-// turn of the runtime thread, so the decoders sharing that thread take turns.
+// turn of the runtime thread, so the decoders sharing that thread take turns. The audio of
+// the newest request waits in a backlog that shortens its quiets and lets whole lines go
+// when the decoder falls too far behind.
 class PocketSphinxInbox
 {
 public:
-    static std::shared_ptr<PocketSphinxInbox> create(PocketSphinxDecoder *decoder, double limitSeconds)
+    static std::shared_ptr<PocketSphinxInbox> create(PocketSphinxDecoder *decoder, SpeechBacklog::Limits limits)
     {
-        std::shared_ptr<PocketSphinxInbox> inbox(new PocketSphinxInbox(decoder, limitSeconds));
+        std::shared_ptr<PocketSphinxInbox> inbox(new PocketSphinxInbox(decoder, limits));
         inbox->m_self = inbox;
         return inbox;
     }
 
-    // Audio beyond the limit pushes the oldest waiting audio out. Audio of a request that
-    // ended at a quiet is kept aside for its caller instead.
     void post(DecoderCommand command)
     {
         const std::lock_guard lock(m_mutex);
         if (m_decoder == nullptr)
             return;
-        if (command.kind == DecoderCommand::audio && command.request == m_unheardRequest) {
-            keepAside(std::move(command));
-            return;
-        }
-        m_queuedSeconds += command.seconds;
         m_commands.push_back(std::move(command));
-        while (m_queuedSeconds > m_limitSeconds) {
-            const auto oldest = std::find_if(m_commands.begin(), m_commands.end(), [](const DecoderCommand &waiting) {
-                return waiting.kind == DecoderCommand::audio;
-            });
-            if (oldest == m_commands.end())
-                break;
-            m_queuedSeconds -= oldest->seconds;
-            m_commands.erase(oldest);
-        }
         schedule();
+    }
+
+    // Audio of `request`; true when waiting speech had to go. Audio of a request that ended
+    // at a quiet is kept aside for its caller instead.
+    bool postAudio(quint64 request, const AudioBuffer &buffer)
+    {
+        const std::lock_guard lock(m_mutex);
+        if (m_decoder == nullptr)
+            return false;
+        const bool quiet = m_quiet.isQuiet(buffer);
+        if (request == m_unheardRequest)
+            return m_unheard.append(buffer, quiet);
+        if (request != m_audioRequest)
+            return false;
+        // The audio goes after every step asked for before it.
+        if (m_audio.isEmpty())
+            m_stepsBeforeAudio = m_commands.size();
+        const bool dropped = m_audio.append(buffer, quiet);
+        schedule();
+        return dropped;
     }
 
     // A new request replaces every earlier one: their waiting audio goes at once.
@@ -122,7 +136,8 @@ public:
         const std::lock_guard lock(m_mutex);
         if (m_decoder == nullptr)
             return;
-        dropAudio([](quint64) { return true; });
+        m_audio = SpeechBacklog(m_limits);
+        m_audioRequest = command.request;
         dropUnheard();
         m_commands.push_back(std::move(command));
         schedule();
@@ -134,7 +149,8 @@ public:
         const std::lock_guard lock(m_mutex);
         if (m_decoder == nullptr)
             return;
-        dropAudio([request](quint64 of) { return of == request; });
+        if (request == m_audioRequest)
+            m_audio = SpeechBacklog(m_limits);
         if (request == m_unheardRequest)
             dropUnheard();
         m_commands.push_back(DecoderCommand{DecoderCommand::cancel, request, {}, {}, 0, {}});
@@ -148,31 +164,22 @@ public:
         const std::lock_guard lock(m_mutex);
         dropUnheard();
         m_unheardRequest = request;
-        std::deque<DecoderCommand> waiting;
-        for (DecoderCommand &command : m_commands) {
-            if (command.kind == DecoderCommand::audio && command.request == request) {
-                m_queuedSeconds -= command.seconds;
-                keepAside(std::move(command));
-            } else {
-                waiting.push_back(std::move(command));
-            }
+        if (request == m_audioRequest) {
+            m_unheard = std::exchange(m_audio, SpeechBacklog(m_limits));
+            m_audioRequest = 0;
         }
-        m_commands = std::move(waiting);
-        if (m_commands.empty())
-            m_queuedSeconds = 0;
+        m_unheard.lineEndsHere();
     }
 
     // The audio kept aside for `request`, once.
-    [[nodiscard]] QList<AudioBuffer> takeUnheard(quint64 request)
+    [[nodiscard]] QList<SpeechUnheardAudio> takeUnheard(quint64 request)
     {
         const std::lock_guard lock(m_mutex);
         if (request != m_unheardRequest)
             return {};
-        QList<AudioBuffer> unheard;
-        for (const DecoderCommand &command : m_unheard)
-            unheard.append(command.buffer);
-        m_unheard.clear();
-        m_unheardSeconds = 0;
+        QList<SpeechUnheardAudio> unheard;
+        for (SpeechBacklog::Piece &piece : m_unheard.takeAll())
+            unheard.append({std::move(piece.buffer), piece.offset});
         return unheard;
     }
 
@@ -180,21 +187,32 @@ public:
     std::optional<DecoderCommand> take()
     {
         const std::lock_guard lock(m_mutex);
+        if (m_stepsBeforeAudio == 0) {
+            if (std::optional<SpeechBacklog::Piece> piece = m_audio.takeFront())
+                return DecoderCommand{DecoderCommand::audio, m_audioRequest, {}, std::move(piece->buffer), piece->offset, {}};
+        }
         if (m_commands.empty()) {
             m_scheduled = false;
             return std::nullopt;
         }
         DecoderCommand command = std::move(m_commands.front());
         m_commands.pop_front();
-        m_queuedSeconds = m_commands.empty() ? 0 : m_queuedSeconds - command.seconds;
+        if (m_stepsBeforeAudio > 0)
+            --m_stepsBeforeAudio;
         return command;
+    }
+
+    [[nodiscard]] double waitingSeconds()
+    {
+        const std::lock_guard lock(m_mutex);
+        return m_audio.seconds();
     }
 
     // Whether more waits; otherwise the decoder's turns stop until the next post.
     bool continues()
     {
         const std::lock_guard lock(m_mutex);
-        m_scheduled = !m_commands.empty();
+        m_scheduled = !m_commands.empty() || !m_audio.isEmpty();
         return m_scheduled;
     }
 
@@ -204,45 +222,24 @@ public:
         const std::lock_guard lock(m_mutex);
         m_decoder = nullptr;
         m_commands.clear();
-        m_queuedSeconds = 0;
+        m_stepsBeforeAudio = 0;
+        m_audio = SpeechBacklog(m_limits);
+        m_audioRequest = 0;
         dropUnheard();
     }
 
 private:
-    void dropAudio(const std::function<bool(quint64)> &ofRequest)
-    {
-        std::erase_if(m_commands, [&](const DecoderCommand &command) {
-            if (command.kind != DecoderCommand::audio || !ofRequest(command.request))
-                return false;
-            m_queuedSeconds -= command.seconds;
-            return true;
-        });
-        if (m_commands.empty())
-            m_queuedSeconds = 0;
-    }
-
-    // Held to the same limit as the waiting audio: a caller that never takes it back
-    // keeps only the newest.
-    void keepAside(DecoderCommand command)
-    {
-        m_unheardSeconds += command.seconds;
-        m_unheard.push_back(std::move(command));
-        while (m_unheardSeconds > m_limitSeconds && m_unheard.size() > 1) {
-            m_unheardSeconds -= m_unheard.front().seconds;
-            m_unheard.pop_front();
-        }
-    }
-
     void dropUnheard()
     {
         m_unheardRequest = 0;
-        m_unheard.clear();
-        m_unheardSeconds = 0;
+        m_unheard = SpeechBacklog(m_limits);
     }
 
-    PocketSphinxInbox(PocketSphinxDecoder *decoder, double limitSeconds)
+    PocketSphinxInbox(PocketSphinxDecoder *decoder, SpeechBacklog::Limits limits)
         : m_decoder(decoder)
-        , m_limitSeconds(limitSeconds)
+        , m_limits(limits)
+        , m_audio(limits)
+        , m_unheard(limits)
     {
     }
 
@@ -251,24 +248,26 @@ private:
     std::weak_ptr<PocketSphinxInbox> m_self;
     std::mutex m_mutex;
     PocketSphinxDecoder *m_decoder; // null once the service is going
-    double m_limitSeconds;
-    std::deque<DecoderCommand> m_commands;
-    double m_queuedSeconds = 0;
+    SpeechBacklog::Limits m_limits;
+    std::deque<DecoderCommand> m_commands; // every step but audio
+    std::size_t m_stepsBeforeAudio = 0;    // of m_commands, those that come before m_audio
+    quint64 m_audioRequest = 0;            // the newest request, whose audio may wait
+    SpeechBacklog m_audio;
+    QuietDetector m_quiet; // over all the audio the service is given, in order
     bool m_scheduled = false; // a turn of the decoder is posted
     quint64 m_unheardRequest = 0; // the request that ended at a quiet, if any
-    std::deque<DecoderCommand> m_unheard; // its audio the decoder will not hear
-    double m_unheardSeconds = 0;
+    SpeechBacklog m_unheard;      // its audio the decoder will not hear
 };
 
 class PocketSphinxDecoder final : public QObject
 {
 public:
-    PocketSphinxDecoder(PocketSphinxRuntime *runtime, QStringList arguments, double partialInterval,
-                        double finalPause)
+    PocketSphinxDecoder(PocketSphinxRuntime *runtime, const PocketSphinxSpeechService::Options &options)
         : m_runtime(runtime)
-        , m_arguments(std::move(arguments))
-        , m_partialSamples(qint64(partialInterval * decoderRate))
-        , m_finalPauseSamples(finalPause > 0 ? qint64(finalPause * decoderRate) : std::numeric_limits<qint64>::max())
+        , m_arguments(options.decoderArguments)
+        , m_partialSamples(qint64(options.partialInterval * decoderRate))
+        , m_finalPauseSamples(options.finalPause > 0 ? qint64(options.finalPause * decoderRate)
+                                                     : std::numeric_limits<qint64>::max())
     {
     }
 
@@ -303,7 +302,7 @@ private:
             begin(command.request, command.link);
             break;
         case DecoderCommand::audio:
-            feed(command.request, command.buffer);
+            feed(command.request, command.buffer, command.offset);
             break;
         case DecoderCommand::finish:
             finish(command.request);
@@ -365,6 +364,8 @@ private:
         m_link = link;
         m_samples = 0;
         m_requestStart = double(m_decoderSamples) / decoderRate;
+        m_givenSeconds = 0;
+        m_gaps.clear();
         m_pauseAt.reset();
         m_lastPartialAt = 0;
         m_lastText.clear();
@@ -373,7 +374,7 @@ private:
         startUtterance();
     }
 
-    void feed(quint64 request, const AudioBuffer &buffer)
+    void feed(quint64 request, const AudioBuffer &buffer, double offset)
     {
         if (request != m_request || !m_link || m_link->cancelled.load())
             return;
@@ -381,6 +382,10 @@ private:
         const double rate = buffer.format().sampleRate;
         if (mono.isEmpty() || rate <= 0)
             return;
+        // Audio that waited too long may have been shortened: later words keep their place.
+        if (offset > m_givenSeconds + 1e-6)
+            m_gaps.push_back({m_samples, (m_gaps.empty() ? 0 : m_gaps.back().second) + offset - m_givenSeconds});
+        m_givenSeconds = offset + buffer.durationSeconds();
         std::vector<float> resampled;
         if (!m_resampler || m_resampler->inputRate() != rate) {
             if (m_resampler)
@@ -447,9 +452,18 @@ private:
             int last = 0;
             ps_seg_frames(segment, &first, &last);
             // Frames count from the decoder's first audio, across utterances and requests.
-            words.append({*word, first / framesPerSecond - m_requestStart, (last - first + 1) / framesPerSecond});
+            const double decoded = first / framesPerSecond - m_requestStart;
+            words.append({*word, decoded + skippedBefore(decoded), (last - first + 1) / framesPerSecond});
         }
         return words;
+    }
+
+    // Seconds of the request's audio left out before `decoded` seconds of what was decoded.
+    [[nodiscard]] double skippedBefore(double decoded) const
+    {
+        const auto after = std::upper_bound(m_gaps.begin(), m_gaps.end(), qint64(decoded * decoderRate),
+                                            [](qint64 at, const auto &gap) { return at < gap.first; });
+        return after == m_gaps.begin() ? 0 : std::prev(after)->second;
     }
 
     void decode(const std::vector<float> &samples)
@@ -560,6 +574,10 @@ private:
     bool m_utteranceOpen = false;
     bool m_heardSpeech = false;
     double m_requestStart = 0;       // decoder seconds at which the request began
+    double m_givenSeconds = 0;       // of the request's audio, up to the end of what was decoded
+    // Where audio of the request was left out: request samples decoded by then, and the
+    // seconds left out up to there.
+    std::vector<std::pair<qint64, double>> m_gaps;
     std::optional<qint64> m_pauseAt; // request samples at the last pause after speech
     QList<TimedWord> m_committed;
 };
@@ -592,11 +610,11 @@ public:
     {
     }
 
-    void append(const AudioBuffer &buffer) override
+    bool append(const AudioBuffer &buffer) override
     {
         if (m_ended || m_link->cancelled.load())
-            return;
-        m_inbox->post(DecoderCommand{DecoderCommand::audio, m_request, {}, buffer, buffer.durationSeconds(), {}});
+            return false;
+        return m_inbox->postAudio(m_request, buffer);
     }
 
     void finish() override
@@ -614,7 +632,7 @@ public:
         m_inbox->postCancel(m_request);
     }
 
-    QList<AudioBuffer> takeUnheardAudio() override { return m_inbox->takeUnheard(m_request); }
+    QList<SpeechUnheardAudio> takeUnheardAudio() override { return m_inbox->takeUnheard(m_request); }
 
 private:
     std::shared_ptr<PocketSphinxInbox> m_inbox;
@@ -633,9 +651,10 @@ PocketSphinxSpeechService::PocketSphinxSpeechService()
 PocketSphinxSpeechService::PocketSphinxSpeechService(Options options)
     : m_options(std::move(options))
     , m_runtime(PocketSphinxRuntime::shared())
-    , m_decoder(new PocketSphinxDecoder(m_runtime.get(), m_options.decoderArguments, m_options.partialInterval,
-                                        m_options.finalPause))
-    , m_inbox(PocketSphinxInbox::create(m_decoder, m_options.queueLimitSeconds))
+    , m_decoder(new PocketSphinxDecoder(m_runtime.get(), m_options))
+    , m_inbox(PocketSphinxInbox::create(
+          m_decoder,
+          {m_options.waitingSpeechLimitSeconds, std::max(m_options.finalPause, 0.0) + lineEndMargin + leadIn, leadIn}))
 {
     m_decoder->moveToThread(m_runtime->thread());
 }
@@ -677,6 +696,11 @@ std::shared_ptr<SpeechRecognitionSession> PocketSphinxSpeechService::begin(bool,
 double PocketSphinxSpeechService::decodedSeconds() const
 {
     return double(m_decoder->decodedSamples.load()) / decoderRate;
+}
+
+double PocketSphinxSpeechService::waitingSeconds() const
+{
+    return m_inbox->waitingSeconds();
 }
 
 int PocketSphinxSpeechService::loadedLanguageModels()

@@ -22,8 +22,10 @@ struct PocketSphinxRequestLink;
 // has by then been given audio after the quiet: that is not decoded in this request but
 // handed back by the session's takeUnheardAudio(). Word times count from the request's
 // first audio.
-// Results reach the handler on the GUI thread. Audio of a cancelled or replaced request is dropped before it is
-// decoded, and at most `queueLimitSeconds` of audio wait for the decoder.
+// Results reach the handler on the GUI thread. Audio of a cancelled or replaced request is
+// dropped before it is decoded. Audio waiting for a decoder that runs behind is shortened
+// where nothing is said, and speech beyond `waitingSpeechLimitSeconds` makes whole lines go
+// (SpeechBacklog); the session's append() says when.
 class PocketSphinxSpeechService final : public SpeechRecognitionService
 {
 public:
@@ -38,9 +40,9 @@ public:
         // Seconds of quiet, after the decoder's own end of speech (about 0.5 s), that end a
         // request with a final result; 0 or less keeps requests open until finished.
         double finalPause = 0.8;
-        // Audio waiting for the decoder beyond this pushes the oldest waiting audio out, so
-        // a decoder that fell behind catches up instead of running ever later.
-        double queueLimitSeconds = 20;
+        // Speech waiting for the decoder beyond this makes a whole line go, so a decoder
+        // that stays behind catches up instead of running ever later.
+        double waitingSpeechLimitSeconds = 20;
     };
 
     static inline const QString errorDomain = QStringLiteral("pocketsphinx");
@@ -58,6 +60,8 @@ public:
 
     // Seconds of audio this service's decoder has decoded so far.
     [[nodiscard]] double decodedSeconds() const;
+    // Seconds of audio given to the open request that wait for the decoder.
+    [[nodiscard]] double waitingSeconds() const;
     // Language models loaded in the process now, whatever the number of services.
     [[nodiscard]] static int loadedLanguageModels();
 

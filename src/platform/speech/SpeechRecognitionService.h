@@ -31,6 +31,12 @@ struct SpeechServiceError {
     bool operator==(const SpeechServiceError &) const = default;
 };
 
+// Audio a request was given that its recogniser will never hear.
+struct SpeechUnheardAudio {
+    AudioBuffer buffer;
+    double offset = 0; // seconds from the request's first audio to this buffer
+};
+
 // Receives the results of one request on the GUI thread. The sequence number counts the
 // calls of the request from 1, so a receiver can drop a call that arrives after a newer one.
 using SpeechResultHandler = std::function<void(const std::optional<SpeechRecognitionUpdate> &update,
@@ -42,7 +48,9 @@ class SpeechRecognitionSession
 public:
     virtual ~SpeechRecognitionSession() = default;
 
-    virtual void append(const AudioBuffer &buffer) = 0;
+    // True when audio given earlier, still waiting for a recogniser that runs behind, had to
+    // go to make room.
+    virtual bool append(const AudioBuffer &buffer) = 0;
     // Ends the audio; the recogniser then delivers a final result.
     virtual void finish() = 0;
     // No further results are wanted.
@@ -50,7 +58,7 @@ public:
     // Audio given to the request that the recogniser will never hear, oldest first: it ended
     // the request on its own (at a quiet it reached while running behind the audio) before
     // getting to it. It belongs to the caller's next request. Taken once; none by default.
-    [[nodiscard]] virtual QList<AudioBuffer> takeUnheardAudio() { return {}; }
+    [[nodiscard]] virtual QList<SpeechUnheardAudio> takeUnheardAudio() { return {}; }
 };
 
 // A speech recogniser. Used on the GUI thread.

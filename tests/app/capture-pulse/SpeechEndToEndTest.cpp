@@ -84,7 +84,7 @@ TEST(SpeechEndToEnd, RecognisesRealSpeechCapturedFromTheSystemAudio)
     AudioCapture capture({std::make_shared<PulseSystemAudioSource>(PulseTestSink::server()),
         std::make_shared<FakeMicrophoneSource>(), std::make_shared<LinuxMediaPermissions>(), timers});
     PocketSphinxSpeechService::Options options;
-    options.queueLimitSeconds = 3600;
+    options.waitingSpeechLimitSeconds = 3600;
     SpeechChannel channel(Speaker::interviewer, std::make_shared<PocketSphinxSpeechService>(options),
         SpeechChannelClocks {timers, WallClock::system()});
     QList<Transcript> transcripts; // latest form of each, in order of first appearance

@@ -186,6 +186,34 @@ TEST_F(SpeechChannelTest, AudioTheRecogniserEndedBeforeStartsTheNextSegmentAtIts
     EXPECT_NEAR(transcripts.last().time, 6.5, 1e-9);
 }
 
+TEST_F(SpeechChannelTest, ARecogniserFarBehindSaysWhatWentAndWhatItShortenedKeepsItsTime)
+{
+    sound(0.5); // 0.0
+    sound(0.5);
+    ASSERT_EQ(service->sessions().size(), 1);
+    // Speech waiting for the recogniser had to go: the user is told, as when held audio goes.
+    session(0)->dropOnNextAppend();
+    sound(0.5); // 1.0
+    EXPECT_EQ(errors, QStringList{"Caption recovery buffer is full; some audio could not be retained."});
+
+    for (int i = 0; i < 4; ++i)
+        silence(0.5); // 1.5 … 3.0
+    sound(0.5);       // 3.5
+    for (int i = 0; i < 3; ++i)
+        silence(0.5); // 4.0 … 5.0
+    sound(0.5);       // 5.5
+    // The recogniser ended the request at the quiet and, of what followed, had left out the
+    // quiet at 4.0 and 4.5 s.
+    session(0)->leaveUnheard(6, {8, 9});
+    session(0)->respond(result(QStringLiteral("first line"), true, 0.2));
+    ASSERT_EQ(service->sessions().size(), 2);
+    ASSERT_EQ(session(1)->buffers().size(), 3); // from the sound at 3.5 s on
+    session(1)->respond(result(QStringLiteral("second line"), false, 0.5));
+    EXPECT_EQ(transcripts.last().text, QStringLiteral("second line"));
+    EXPECT_NEAR(transcripts.last().time, 4.0, 1e-9);
+    EXPECT_EQ(errors.size(), 1);
+}
+
 TEST_F(SpeechChannelTest, RetriesAfterAnErrorWhileHoldingUpToSixSeconds)
 {
     sound(0.5);

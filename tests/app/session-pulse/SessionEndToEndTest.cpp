@@ -6,21 +6,20 @@
 
 #include "app/capture/SpeechChannel.h"
 #include "platform/audio/PulseSystemAudioSource.h"
-#include "platform/speech/PocketSphinxRuntime.h"
 #include "platform/speech/PocketSphinxSpeechService.h"
 #include "platform/system/LinuxMediaPermissions.h"
 
+#include "support/HeldSpeechDecoders.h"
 #include "support/PulseTestSink.h"
 #include "support/SpeechEvaluation.h"
 #include "support/TestServices.h"
 
 #include <QHash>
 #include <QProcess>
-#include <QScopeGuard>
 #include <QTemporaryDir>
 
 #include <algorithm>
-#include <future>
+#include <functional>
 #include <optional>
 #include <utility>
 
@@ -113,6 +112,16 @@ QString heard(const QList<Transcript> &transcripts)
     return texts.join(QLatin1Char(' '));
 }
 
+// At least two lines, all final, the last of them from `secondStarts` (session seconds) on.
+std::function<bool()> bothFinal(const SessionModel &m, double secondStarts)
+{
+    return [&m, secondStarts] {
+        const QList<Transcript> lines = m.transcripts();
+        return lines.size() >= 2 && lines.last().time >= secondStarts - 0.5
+            && std::all_of(lines.cbegin(), lines.cend(), [](const Transcript &line) { return line.isFinal; });
+    };
+}
+
 } // namespace
 
 TEST_F(SessionEndToEnd, RealSpeechReachesTheSessionUntilItIsPaused)
@@ -189,11 +198,11 @@ TEST_F(SessionEndToEnd, LinesTurnFinalWhenTheSpeakerStopsAndKeepTheSessionClock)
     const auto &[file, secondStarts] = *programme;
     const double playedFrom = m.elapsed();
     ASSERT_TRUE(PulseTestSink::play(file));
-    processEventsFor(std::chrono::seconds(2));
 
-    // Without a pause or an end, every line has become final; and no line is stamped later
+    // Without a pause or an end, every line becomes final; and no line is stamped later
     // than it was shown (the clock ticks every 0.25 s), nor before its recording began.
-    ASSERT_GE(m.transcripts().size(), 2) << heard(m.transcripts()).toStdString();
+    ASSERT_TRUE(waitUntil(bothFinal(m, playedFrom + secondStarts), std::chrono::seconds(60)))
+        << heard(m.transcripts()).toStdString();
     for (const Transcript &line : m.transcripts()) {
         SCOPED_TRACE(line.text.toStdString());
         EXPECT_TRUE(line.isFinal);
@@ -242,24 +251,16 @@ TEST_F(SessionEndToEnd, ARecogniserRunningBehindStillEndsEachLineAtItsQuiet)
 
     // The recogniser's thread is held while the programme plays, as a busy computer holds
     // it: when it runs, both utterances and the quiet between them already wait for it.
-    std::promise<void> release;
-    const std::shared_future<void> released = release.get_future().share();
-    auto resume = qScopeGuard([&release] { release.set_value(); });
-    QMetaObject::invokeMethod(
-        PocketSphinxRuntime::shared()->context(), [released] { released.wait(); }, Qt::QueuedConnection);
+    HeldSpeechDecoders decoders;
+    decoders.hold();
     const double playedFrom = m.elapsed();
     ASSERT_TRUE(PulseTestSink::play(file));
     EXPECT_TRUE(m.transcripts().isEmpty()) << heard(m.transcripts()).toStdString();
-    release.set_value();
-    resume.dismiss();
+    decoders.release();
 
     // Each utterance is a final line of its own, at its place on the session clock.
-    const auto bothFinal = [&] {
-        const QList<Transcript> lines = m.transcripts();
-        return lines.size() >= 2 && lines.last().time >= playedFrom + secondStarts - 0.5
-            && std::all_of(lines.cbegin(), lines.cend(), [](const Transcript &line) { return line.isFinal; });
-    };
-    ASSERT_TRUE(waitUntil(bothFinal, std::chrono::seconds(60))) << heard(m.transcripts()).toStdString();
+    ASSERT_TRUE(waitUntil(bothFinal(m, playedFrom + secondStarts), std::chrono::seconds(60)))
+        << heard(m.transcripts()).toStdString();
     const QList<Transcript> lines = m.transcripts();
     EXPECT_LT(lines.first().time, playedFrom + secondStarts - 0.5);
     EXPECT_GE(lines.first().time, playedFrom - 0.5);

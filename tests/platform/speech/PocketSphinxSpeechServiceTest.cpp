@@ -1,7 +1,7 @@
 #include "platform/speech/PocketSphinxSpeechService.h"
 
-#include "platform/speech/PocketSphinxRuntime.h"
 #include "platform/speech/StreamingResampler.h"
+#include "support/HeldSpeechDecoders.h"
 #include "support/QtPrinters.h"
 
 #include <QFile>
@@ -10,7 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <future>
+#include <cmath>
 
 namespace brivane {
 namespace {
@@ -136,14 +136,19 @@ TEST(PocketSphinxSpeechService, WordTimesCountFromTheRequestsOwnFirstAudio)
 
     // Alone, then again in later requests of the same decoder: after a second of silence,
     // and twice with a pause between, which closes the decoder's utterance in between.
+    // The decoder is held while the audio is given, so it all waits and long quiet in it is
+    // shortened: word times still count the audio as given.
     const auto decode = [&service](const QList<QList<AudioBuffer>> &parts) {
         Recording recording;
+        test::HeldSpeechDecoders decoders;
+        decoders.hold();
         const auto session = service.begin(false, recording.handler());
         for (const QList<AudioBuffer> &part : parts) {
             for (const AudioBuffer &buffer : part)
                 session->append(buffer);
         }
         session->finish();
+        decoders.release();
         EXPECT_TRUE(recording.waitForEnd());
         return recording.calls.isEmpty() ? Call {} : recording.calls.last();
     };
@@ -221,12 +226,8 @@ TEST(PocketSphinxSpeechService, ADecoderThatFellBehindEndsTheRequestAtTheQuietAn
     // the line before the quiet nor lost.
     PocketSphinxSpeechService service;
     ASSERT_TRUE(service.prepare(QStringLiteral("en-US"), false).has_value());
-    const std::shared_ptr<PocketSphinxRuntime> runtime = PocketSphinxRuntime::shared();
-    std::promise<void> release;
-    std::shared_future<void> released = release.get_future().share();
-    // Holds the decoders' thread until everything below is queued.
-    QMetaObject::invokeMethod(
-        runtime->context(), [released] { released.wait(); }, Qt::QueuedConnection);
+    test::HeldSpeechDecoders decoders;
+    decoders.hold();
 
     const QList<AudioBuffer> take = goForwardAt48k();
     ASSERT_FALSE(take.isEmpty());
@@ -235,8 +236,8 @@ TEST(PocketSphinxSpeechService, ADecoderThatFellBehindEndsTheRequestAtTheQuietAn
     Recording recording;
     const auto session = service.begin(false, recording.handler());
     for (const AudioBuffer &buffer : given)
-        session->append(buffer);
-    release.set_value();
+        EXPECT_FALSE(session->append(buffer)) << "nothing had to go";
+    decoders.release();
     ASSERT_TRUE(recording.waitForEnd());
     ASSERT_TRUE(recording.calls.last().update.has_value());
     const SpeechRecognitionUpdate &first = *recording.calls.last().update;
@@ -249,33 +250,49 @@ TEST(PocketSphinxSpeechService, ADecoderThatFellBehindEndsTheRequestAtTheQuietAn
     for (const AudioBuffer &buffer : late)
         session->append(buffer);
 
-    // What follows the quiet comes back whole: the end of what the request was given, from
-    // within the quiet on.
-    const QList<AudioBuffer> unheard = session->takeUnheardAudio();
+    // What follows the quiet comes back, each buffer with its place in the request's audio:
+    // from within the quiet on, the second take whole; of the quiet after it, no more than
+    // ends a line.
+    const QList<SpeechUnheardAudio> unheard = session->takeUnheardAudio();
     const QList<AudioBuffer> all = given + late;
     ASSERT_GT(unheard.size(), 0);
-    ASSERT_LE(unheard.size(), all.size());
-    for (qsizetype i = 0; i < unheard.size(); ++i)
-        ASSERT_EQ(unheard[i].monoSamples(), all[all.size() - unheard.size() + i].monoSamples()) << i;
-    const double unheardFrom = secondsOf(all) - secondsOf(unheard);
+    QList<double> offsets; // of each buffer given, in the request's audio
+    for (double offset = 0; const AudioBuffer &buffer : all) {
+        offsets.append(offset);
+        offset += buffer.durationSeconds();
+    }
+    QList<qsizetype> places;
+    for (const SpeechUnheardAudio &each : unheard) {
+        const auto found = std::find_if(offsets.cbegin(), offsets.cend(),
+                                        [&each](double offset) { return std::abs(offset - each.offset) < 1e-6; });
+        ASSERT_NE(found, offsets.cend()) << each.offset;
+        const qsizetype index = found - offsets.cbegin();
+        ASSERT_EQ(each.buffer.monoSamples(), all.at(index).monoSamples()) << index;
+        places.append(index);
+    }
+    const qsizetype secondTake = take.size() + 125;
+    for (qsizetype i = secondTake; i < secondTake + take.size(); ++i)
+        EXPECT_TRUE(places.contains(i)) << "the second take lost buffer " << i;
+    EXPECT_LE(places.size() - take.size(), qsizetype((2.5 - 0.8 + 1.0 + 0.8 + 1.0) / 0.02) + 2);
+    const double unheardFrom = unheard.first().offset;
     EXPECT_GT(unheardFrom, spokenUntil + 0.8);
     EXPECT_LT(unheardFrom, takeSeconds + 2.5);
     EXPECT_TRUE(session->takeUnheardAudio().isEmpty()) << "taken once";
 
-    // Given to the next request, it is the next line, at its own place in the audio.
+    // Given to the next request, it is the next line.
     Recording next;
     const auto nextSession = service.begin(false, next.handler());
-    for (const AudioBuffer &buffer : unheard)
-        nextSession->append(buffer);
+    for (const SpeechUnheardAudio &each : unheard)
+        nextSession->append(each.buffer);
     ASSERT_TRUE(next.waitForEnd());
     ASSERT_TRUE(next.calls.last().update.has_value());
     EXPECT_EQ(next.calls.last().update->text, QStringLiteral("go forward ten meters"));
-    EXPECT_NEAR(unheardFrom + firstWord(next.calls.last()).start, takeSeconds + 2.5 + go, 0.05);
     for (const Recording *each : {&recording, &next}) {
         const auto finals = std::count_if(each->calls.cbegin(), each->calls.cend(),
             [](const Call &call) { return call.update && call.update->final; });
         EXPECT_EQ(finals, 1);
     }
+    (void)go;
 }
 
 TEST(PocketSphinxSpeechService, SilenceEndsAsAnEmptyFinalResult)
@@ -359,23 +376,33 @@ TEST(PocketSphinxSpeechService, TheWaitingAudioOfACancelledOrReplacedRequestIsNe
     }
 }
 
-TEST(PocketSphinxSpeechService, AtMostTheQueueLimitOfAudioWaitsForTheDecoder)
+TEST(PocketSphinxSpeechService, SpeechBeyondTheLimitGoesAndTheAppendSaysSo)
 {
+    // A minute of speech without a quiet long enough to end a line, given while the decoder
+    // is held: it cannot all wait. Its beginning does, and the request says so once, when the
+    // rest starts to go.
     PocketSphinxSpeechService::Options options;
-    options.queueLimitSeconds = 5;
+    options.waitingSpeechLimitSeconds = 5;
     PocketSphinxSpeechService service(options);
     ASSERT_TRUE(service.prepare(QStringLiteral("en-US"), false).has_value());
+    test::HeldSpeechDecoders decoders;
+    decoders.hold();
     Recording recording;
     const auto session = service.begin(false, recording.handler());
+    int said = 0;
     for (const AudioBuffer &buffer : aMinuteOfSpeech())
-        session->append(buffer);
+        said += session->append(buffer) ? 1 : 0;
+    EXPECT_EQ(said, 1);
+    EXPECT_LE(service.waitingSeconds(), 2 * 5.0);
     session->finish();
+    decoders.release();
     ASSERT_TRUE(recording.waitForEnd());
     ASSERT_TRUE(recording.calls.last().update.has_value());
     EXPECT_TRUE(recording.calls.last().update->final);
-    // What the decoder took while the minute was being queued, plus the last 5 s.
-    EXPECT_LT(service.decodedSeconds(), 15);
-    EXPECT_GT(service.decodedSeconds(), 4.5);
+    EXPECT_TRUE(recording.calls.last().update->text.startsWith(u"go forward ten meters go forward"_qs))
+        << recording.calls.last().update->text.toStdString();
+    EXPECT_GE(service.decodedSeconds(), 4.5);
+    EXPECT_LE(service.decodedSeconds(), 2 * 5.0);
 }
 
 TEST(PocketSphinxSpeechService, ChannelsShareOneLoadedLanguageModel)

@@ -1,0 +1,59 @@
+#pragma once
+
+#include "platform/speech/PocketSphinxRuntime.h"
+
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+
+namespace brivane::test {
+
+// Holds the thread that runs every PocketSphinx decoder of the process, as a busy computer
+// holds it: audio given meanwhile waits for the decoders. A hold takes effect once the thread
+// has finished the step it is in; release() (or the destructor) lets it go on.
+class HeldSpeechDecoders
+{
+public:
+    HeldSpeechDecoders() = default;
+    ~HeldSpeechDecoders() { release(); }
+    HeldSpeechDecoders(const HeldSpeechDecoders &) = delete;
+    HeldSpeechDecoders &operator=(const HeldSpeechDecoders &) = delete;
+
+    void hold()
+    {
+        if (m_gate)
+            return;
+        m_gate = std::make_shared<Gate>();
+        QMetaObject::invokeMethod(
+            m_runtime->context(),
+            [gate = m_gate] {
+                std::unique_lock lock(gate->mutex);
+                gate->opened.wait(lock, [&gate] { return gate->open; });
+            },
+            Qt::QueuedConnection);
+    }
+
+    void release()
+    {
+        if (!m_gate)
+            return;
+        {
+            const std::lock_guard lock(m_gate->mutex);
+            m_gate->open = true;
+        }
+        m_gate->opened.notify_all();
+        m_gate.reset();
+    }
+
+private:
+    struct Gate {
+        std::mutex mutex;
+        std::condition_variable opened;
+        bool open = false;
+    };
+
+    std::shared_ptr<PocketSphinxRuntime> m_runtime = PocketSphinxRuntime::shared();
+    std::shared_ptr<Gate> m_gate;
+};
+
+} // namespace brivane::test
