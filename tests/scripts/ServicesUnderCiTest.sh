@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# A test service that cannot start (here an Xvfb that exits at once): under CI (CI=true)
-# scripts/with-test-services stops before the command and names the service, and a test that
-# needs it fails with the reason even when run without the script; locally the run goes on
-# and the test skips, saying why.
+# Test services that cannot start (here an Xvfb, a PulseAudio and a keyring daemon that each
+# exit at once with a message): under CI (CI=true) scripts/with-test-services stops before the
+# command and names each service with its own reason, and a test that needs one fails with the
+# reason even when run without the script; locally the run goes on and the test skips, saying
+# why.
 # Arguments: the scripts folder, a test program of an "-x11" folder.
 set -uo pipefail
 scripts="$1"
@@ -13,7 +14,10 @@ work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 mkdir "$work/bin"
 printf '#!/bin/sh\necho "Fatal server error: no screens found" >&2\nexit 1\n' >"$work/bin/Xvfb"
-chmod +x "$work/bin/Xvfb"
+printf '#!/bin/sh\necho "pulseaudio: unrecognized option %s" >&2\necho "E: [pulseaudio] main.c: Failed to parse command line." >&2\nexit 1\n' \
+  "'--bogus'" >"$work/bin/pulseaudio"
+printf '#!/bin/sh\necho "gnome-keyring-daemon: Unknown option --bogus" >&2\nexit 1\n' >"$work/bin/gnome-keyring-daemon"
+chmod +x "$work/bin/Xvfb" "$work/bin/pulseaudio" "$work/bin/gnome-keyring-daemon"
 reason="Xvfb did not start: Fatal server error: no screens found"
 
 failures=0
@@ -35,7 +39,12 @@ status=$?
 echo "$out"
 check "the run fails" [ "$status" -ne 0 ]
 check "the command does not run" [ ! -e "$work/ran" ]
-check "the X server is named with its reason" grep -qF "X server: $reason" <<<"$out"
+expected="with-test-services: under CI every test service must start; these did not:
+  X server: $reason
+  PulseAudio: PulseAudio did not start: pulseaudio: unrecognized option '--bogus' E: [pulseaudio] main.c: Failed to parse command line.
+  Secret Service: gnome-keyring-daemon did not start: gnome-keyring-daemon: Unknown option --bogus"
+# The script's report, whole: what comes before it is the D-Bus daemon's own.
+check "each service is named with its own reason" [ "$(sed -n '/^with-test-services:/,$p' <<<"$out")" = "$expected" ]
 
 echo "--- locally, through the script"
 out="$("${clean[@]}" PATH="$work/bin:$PATH" "$scripts/with-test-services" "$program" --gtest_filter="$filter" 2>&1)"
