@@ -19,7 +19,7 @@ template <class... Es> void PrintTo(const AnyError<Es...> &error, std::ostream *
 }
 } // namespace brivane
 
-namespace {
+namespace cloud_api_test {
 
 const QUuid alice = parseUuid(u"0A1B2C3D-4E5F-4A6B-8C7D-9E0F1A2B3C4D").value();
 const QUuid bob = parseUuid(u"FFEEDDCC-BBAA-4998-8776-655443322110").value();
@@ -98,8 +98,6 @@ protected:
     CloudAPI api {config()};
     QString token;
 };
-
-} // namespace
 
 TEST_F(CloudAPITest, RequestSetsFixedHeadersAndMapsStatuses)
 {
@@ -569,3 +567,5 @@ TEST_F(CloudAPITest, ModelSettingsCallsTheServiceWithTheBearerOnly)
     ASSERT_FALSE(undecodable.has_value());
     EXPECT_TRUE(undecodable.error().is<JsonError>());
 }
+
+} // namespace cloud_api_test

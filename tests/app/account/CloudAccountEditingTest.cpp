@@ -3,7 +3,7 @@
 using namespace brivane;
 using namespace brivane::test;
 
-namespace {
+namespace cloud_account_editing_test {
 
 // An account signed in as Alice whose first pass has ended, with an empty review list on
 // the service.
@@ -34,8 +34,6 @@ protected:
         return ids;
     }
 };
-
-} // namespace
 
 TEST_F(CloudAccountEditing, KnowledgeEditsMergeAndWriteOnlyOnChange)
 {
@@ -461,3 +459,5 @@ TEST_F(CloudAccountEditing, UnreadReviewsCountsReportsOfConversationsStillInTheH
     account->markReviewRead(read);
     EXPECT_EQ(account->unreadReviews(), 1);
 }
+
+} // namespace cloud_account_editing_test

@@ -10,7 +10,7 @@
 using namespace brivane;
 using namespace brivane::test;
 
-namespace {
+namespace cloud_account_session_test {
 
 class CloudAccountSession : public AccountHarness
 {
@@ -33,8 +33,6 @@ AccountReplica replicaWithKnowledge(int n)
     replica.knowledge.entries.append(SyncedKnowledge {CloudKnowledge::fromItem(item(n)), false, true});
     return replica;
 }
-
-} // namespace
 
 TEST_F(CloudAccountSession, StartUpRestoresTheStoredSessionAndSyncsAtOnce)
 {
@@ -442,3 +440,5 @@ TEST_F(CloudAccountSession, TimerTicksDoNothingWhileANewSignInIsRequired)
     EXPECT_FALSE(a.requiresLogin());
     EXPECT_EQ(a.status(), u"Up to date"_qs);
 }
+
+} // namespace cloud_account_session_test

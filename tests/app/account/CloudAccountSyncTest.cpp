@@ -7,7 +7,7 @@
 using namespace brivane;
 using namespace brivane::test;
 
-namespace {
+namespace cloud_account_sync_test {
 
 const QString syncPending = u"Sync pending · changes kept on this computer"_qs;
 
@@ -65,8 +65,6 @@ QJsonArray listed(const QList<ReviewState> &states)
         array.append(state.toJson());
     return array;
 }
-
-} // namespace
 
 TEST_F(CloudAccountSync, AFullPassReconcilesKnowledgeLibraryModelsHistoryJournalsAndReviews)
 {
@@ -194,8 +192,6 @@ TEST_F(CloudAccountSync, RefreshesACredentialExpiringWithinNinetySeconds)
     }
 }
 
-namespace {
-
 struct FailureCase {
     const char *name;
     // Scripts the failure once the account is signed in and settled.
@@ -215,8 +211,6 @@ void PrintTo(const FailureCase &c, std::ostream *out)
 class CloudAccountSyncFailure : public CloudAccountSync, public ::testing::WithParamInterface<FailureCase>
 {
 };
-
-} // namespace
 
 TEST_P(CloudAccountSyncFailure, EndsThePassWithItsTextAndKeepsLocalChanges)
 {
@@ -566,3 +560,5 @@ TEST_F(CloudAccountSync, NoPassStartsWhileAnotherAccountSignsIn)
     EXPECT_TRUE(account->replica().knowledge.entries.isEmpty());
     EXPECT_TRUE(onDisk(alice)->knowledge.entries.isEmpty());
 }
+
+} // namespace cloud_account_sync_test

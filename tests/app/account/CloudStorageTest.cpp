@@ -19,7 +19,7 @@
 using namespace brivane;
 using namespace brivane::test;
 
-namespace {
+namespace cloud_storage_test {
 
 const QString service = u"org.example.test.account"_qs;
 const QString account = u"supabase-session"_qs;
@@ -40,8 +40,6 @@ QString text(const std::expected<void, AppError> &result)
 {
     return result ? u"ok"_qs : result.error().description();
 }
-
-} // namespace
 
 TEST(CloudStorage, CredentialIsOneItemUpdatedOrAdded)
 {
@@ -156,3 +154,5 @@ TEST(CloudStorage, CredentialInTheRealSecretService)
     ASSERT_EQ(text(wait(storage.saveCredential(std::nullopt))), u"ok"_qs);
     EXPECT_FALSE(wait(storage.readCredential()).value().has_value());
 }
+
+} // namespace cloud_storage_test

@@ -20,7 +20,7 @@
 using namespace brivane;
 using namespace brivane::test;
 
-namespace {
+namespace local_storage_test {
 
 QString legacyFolder()
 {
@@ -56,8 +56,6 @@ QStringList entriesOf(const QString &folder)
 {
     return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
 }
-
-} // namespace
 
 TEST(LocalStorage, NoFilesGiveDefaultsAndCreateNothing)
 {
@@ -260,3 +258,5 @@ TEST(LocalStorage, SaveFailingAtTheWriteKeepsTheOldFile)
     ASSERT_TRUE(loaded.has_value());
     EXPECT_EQ(loaded->toJson(), QJsonDocument::fromJson(previous).object());
 }
+
+} // namespace local_storage_test

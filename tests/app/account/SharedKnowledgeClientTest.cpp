@@ -18,7 +18,7 @@ using namespace brivane;
 using namespace brivane::test;
 using namespace std::chrono_literals;
 
-namespace {
+namespace shared_knowledge_client_test {
 
 const QString unavailable = QStringLiteral("Shared search unavailable: ");
 const QString continues = QStringLiteral(" ms). Private retrieval continues.");
@@ -69,8 +69,6 @@ protected:
     QUuid user = newUuid();
     std::optional<CloudCredential> credential = credentialOf(user);
 };
-
-} // namespace
 
 TEST_F(SharedKnowledgeClientTest, SendsOnlyTheKeywordLinesAndTheBearerToken)
 {
@@ -380,3 +378,5 @@ TEST_F(SharedKnowledgeClientTest, ALookupOutlivingItsClientEndsWithoutHits)
     const SharedLookup lookup = run(std::move(task));
     EXPECT_TRUE(lookup.hits.isEmpty());
 }
+
+} // namespace shared_knowledge_client_test

@@ -12,7 +12,7 @@
 #include <mutex>
 
 namespace brivane {
-namespace {
+namespace microphone_capture_test {
 
 using test::PulseTestSink;
 

@@ -26,7 +26,7 @@
 #include <iostream>
 
 namespace brivane {
-namespace {
+namespace speech_end_to_end_test {
 
 using SpeechEvaluation::WordErrors;
 using test::PulseTestSink;

@@ -17,7 +17,7 @@
 using namespace std::chrono_literals;
 
 namespace brivane {
-namespace {
+namespace audio_capture_test {
 
 AudioBuffer tone(qsizetype frames = 480) { return AudioBuffer::fromFloats(48000, QList<float>(frames, 0.1f)); }
 

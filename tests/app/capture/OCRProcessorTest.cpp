@@ -15,7 +15,7 @@
 using namespace brivane;
 using namespace std::chrono_literals;
 
-namespace {
+namespace ocr_processor_test {
 
 ScreenTextLine line(const QString &text, double midY, float confidence = 0.9f)
 {
@@ -50,8 +50,6 @@ protected:
     std::shared_ptr<ManualClock> clock = std::make_shared<ManualClock>();
     std::unique_ptr<OCRProcessor> processor = std::make_unique<OCRProcessor>(recognizer, clock);
 };
-
-} // namespace
 
 TEST_F(OCRProcessorTest, ReadsSettledChangesForcedReadsAndEveryFiveSeconds)
 {
@@ -193,3 +191,5 @@ TEST_F(OCRProcessorTest, DestroyingTheProcessorNeverWaitsForItsRecognition)
     ASSERT_FALSE(result->has_value());
     EXPECT_EQ(result->error().description(), QStringLiteral("Text recognition was cancelled."));
 }
+
+} // namespace ocr_processor_test

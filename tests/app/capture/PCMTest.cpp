@@ -6,7 +6,7 @@
 #include <cstring>
 
 namespace brivane {
-namespace {
+namespace pcm_test {
 
 AudioBuffer twoChannels(bool interleaved, qsizetype frames, float left, float right)
 {

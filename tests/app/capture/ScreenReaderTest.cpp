@@ -11,7 +11,7 @@
 using namespace brivane;
 using namespace std::chrono_literals;
 
-namespace {
+namespace screen_reader_test {
 
 const QString watching = QStringLiteral("Full screen · watching for changes");
 const QString manualReading = QStringLiteral("Full screen · manual reading");
@@ -67,8 +67,6 @@ public:
     QStringList errors;
     QStringList sources;
 };
-
-} // namespace
 
 TEST_F(ScreenReaderTest, AutomaticReadingFollowsThePointer)
 {
@@ -267,3 +265,5 @@ TEST_F(ScreenReaderTest, OneManualRead)
     EXPECT_EQ(failed.error().description(), QStringLiteral("The screenshot could not be taken."));
     EXPECT_TRUE(observations.isEmpty()) << "a manual read never goes through the callbacks";
 }
+
+} // namespace screen_reader_test

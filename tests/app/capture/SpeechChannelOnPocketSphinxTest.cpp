@@ -20,7 +20,7 @@
 #include <algorithm>
 
 namespace brivane {
-namespace {
+namespace speech_channel_on_pocket_sphinx_test {
 
 using namespace std::chrono_literals;
 

@@ -8,7 +8,7 @@
 using namespace std::chrono_literals;
 
 namespace brivane {
-namespace {
+namespace speech_channel_test {
 
 const QString decodeFailure = QStringLiteral("Speech recognition failed (pocketsphinx / 3): The recogniser could not decode.");
 

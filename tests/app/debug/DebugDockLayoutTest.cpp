@@ -5,7 +5,7 @@
 
 using namespace brivane;
 
-namespace {
+namespace debug_dock_layout_test {
 
 struct DockCase {
     const char *name;
@@ -55,4 +55,4 @@ TEST(DebugDockLayout, ThePanelsMinimumSizeChangesNothing)
         DebugDockLayout::frames(parent, 440, screen, {2000, 2000}));
 }
 
-} // namespace
+} // namespace debug_dock_layout_test

@@ -19,7 +19,7 @@
 
 using namespace brivane;
 
-namespace {
+namespace debug_panel_test {
 
 ModelTraceEvent modelEvent(const QUuid &id, ModelTraceEvent::Phase phase, const QString &body)
 {
@@ -210,4 +210,4 @@ TEST_F(DebugPanelTest, TheWindowSystemNeverClosesTheDebugWindow)
     EXPECT_NE(controller->debugPanel(), nullptr);
 }
 
-} // namespace
+} // namespace debug_panel_test

@@ -14,7 +14,7 @@
 
 using namespace brivane;
 
-namespace {
+namespace debug_payload_view_test {
 
 const QString rule = u"\n\n────────\n\n"_qs;
 
@@ -86,4 +86,4 @@ TEST(DebugPayloadView, KeepsTheOldTextUntilANewOneIsReady)
     EXPECT_EQ(view.textView()->text(), u"second"_qs);
 }
 
-} // namespace
+} // namespace debug_payload_view_test

@@ -7,7 +7,7 @@
 
 using namespace brivane;
 
-namespace {
+namespace debug_trace_text_test {
 
 DebugTraceEntry prompt(const QString &title)
 {
@@ -115,4 +115,4 @@ TEST(DebugTraceText, TheModelLineFollowsTheAccountsQuickChoice)
     EXPECT_EQ(DebugTraceText::modelLine(preferences), u"some-model / high · Cloud AI · brivane account"_qs);
 }
 
-} // namespace
+} // namespace debug_trace_text_test

@@ -16,7 +16,7 @@
 
 using namespace brivane;
 
-namespace {
+namespace debug_window_in_the_app_test {
 
 class DebugWindowInTheApp : public ::testing::Test
 {
@@ -110,4 +110,4 @@ TEST_F(DebugWindowInTheApp, HiddenWhileThePanelIsMinimizedAndBackAfterwards)
     ASSERT_TRUE(QTest::qWaitFor([&] { return !delegate->endingInterview(); }, 5000));
 }
 
-} // namespace
+} // namespace debug_window_in_the_app_test

@@ -16,7 +16,7 @@
 
 using namespace brivane;
 
-namespace {
+namespace layout_check_test {
 
 QLabel *wrapped(const QString &text, QWidget *parent)
 {
@@ -39,8 +39,6 @@ void inPage(QWidget *window, QWidget *content)
 }
 
 const QString sentence = QStringLiteral("No deeper analysis was used in this session, and this line wraps twice.");
-
-} // namespace
 
 // Each fault a person would see is found, and a sound layout has none.
 TEST(LayoutCheck, FindsCutTextsShortcutMarkersAndNestedScrolling)
@@ -199,3 +197,5 @@ TEST(LayoutCheck, LooksAtTheContentAtTheWindowsSmallestSize)
     EXPECT_EQ(content->size(), QSize(600, 200));
     EXPECT_TRUE(LayoutCheck::problems(&window).isEmpty());
 }
+
+} // namespace layout_check_test

@@ -18,7 +18,7 @@
 
 using namespace brivane;
 
-namespace {
+namespace smoke_test_test {
 
 TEST(SmokeTest, TheThreeSyntheticAnswersShowTheirWholeSections)
 {
@@ -107,4 +107,4 @@ TEST(AppArguments, CheckSystemAudioCountsAnywhere)
     EXPECT_EQ(parsed.smokeTestDirectory, u"out"_qs);
 }
 
-} // namespace
+} // namespace smoke_test_test

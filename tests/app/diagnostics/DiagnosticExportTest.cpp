@@ -8,7 +8,7 @@
 using namespace brivane;
 using namespace brivane::test;
 
-namespace {
+namespace diagnostic_export_test {
 
 const QDateTime exportMoment(QDate(2025, 3, 1), QTime(12, 30, 15), Qt::UTC);
 
@@ -78,8 +78,6 @@ const QString &L3 = DiagnosticExport::noEvidenceText;
 const QString &L4 = DiagnosticExport::noEnvironmentText;
 const QString &L5 = DiagnosticExport::noManifestText;
 const QString &L6 = DiagnosticExport::countMismatchText;
-
-} // namespace
 
 TEST_F(DiagnosticExportTest, SignedOutExportsTheConversationWithoutEvidenceOrRequests)
 {
@@ -262,3 +260,5 @@ TEST_F(DiagnosticExportTest, SigningOutDuringTheDownloadCancelsTheExport)
     EXPECT_TRUE(result.error().is<Cancelled>());
     run(std::move(signingOut));
 }
+
+} // namespace diagnostic_export_test

@@ -7,7 +7,7 @@
 using namespace brivane;
 using namespace brivane::test;
 
-namespace {
+namespace history_text_test {
 
 SyncedInterview entry(int n, const QString &title, const QString &date, bool pendingDelete = false)
 {
@@ -26,8 +26,6 @@ QStringList titles(const QList<SyncedInterview> &entries)
         out.append(e.record.title);
     return out;
 }
-
-} // namespace
 
 TEST(HistoryText, TheVisibleListSearchesTitlesOnlyAndSortsByDateNewestFirst)
 {
@@ -130,3 +128,5 @@ TEST(HistoryText, TheProposedExportNameKeepsTheDateButNeverNamesAnotherFolder)
     for (const auto &[date, expected] : cases)
         EXPECT_EQ(HistoryText::proposedExportName(date), expected) << date.toStdString();
 }
+
+} // namespace history_text_test

@@ -34,7 +34,7 @@ using namespace brivane;
 using namespace brivane::test;
 using namespace std::chrono_literals;
 
-namespace {
+namespace history_view_test {
 
 const QDateTime exportMoment(QDate(2025, 3, 1), QTime(12, 30, 15), Qt::UTC);
 
@@ -143,8 +143,6 @@ protected:
     std::shared_ptr<FakeUrlOpener> opener = std::make_shared<FakeUrlOpener>();
     std::unique_ptr<HistoryView> view;
 };
-
-} // namespace
 
 TEST_F(HistoryViewTest, AnEmptyLocalHistoryShowsTheNoteAndTheEmptyState)
 {
@@ -549,3 +547,5 @@ TEST_F(HistoryViewTest, TheDetailShowsEveryTextWholeOnEachTab)
         view.reset();
     }
 }
+
+} // namespace history_view_test

@@ -10,7 +10,7 @@ using namespace std::chrono_literals;
 using test::FakeHttpReply;
 using test::FakeHttpServer;
 
-namespace {
+namespace http_insight_transport_test {
 
 HttpRequest streamedPost(const QUrl &url, QByteArray body)
 {
@@ -43,8 +43,6 @@ QCoro::Task<std::expected<Read, HttpError>> readAll(std::unique_ptr<ReplyStream>
         read.body += piece->bytes;
     }
 }
-
-} // namespace
 
 // A streamed POST that is redirected reaches each place once, with a body of its own for
 // each hop: 307 and 308 keep the method and the body, 303 turns it into a GET. The peer
@@ -113,3 +111,5 @@ TEST(HttpInsightTransport, ARedirectToAnotherOriginIsRefused)
     test::processEventsFor(100ms);
     EXPECT_TRUE(other.requests().isEmpty());
 }
+
+} // namespace http_insight_transport_test

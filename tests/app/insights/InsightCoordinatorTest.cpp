@@ -4,7 +4,7 @@ using namespace brivane;
 using namespace brivane::test;
 using namespace std::chrono_literals;
 
-namespace {
+namespace insight_coordinator_test {
 
 const QJsonObject shownResult {
     {QStringLiteral("title"), QStringLiteral("Cache design")},
@@ -14,8 +14,6 @@ const QJsonObject shownResult {
         QJsonArray {QJsonObject {{QStringLiteral("id"), QStringLiteral("s1")}, {QStringLiteral("title"), QStringLiteral("Doc")},
             {QStringLiteral("url"), QStringLiteral("https://example.org/doc")}}}},
 };
-
-} // namespace
 
 TEST_F(InsightFixture, StreamsAnInsightIntoTheDraftAndShowsTheCard)
 {
@@ -636,3 +634,5 @@ TEST_F(InsightFixture, RunsAreSavedOnlyWhenAskedTo)
     unsaved.journal().waitUntilIdle();
     EXPECT_FALSE(QFileInfo::exists(otherRoot));
 }
+
+} // namespace insight_coordinator_test

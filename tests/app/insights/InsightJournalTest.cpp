@@ -14,7 +14,7 @@
 
 using namespace brivane;
 
-namespace {
+namespace insight_journal_test {
 
 InsightRun runWith(std::optional<InsightOutcome> outcome, double elapsedMs = 10)
 {
@@ -44,8 +44,6 @@ void writeFile(const QString &path, const QByteArray &bytes)
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.write(bytes);
 }
-
-} // namespace
 
 TEST(InsightJournal, GenerationsKeepTheNewestSnapshot)
 {
@@ -147,3 +145,5 @@ TEST(InsightJournal, QueuedSavesAndRecoveryRunOnTheWorker)
     ASSERT_TRUE(recovered->has_value());
     EXPECT_EQ((*recovered)->size(), 1);
 }
+
+} // namespace insight_journal_test

@@ -17,7 +17,7 @@ using namespace brivane;
 using namespace brivane::test;
 using namespace std::chrono_literals;
 
-namespace {
+namespace insight_recovery_test {
 
 const char *childRootVariable = "BRIVANE_TEST_INSIGHT_ROOT";
 
@@ -55,8 +55,6 @@ protected:
         ASSERT_TRUE(InsightJournal::saveNow(root, generations, SessionAnalysis::make({}, {run}), owner, session, 1));
     }
 };
-
-} // namespace
 
 // The half of the kill test that runs in a child process: one insight run whose stream
 // never ends, saved every second by the checkpoint, until the parent kills it.
@@ -209,3 +207,5 @@ TEST_F(InsightRecovery, AFileNamedInLowerCaseIsSettledInPlace)
     EXPECT_EQ(readBack(folder + u'/' + lower)->runs.first().outcome, InsightOutcome::interrupted);
     EXPECT_TRUE(InsightJournal::recoverNow(root, alice)->isEmpty());
 }
+
+} // namespace insight_recovery_test

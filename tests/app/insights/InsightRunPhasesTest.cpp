@@ -6,7 +6,7 @@ using namespace brivane;
 using namespace brivane::test;
 using namespace std::chrono_literals;
 
-namespace {
+namespace insight_run_phases_test {
 
 QJsonObject executionFor(const PythonRequest &request)
 {
@@ -30,8 +30,6 @@ QJsonObject routed(const QString &question, const QString &evidence = u"none"_qs
         {u"public_search_intent"_qs, QJsonObject {{u"topics"_qs, QJsonArray {u"kafka"_qs}}, {u"focus"_qs, u"limits"_qs}}},
     };
 }
-
-} // namespace
 
 TEST_F(InsightFixture, PythonRunsShowOnlyAVerifiedExecution)
 {
@@ -253,3 +251,5 @@ TEST_F(InsightFixture, APythonRunWhoseQuestionWasRevisedIsStale)
     EXPECT_EQ(lastRun().reason, u"STALE"_qs);
     EXPECT_TRUE(coordinator->entries().isEmpty());
 }
+
+} // namespace insight_run_phases_test

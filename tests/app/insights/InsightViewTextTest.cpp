@@ -7,7 +7,7 @@
 
 using namespace brivane;
 
-namespace {
+namespace insight_view_text_test {
 
 InsightSource source(const QString &id, const QString &url)
 {
@@ -21,8 +21,6 @@ AnswerSection section(const QString &content)
 {
     return AnswerSection{QStringLiteral("text"), QStringLiteral("Code"), content};
 }
-
-} // namespace
 
 TEST(InsightCardText, LinksOnlyHttpsSourcesAsWritten)
 {
@@ -157,8 +155,6 @@ TEST(PythonTestText, EvidenceTexts)
     EXPECT_EQ(pythonCodeCounter(QString(8123, u'x')), QStringLiteral("Python code \u00b7 8123/8,000"));
 }
 
-namespace {
-
 InsightRun run(std::optional<InsightOutcome> outcome)
 {
     InsightRun value;
@@ -176,8 +172,6 @@ QStringList texts(const InsightReportText &report)
         result.append(line.text);
     return result;
 }
-
-} // namespace
 
 TEST(InsightReportText, EmptyWithoutRuns)
 {
@@ -304,3 +298,5 @@ TEST(InsightReportText, RunEntries)
     EXPECT_TRUE(report.runs[1].usage.contains(QStringLiteral("Input 7 \u00b7")));
     EXPECT_TRUE(report.runs[2].usage.endsWith(QStringLiteral("Python 1")));
 }
+
+} // namespace insight_view_text_test

@@ -28,7 +28,7 @@
 using namespace brivane;
 using brivane::test::FakeInsightViewModel;
 
-namespace {
+namespace insight_views_test {
 
 InsightEntry entry(const QString &title)
 {
@@ -51,8 +51,6 @@ QStringList anchors(const QTextDocument *document)
     }
     return result;
 }
-
-} // namespace
 
 TEST(InsightViews, ColumnButtonsFollowTheSession)
 {
@@ -314,8 +312,6 @@ TEST(InsightViews, PythonSheetEmptyWithoutCode)
     EXPECT_TRUE(model.pythonRuns.isEmpty());
 }
 
-#include "app/insights/InsightReportView.h"
-
 TEST(InsightViews, ReportViewEmptyAndRuns)
 {
     auto texts = [](const QWidget &view) {
@@ -383,3 +379,5 @@ TEST(InsightViews, SmallerAndLargerTextsFollowAPixelSizedPage)
     ASSERT_NE(title, nullptr);
     EXPECT_EQ(title->font().pixelSize(), 20);
 }
+
+} // namespace insight_views_test

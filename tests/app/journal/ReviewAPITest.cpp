@@ -9,7 +9,7 @@
 using namespace brivane;
 using namespace brivane::test;
 
-namespace {
+namespace review_api_test {
 
 const QString token = QStringLiteral("tok-123");
 
@@ -44,8 +44,6 @@ protected:
     FakeReviewService reviews {server};
     ReviewAPI api {server.baseUrl()};
 };
-
-} // namespace
 
 TEST_F(ReviewAPITest, ListsStatesWithTheBearerTokenOnTheEndpointItself)
 {
@@ -230,3 +228,5 @@ TEST_F(ReviewAPITest, ActionsAndTheGeneralRequest)
     ASSERT_FALSE(refused.has_value());
     EXPECT_TRUE(refused.error().is<NetworkError>());
 }
+
+} // namespace review_api_test

@@ -15,11 +15,9 @@
 
 using namespace brivane;
 
-namespace {
+namespace session_journal_kill_test {
 
 const char *writerFolderVariable = "BRIVANE_TEST_JOURNAL_WRITER_BASE";
-
-} // namespace
 
 // The writer half of the test below, run in a child process: it journals events until it
 // is killed.
@@ -77,3 +75,5 @@ TEST(SessionJournalKill, LeavesAJournalThatLoads)
     EXPECT_EQ(loaded->record.content.conversation.size(), 50);
     EXPECT_EQ(loaded->record.last_event_seconds, loaded->events.last().time);
 }
+
+} // namespace session_journal_kill_test

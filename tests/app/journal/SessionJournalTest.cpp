@@ -23,7 +23,7 @@
 using namespace brivane;
 using brivane::test::TemporaryHome;
 
-namespace {
+namespace session_journal_test {
 
 const QUuid owner = parseUuid(u"0A1B2C3D-4E5F-4071-8293-A4B5C6D7E8F9").value();
 
@@ -120,8 +120,6 @@ QByteArray transcriptBody(const QString &id, const QString &text, double time)
 {
     return encodeJson(Transcript {id, Speaker::interviewer, text, true, time}.toJson()).value();
 }
-
-} // namespace
 
 TEST(SessionJournal, WritesMaskedNumberedEventsOnItsOwnThreadWithPrivateModes)
 {
@@ -664,3 +662,5 @@ TEST(SessionJournal, DebugSnapshotReplaysEveryReadableLine)
     QFile::remove(journal.directory() + "/events.jsonl");
     EXPECT_FALSE(QCoro::waitFor(journal.debugSnapshot(QDateTime::currentDateTimeUtc())).has_value());
 }
+
+} // namespace session_journal_test

@@ -5,7 +5,7 @@
 
 using namespace brivane;
 
-namespace {
+namespace study_block_test {
 
 using Blocks = QList<StudyBlock>;
 
@@ -49,8 +49,6 @@ StudyBlock code(const char *text, const char *language)
 {
     return StudyBlock::code(QString::fromUtf8(text), QString::fromUtf8(language));
 }
-
-} // namespace
 
 TEST(StudyBlock, ParsesTheBlockGrammar)
 {
@@ -204,3 +202,5 @@ TEST(StudyArticle, ParagraphMarkers)
     for (const Case &c : cases)
         EXPECT_EQ(StudyArticle::paragraphText(QString::fromUtf8(c.text)), QString::fromUtf8(c.shown));
 }
+
+} // namespace study_block_test

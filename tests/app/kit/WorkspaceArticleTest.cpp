@@ -15,7 +15,7 @@
 
 using namespace brivane;
 
-namespace {
+namespace workspace_article_test {
 
 QString text(const char *utf8)
 {
@@ -54,8 +54,6 @@ for i, x in enumerate(nums):
 
 The single pass keeps **every** value seen so far.
 )";
-
-} // namespace
 
 TEST(WorkspaceArticle, RendersTheBodyAndHidesTheAnalysis)
 {
@@ -155,3 +153,5 @@ TEST(WorkspaceArticle, NoAnalysisBoxWithoutTheHeadingAndATitleAloneStays)
     EXPECT_EQ(analysis.count(QStringLiteral("Analysis & reference approach")), 2);
     EXPECT_TRUE(analysis.contains(QStringLiteral("Two")));
 }
+
+} // namespace workspace_article_test

@@ -4,7 +4,7 @@
 
 using namespace brivane;
 
-namespace {
+namespace workspace_flow_arrangement_test {
 
 using Measure = WorkspaceFlowArrangement::Measure;
 
@@ -25,8 +25,6 @@ Measure wrapping(double width, double lineHeight)
         return QSizeF(w, lineHeight * std::ceil(width / w));
     };
 }
-
-} // namespace
 
 TEST(WorkspaceFlowArrangement, PlacesItemsInWrappingRows)
 {
@@ -71,3 +69,5 @@ TEST(WorkspaceFlowArrangement, SizeThatFitsAndPlacementWidth)
     EXPECT_EQ(WorkspaceFlowArrangement::placementWidth(150, fixed(400, 20)), 150);
     EXPECT_EQ(WorkspaceFlowArrangement::placementWidth(150, fixed(40, 20)), 40);
 }
+
+} // namespace workspace_flow_arrangement_test

@@ -27,7 +27,7 @@
 
 using namespace brivane;
 
-namespace {
+namespace workspace_kit_test {
 
 // A widget of a fixed size, as a flow item.
 QWidget *block(QWidget *parent, int width, int height)
@@ -44,8 +44,6 @@ void snapshot(QWidget *widget, const char *name)
     if (!folder.isEmpty())
         widget->grab().save(QDir(folder).filePath(QString::fromUtf8(name) + QStringLiteral(".png")));
 }
-
-} // namespace
 
 TEST(WorkspaceKit, PaletteAndDate)
 {
@@ -255,3 +253,5 @@ TEST(WorkspaceKit, EverySymbolTheWorkspaceNamesIsBundled)
     }
     EXPECT_TRUE(bundledSymbol(u"no.such.symbol"_qs).isNull());
 }
+
+} // namespace workspace_kit_test

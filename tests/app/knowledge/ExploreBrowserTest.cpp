@@ -14,7 +14,7 @@ using namespace brivane;
 using namespace brivane::test;
 using namespace std::chrono_literals;
 
-namespace {
+namespace explore_browser_test {
 
 const QString packs = QStringLiteral("/rest/v1/knowledge_packs");
 const QString entries = QStringLiteral("/rest/v1/knowledge_pack_entries");
@@ -137,8 +137,6 @@ protected:
     FakeSharedKnowledgeService shared {server};
     std::unique_ptr<ExploreBrowser> browser;
 };
-
-} // namespace
 
 TEST(ExploreBrowserPaging, NextOffset)
 {
@@ -511,3 +509,5 @@ TEST_F(ExploreBrowserTest, SectionAndFilters)
     browser->chooseSection(ExploreShelf::core);
     EXPECT_EQ(browser->role(), QString());
 }
+
+} // namespace explore_browser_test

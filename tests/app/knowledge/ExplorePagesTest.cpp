@@ -7,7 +7,7 @@
 
 using namespace brivane;
 
-namespace {
+namespace explore_pages_test {
 
 SharedPack pack(const QString &title, std::optional<SharedPackCatalog> catalog = std::nullopt)
 {
@@ -66,8 +66,6 @@ QStringList titles(const QList<SharedPack> &packs)
         out.append(p.title);
     return out;
 }
-
-} // namespace
 
 TEST(ExploreShelf, SectionRoleAndDomainFilters)
 {
@@ -243,3 +241,5 @@ TEST(ExplorePages, ReaderTexts)
     }
     EXPECT_EQ(ExplorePages::articleIdentity(raw, "zh"), uuidUpper(raw.id) + QStringLiteral("zh"));
 }
+
+} // namespace explore_pages_test

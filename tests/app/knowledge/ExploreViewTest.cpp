@@ -21,7 +21,7 @@ using namespace brivane;
 using namespace brivane::test;
 using namespace std::chrono_literals;
 
-namespace {
+namespace explore_view_test {
 
 QUuid versionOf(int pack)
 {
@@ -137,8 +137,6 @@ protected:
     std::unique_ptr<ExploreView> view;
 };
 
-} // namespace
-
 TEST_F(ExploreViewTest, EmptyShelfOffersToClearTheFilters)
 {
     signInAndSettle(alice);
@@ -222,3 +220,5 @@ TEST_F(ExploreViewTest, ShelfContentsAndReaderDrawTheBrowserState)
     EXPECT_EQ(view->searchField()->text(), QStringLiteral("eviction"));
     EXPECT_TRUE(view->searchField()->isVisibleTo(view.get()));
 }
+
+} // namespace explore_view_test

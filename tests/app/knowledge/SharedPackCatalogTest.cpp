@@ -14,7 +14,7 @@
 using namespace brivane;
 using namespace brivane::test;
 
-namespace {
+namespace shared_pack_catalog_test {
 
 const QString packId = QStringLiteral("5f0c6a1e-2b7d-4c3a-9e8f-1a2b3c4d5e6f");
 const QString entryId = QStringLiteral("0E1D2C3B-4A59-4687-A5B4-C3D2E1F00112");
@@ -107,8 +107,6 @@ SharedArticle article(
     a.source_url = sourceUrl;
     return a;
 }
-
-} // namespace
 
 TEST(SharedPackCatalogTest, PackRows)
 {
@@ -351,3 +349,5 @@ TEST(SharedPackCatalogTest, RowsAsTheBackendServesThem)
     EXPECT_EQ(articles->at(0).title, QStringLiteral("Topic 1"));
     EXPECT_EQ(articles->at(1).metadata, SharedArticle::fromJson(articleRow()).value().metadata);
 }
+
+} // namespace shared_pack_catalog_test

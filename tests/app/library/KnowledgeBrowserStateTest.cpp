@@ -11,7 +11,7 @@
 using namespace brivane;
 using Page = KnowledgeBrowserState::Page;
 
-namespace {
+namespace knowledge_browser_state_test {
 
 QUuid id(int n)
 {
@@ -410,4 +410,4 @@ TEST(KnowledgeBrowserStateTest, ReorderSaveMessagesAndGuards)
     EXPECT_EQ(b.syncs, 1);
 }
 
-} // namespace
+} // namespace knowledge_browser_state_test

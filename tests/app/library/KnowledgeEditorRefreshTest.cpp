@@ -11,7 +11,7 @@
 using namespace brivane;
 using Field = KnowledgeEditorRefresh::Field;
 
-namespace {
+namespace knowledge_editor_refresh_test {
 
 KnowledgeItem entry()
 {
@@ -122,4 +122,4 @@ TEST(KnowledgeEditorRefresh, TheCaretStaysAtItsPlaceInTheText)
         EXPECT_EQ(KnowledgeEditorRefresh::movedPosition(c.before, c.after, c.position), c.moved) << c.name;
 }
 
-} // namespace
+} // namespace knowledge_editor_refresh_test

@@ -7,7 +7,7 @@
 using namespace brivane;
 using namespace brivane::test;
 
-namespace {
+namespace knowledge_order_save_test {
 
 class KnowledgeOrderSave : public AccountHarness
 {
@@ -75,4 +75,4 @@ TEST_F(KnowledgeOrderSave, AGoneViewIsLeftAlone)
     EXPECT_EQ(state.orderMessage(), u"Saving order…"_qs);
 }
 
-} // namespace
+} // namespace knowledge_order_save_test

@@ -34,7 +34,7 @@
 using namespace brivane;
 using namespace brivane::test;
 
-namespace {
+namespace knowledge_view_test {
 
 using Page = KnowledgeBrowserState::Page;
 
@@ -930,4 +930,4 @@ TEST_F(KnowledgeViewTest, AnEntryDeletedElsewhereLeavesTheEditor)
     EXPECT_EQ(title->text(), u"Restored on the web"_qs);
 }
 
-} // namespace
+} // namespace knowledge_view_test

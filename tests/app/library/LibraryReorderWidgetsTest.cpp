@@ -14,7 +14,7 @@
 
 using namespace brivane;
 
-namespace {
+namespace library_reorder_widgets_test {
 
 QUuid id(int n)
 {

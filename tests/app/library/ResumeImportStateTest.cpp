@@ -4,7 +4,7 @@
 
 using namespace brivane;
 
-namespace {
+namespace resume_import_state_test {
 
 const QUuid first = QUuid::fromString(u"11111111-1111-4111-8111-111111111111"_qs);
 const QUuid second = QUuid::fromString(u"22222222-2222-4222-8222-222222222222"_qs);
@@ -122,4 +122,4 @@ TEST(ResumeImportStateTest, CounterAndSavedItem)
     EXPECT_EQ(item.directoryPath, std::nullopt);
 }
 
-} // namespace
+} // namespace resume_import_state_test

@@ -21,7 +21,7 @@
 using namespace brivane;
 using namespace brivane::test;
 
-namespace {
+namespace resume_import_view_test {
 
 class ResumeImportViewTest : public ::testing::Test
 {
@@ -232,4 +232,4 @@ TEST_F(ResumeImportViewTest, CancelDuringASlowPageOfARealPdfReturnsAtOnce)
     EXPECT_TRUE(saved.isEmpty());
 }
 
-} // namespace
+} // namespace resume_import_view_test

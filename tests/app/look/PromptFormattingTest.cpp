@@ -8,7 +8,7 @@
 using namespace brivane;
 using brivane::test::paragraphs;
 
-namespace {
+namespace prompt_formatting_test {
 
 CharacterStyle regular(double size)
 {
@@ -35,8 +35,6 @@ ParagraphStyle plainParagraph()
     style.paragraphSpacing = 6;
     return style;
 }
-
-} // namespace
 
 TEST(PromptFormattingTest, LinesBecomeParagraphsWithMarkers)
 {
@@ -168,3 +166,5 @@ TEST(PromptFormattingTest, SectionsOfKindCode)
     EXPECT_EQ(PromptFormatting::section(fenced, QStringLiteral("code"), QStringLiteral("Python"), 12),
         PromptFormatting::render(fenced, 12, false, false));
 }
+
+} // namespace prompt_formatting_test

@@ -13,7 +13,7 @@
 using namespace brivane;
 using brivane::test::describe;
 
-namespace {
+namespace styled_text_renderer_test {
 
 StyledText answer(const QString &body)
 {
@@ -23,8 +23,6 @@ StyledText answer(const QString &body)
     entry.body = body;
     return StreamFormatting::prompts({entry}, 13, 0.5, std::nullopt);
 }
-
-} // namespace
 
 TEST(StyledTextRendererTest, UpdatesGiveTheSameDocumentAsAFreshRender)
 {
@@ -180,3 +178,5 @@ TEST(StyledTextRendererTest, SplicedPiecesGiveTheSameDocumentAsAFreshRender)
     StyledTextRenderer(&fresh).show(whole);
     EXPECT_EQ(describe(incremental), describe(fresh));
 }
+
+} // namespace styled_text_renderer_test

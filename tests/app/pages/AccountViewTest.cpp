@@ -14,7 +14,7 @@
 using namespace brivane;
 using namespace brivane::test;
 
-namespace {
+namespace account_view_test {
 
 class AccountViewTest : public PagesHarness
 {
@@ -192,4 +192,4 @@ TEST_F(AccountViewTest, AUserWithoutEmailIsTheBrivaneAccount)
     click(view.cancelCopyButton());
 }
 
-} // namespace
+} // namespace account_view_test

@@ -2,14 +2,19 @@
 #include "app/accountview/SignInFormRules.h"
 #include "app/accountview/SyncStatus.h"
 #include "app/accountview/WebWorkspace.h"
+#include "app/kit/WorkspaceButtonStyle.h"
+#include "app/kit/WorkspaceFilterStyle.h"
 #include "app/settings/SettingsRules.h"
 #include "app/settings/SettingsSections.h"
+
+#include <QGraphicsOpacityEffect>
+#include <QPushButton>
 
 #include <gtest/gtest.h>
 
 using namespace brivane;
 
-namespace {
+namespace page_rules_test {
 
 TEST(SignInFormRules, SubmittingNeedsAFreeAccountAnEmailAndAPassword)
 {
@@ -136,16 +141,6 @@ TEST(SettingsRules, EnablingAndTexts)
     EXPECT_EQ(SettingsRules::latestScreenText(u"x"_qs), u"x"_qs);
 }
 
-} // namespace
-
-#include "app/kit/WorkspaceButtonStyle.h"
-#include "app/kit/WorkspaceFilterStyle.h"
-
-#include <QGraphicsOpacityEffect>
-#include <QPushButton>
-
-namespace {
-
 TEST(WorkspaceStyles, ApplyingAStyleAgainReplacesOnlyItsOwnFollower)
 {
     QPushButton button(u"Chip"_qs);
@@ -162,4 +157,4 @@ TEST(WorkspaceStyles, ApplyingAStyleAgainReplacesOnlyItsOwnFollower)
     EXPECT_DOUBLE_EQ(effect->opacity(), WorkspaceButtonStyle::disabledOpacity);
 }
 
-} // namespace
+} // namespace page_rules_test

@@ -24,7 +24,7 @@
 using namespace brivane;
 using namespace brivane::test;
 
-namespace {
+namespace settings_page_test {
 
 using Pane = SettingsPane;
 
@@ -292,4 +292,4 @@ TEST_F(SettingsPageTest, AdvancedFollowsTheSessionAndExportsIt)
     EXPECT_TRUE(m.errorMessage().isEmpty()) << m.errorMessage().toStdString();
 }
 
-} // namespace
+} // namespace settings_page_test

@@ -11,7 +11,7 @@
 using namespace brivane;
 using namespace brivane::test;
 
-namespace {
+namespace sign_in_view_test {
 
 const QString alicePassword = u"alice-pass"_qs;
 
@@ -277,4 +277,4 @@ TEST_F(SignInViewTest, LinksOpenTheWebWorkspacesPages)
     EXPECT_EQ(urls.opened.at(2).query(), u"mode=signup&from=mac"_qs);
 }
 
-} // namespace
+} // namespace sign_in_view_test

@@ -6,14 +6,12 @@
 
 using namespace brivane;
 
-namespace {
+namespace conversation_text_test {
 
 Transcript segment(const char *id, Speaker speaker, const char *text, bool isFinal, double time)
 {
     return Transcript {QString::fromUtf8(id), speaker, QString::fromUtf8(text), isFinal, time};
 }
-
-} // namespace
 
 // Each row changes the session's transcripts (or the look) as recognition and the user do,
 // and names the pieces that must be formatted again: the pieces [first, first + removed)
@@ -78,3 +76,5 @@ TEST(ConversationTextTest, OnlyTheChangedSegmentsAreFormattedAgain)
         EXPECT_EQ(change.pieces, expected) << row.what;
     }
 }
+
+} // namespace conversation_text_test

@@ -9,7 +9,7 @@
 
 using namespace brivane;
 
-namespace {
+namespace insight_split_view_test {
 
 class InsightSplitViewTest : public ::testing::Test
 {
@@ -29,8 +29,6 @@ protected:
         return result;
     }
 };
-
-} // namespace
 
 TEST_F(InsightSplitViewTest, LaysOutColumnsAndHandles)
 {
@@ -100,3 +98,5 @@ TEST_F(InsightSplitViewTest, BadStoredWeightsReadAsDefaults)
     InsightSplitView split;
     EXPECT_EQ(split.weights(), ColumnWeights {});
 }
+
+} // namespace insight_split_view_test

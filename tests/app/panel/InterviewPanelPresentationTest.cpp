@@ -8,7 +8,7 @@
 
 using namespace brivane;
 
-namespace {
+namespace interview_panel_presentation_test {
 
 using P = InterviewPanelPresentation;
 using Column = InterviewPanelState::Column;
@@ -195,4 +195,4 @@ TEST(InterviewPanelState, BackToLiveRaisesOnlyItsColumnsToken)
     EXPECT_EQ(InterviewPanelState {}, (InterviewPanelState {true, true, 0, 0, false, false, false, false, false}));
 }
 
-} // namespace
+} // namespace interview_panel_presentation_test

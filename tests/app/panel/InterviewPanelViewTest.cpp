@@ -38,7 +38,7 @@
 using namespace brivane;
 using namespace brivane::test;
 
-namespace {
+namespace interview_panel_view_test {
 
 class InterviewPanelViewTest : public SessionHarness
 {
@@ -150,8 +150,6 @@ void expectAsFullFormat(
     EXPECT_EQ(column->follows(), reference.follows()) << what;
     EXPECT_EQ(shownFollows, reference.follows()) << what;
 }
-
-} // namespace
 
 TEST_F(InterviewPanelViewTest, TheDemoShowsItsBadgeAndNoInputControls)
 {
@@ -843,3 +841,5 @@ TEST_F(InterviewPanelViewTest, InputsPopoverShowsTheInputsAndItsRepairs)
     run(m.togglePause());
     EXPECT_FALSE(inputs->screenshotButton()->isEnabled());
 }
+
+} // namespace interview_panel_view_test

@@ -10,7 +10,7 @@
 
 using namespace brivane;
 
-namespace {
+namespace native_stream_view_test {
 
 StyledText lines(int count, const QString &prefix = QStringLiteral("Line"))
 {
@@ -34,8 +34,6 @@ protected:
 
     NativeStreamView view;
 };
-
-} // namespace
 
 TEST_F(NativeStreamViewTest, ShowsNewTextFromTheEndWithoutReporting)
 {
@@ -130,3 +128,5 @@ TEST_F(NativeStreamViewTest, TextIsSelectableButNotEditable)
     EXPECT_TRUE(text->textInteractionFlags() & Qt::TextSelectableByMouse);
     EXPECT_FALSE(text->textInteractionFlags() & Qt::LinksAccessibleByMouse);
 }
+
+} // namespace native_stream_view_test

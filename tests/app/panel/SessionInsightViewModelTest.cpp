@@ -20,7 +20,7 @@ using namespace brivane;
 using namespace brivane::test;
 using namespace std::chrono_literals;
 
-namespace {
+namespace session_insight_view_model_test {
 
 class SessionInsightViewModelTest : public SessionHarness
 {
@@ -47,8 +47,6 @@ protected:
     FakeInsightService service {server};
     std::unique_ptr<InsightColumn> column;
 };
-
-} // namespace
 
 TEST_F(SessionInsightViewModelTest, ReadsAndSignalsFollowTheSessionAndItsCoordinator)
 {
@@ -123,3 +121,5 @@ TEST_F(SessionInsightViewModelTest, TheColumnRunsAndCancelsThroughTheSession)
     EXPECT_FALSE(column->requestButton()->isEnabled());
     EXPECT_FALSE(column->pythonButton()->isEnabled());
 }
+
+} // namespace session_insight_view_model_test

@@ -8,7 +8,7 @@
 
 using namespace brivane;
 
-namespace {
+namespace stream_formatting_test {
 
 Transcript segment(Speaker speaker, const char *text, bool isFinal, double time)
 {
@@ -46,8 +46,6 @@ QStringList backgroundLines(const StyledText &text)
         lines.append(current);
     return lines;
 }
-
-} // namespace
 
 TEST(StreamFormattingTest, PieceStyles)
 {
@@ -219,3 +217,5 @@ TEST(StreamFormattingTest, PromptCardsAreBandedAsTheWholeText)
         EXPECT_EQ(StreamFormatting::prompts(cards, 13, opacity, std::nullopt), whole) << opacity;
     }
 }
+
+} // namespace stream_formatting_test

@@ -6,7 +6,7 @@
 
 using namespace brivane;
 
-namespace {
+namespace conversation_setup_state_test {
 
 using Entry = ConversationSetupState::Entry;
 
@@ -274,10 +274,6 @@ TEST(ConversationSetupStateTest, ResumeAndNoticeTexts)
     EXPECT_EQ(ConversationSetupState::refreshLabel(false), u"Refresh targets"_qs);
 }
 
-} // namespace
-
-namespace {
-
 TEST(ConversationSetupStateTest, DetailsFollowTheEligibleConfirmedMaterials)
 {
     const auto entry = [](int n, const QString &title, bool selected, std::optional<QString> kind = std::nullopt) {
@@ -331,4 +327,4 @@ TEST(ConversationSetupStateTest, UsingATargetClearsTheNoticeUnlessASessionRuns)
     EXPECT_TRUE(form.savedNotice.isEmpty());
 }
 
-} // namespace
+} // namespace conversation_setup_state_test

@@ -16,7 +16,7 @@
 using namespace brivane;
 using namespace brivane::test;
 
-namespace {
+namespace conversation_setup_view_test {
 
 const QString confirmedMaterial = u"00000000-0000-4000-8000-0000000000C1"_qs;
 
@@ -333,4 +333,4 @@ TEST_F(ConversationSetupViewTest, BusyStoreDisablesWhatNeedsIt)
     EXPECT_TRUE(view->refreshButton()->isEnabled());
 }
 
-} // namespace
+} // namespace conversation_setup_view_test

@@ -6,7 +6,7 @@
 
 using namespace brivane;
 
-namespace {
+namespace preparation_checklist_test {
 
 PreparationTarget target(const QString &id, const QString &team = {})
 {

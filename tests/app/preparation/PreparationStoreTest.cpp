@@ -8,7 +8,7 @@
 using namespace brivane;
 using namespace brivane::test;
 
-namespace {
+namespace preparation_store_test {
 
 const QString unavailable = u"Preparation is temporarily unavailable. Your notes are unchanged."_qs;
 const QString expired = u"Your session expired. Sign in again; unsynced edits are kept on this computer."_qs;
@@ -389,10 +389,6 @@ TEST_F(PreparationStoreTest, SlowAndCancelledRequests)
     EXPECT_FALSE(store->busy());
 }
 
-} // namespace
-
-namespace {
-
 TEST_F(PreparationStoreTest, AStoreGoneMidRequestIsLeftAlone)
 {
     preparation.setDelay(std::chrono::milliseconds(200));
@@ -407,4 +403,4 @@ TEST_F(PreparationStoreTest, AStoreGoneMidRequestIsLeftAlone)
     EXPECT_FALSE(account->syncing());
 }
 
-} // namespace
+} // namespace preparation_store_test

@@ -18,7 +18,7 @@
 using namespace brivane;
 using namespace brivane::test;
 
-namespace {
+namespace preparation_view_test {
 
 const QString materialA = u"00000000-0000-4000-8000-0000000000A1"_qs;
 const QString materialB = u"00000000-0000-4000-8000-0000000000B2"_qs;

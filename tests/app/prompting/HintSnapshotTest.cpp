@@ -12,7 +12,7 @@ using test::interviewer;
 using test::screen;
 using test::snapshotOf;
 
-namespace {
+namespace hint_snapshot_test {
 
 const QString failureQuestion = QStringLiteral("Tell me about a time you failed at work.");
 
@@ -41,8 +41,6 @@ HintSnapshot personalAnswerSnapshot(const QString &question, const QString &spok
     snapshot.currentQuestion = question;
     return snapshot;
 }
-
-} // namespace
 
 TEST(HintSnapshotTest, PersonalTurnIsForScreenFreePersonalConversations)
 {
@@ -227,3 +225,5 @@ TEST(HintSnapshotTest, BuildAddsPersonalMaterialOnlyForAnswers)
     snapshot.personal = PersonalRetrieval {{}, {}, "none"};
     EXPECT_FALSE(quotesStory(ModelClient::compose(snapshot, ContextWorkload::generate)));
 }
+
+} // namespace hint_snapshot_test

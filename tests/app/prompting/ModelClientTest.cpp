@@ -26,7 +26,7 @@ using test::interviewer;
 using test::screen;
 using test::snapshotOf;
 
-namespace {
+namespace model_client_test {
 
 const QString token = QStringLiteral("tok-9");
 const QString whyHere = QStringLiteral("Why do you want to work here?");
@@ -240,8 +240,6 @@ protected:
     QList<ModelTraceEvent> traces;
     QUuid group = newUuid();
 };
-
-} // namespace
 
 // --- Schemas ---------------------------------------------------------------------------
 
@@ -814,3 +812,5 @@ TEST_F(ModelClientTest, VerifyReturnsTheStatusAsItCame)
             "additionalProperties":false})")));
     EXPECT_EQ(server.requestsTo("POST", FakeModelService::path)[0].jsonBody()["workload"], QJsonValue("verify"));
 }
+
+} // namespace model_client_test

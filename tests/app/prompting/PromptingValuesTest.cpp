@@ -17,7 +17,7 @@ using test::interviewer;
 using test::screen;
 using test::snapshotOf;
 
-namespace {
+namespace prompting_values_test {
 
 QJsonObject parsed(const char *json)
 {
@@ -26,8 +26,6 @@ QJsonObject parsed(const char *json)
 
 const char *requiredOnly
     = R"({"action":"answer","question":"Why here?","reason":"complete","invalidates_previous":false})";
-
-} // namespace
 
 TEST(InterpretationTest, DecodesTheFourDecisionKeysStrictlyAndTheRestLoosely)
 {
@@ -297,3 +295,5 @@ TEST(InterpretationTest, ReviewingCurrentSpeechRevivesAnUnansweredInterviewerReq
         EXPECT_TRUE(review->reason.startsWith("Reassess the latest interviewer request quoted in Request"));
     }
 }
+
+} // namespace prompting_values_test

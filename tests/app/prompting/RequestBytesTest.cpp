@@ -29,7 +29,7 @@ using test::RecordedRequest;
 using test::screen;
 using test::snapshotOf;
 
-namespace {
+namespace request_bytes_test {
 
 const QString token = QStringLiteral("tok-golden/1");
 
@@ -192,8 +192,6 @@ protected:
     qsizetype consumed = 0;
 };
 
-} // namespace
-
 TEST_F(RequestBytesTest, RequestBodiesStayByteForByteTheSame)
 {
     struct Case {
@@ -307,3 +305,5 @@ TEST_F(RequestBytesTest, RequestBodiesStayByteForByteTheSame)
         EXPECT_EQ(digest().toStdString(), c.digest) << c.name;
     }
 }
+
+} // namespace request_bytes_test

@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 namespace brivane::test {
-namespace {
+namespace account_review_view_test {
 
 class AccountReviewView : public AccountHarness
 {

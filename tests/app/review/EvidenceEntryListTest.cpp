@@ -19,7 +19,7 @@
 using namespace brivane;
 using namespace std::chrono_literals;
 
-namespace {
+namespace evidence_entry_list_test {
 
 QList<ReviewEvent> events(int count, const QString &body = QStringLiteral("{\"step\": 1}"))
 {
@@ -62,8 +62,6 @@ struct Page {
         return area.viewport()->rect().contains(title);
     }
 };
-
-} // namespace
 
 // Entries open and close from the mouse and the keyboard; the page scrolls to the entry the
 // keyboard reaches, and an opened entry adds its id and body to the page's height.
@@ -182,3 +180,5 @@ TEST(EvidenceEntryList, ClosedEntriesCarryNoWidgets)
     page.list->setOpen(7999, false);
     EXPECT_TRUE(page.list->findChildren<QWidget *>(Qt::FindDirectChildrenOnly).isEmpty());
 }
+
+} // namespace evidence_entry_list_test

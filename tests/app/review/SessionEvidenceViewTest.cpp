@@ -17,7 +17,7 @@
 
 using namespace brivane;
 
-namespace {
+namespace session_evidence_view_test {
 
 struct Peer {
     std::optional<QUuid> user = QUuid::createUuid();
@@ -59,8 +59,6 @@ void press(SessionEvidenceView &view)
     view.loadButton()->click();
     ASSERT_TRUE(brivane::test::waitUntil([&] { return !view.loading(); }));
 }
-
-} // namespace
 
 TEST(SessionEvidenceView, LoadsOnlyOnTheButtonFromTheLocalJournal)
 {
@@ -161,3 +159,5 @@ TEST(SessionEvidenceView, NoJournalAndNoCredentialIsTheEnd)
     EXPECT_FALSE(view.loadButton()->isVisible());
     EXPECT_TRUE(view.doneLabel()->isVisible());
 }
+
+} // namespace session_evidence_view_test

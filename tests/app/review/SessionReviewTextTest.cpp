@@ -5,7 +5,7 @@
 
 using namespace brivane;
 
-namespace {
+namespace session_review_text_test {
 
 ReviewState state(const QString &value, qint64 completed = 0)
 {
@@ -15,8 +15,6 @@ ReviewState state(const QString &value, qint64 completed = 0)
     result.completed = completed;
     return result;
 }
-
-} // namespace
 
 TEST(SessionReviewText, StateAndReportChoice)
 {
@@ -164,3 +162,5 @@ TEST(SessionReviewText, PartsAndFindings)
         QStringLiteral("10 recorded events \u00b7 8 included in review units \u00b7 2 missing events"));
     EXPECT_EQ(reviewRubricLine(QStringLiteral("r3")), QStringLiteral("Rubric: r3"));
 }
+
+} // namespace session_review_text_test

@@ -9,7 +9,7 @@
 
 using namespace brivane;
 
-namespace {
+namespace session_review_view_test {
 
 // Reviews set by the test; the operations are recorded, a load can fail with the
 // account's text.
@@ -80,8 +80,6 @@ const QString pending = QStringLiteral("Report pending upload, or unavailable fo
 const QString notReviewed = QStringLiteral("This section has not been reviewed yet.");
 const QString noStrategy = QStringLiteral(
     "A strategy summary is not available yet. Older reports are preserved without automatically rerunning AI review.");
-
-} // namespace
 
 TEST(SessionReviewView, NoStateNoReport)
 {
@@ -213,3 +211,5 @@ TEST(SessionReviewView, LocalReportMarksReadOnAppearance)
     EXPECT_TRUE(texts.contains(
         QStringLiteral("Quick prompt wait \u00b7 12 samples \u00b7 P50 0.85s \u00b7 P95 Insufficient samples")));
 }
+
+} // namespace session_review_view_test

@@ -15,7 +15,7 @@
 
 using namespace brivane;
 
-namespace {
+namespace smoke_test_audio_test {
 
 class SmokeTestAudio : public ::testing::Test
 {
@@ -86,4 +86,4 @@ TEST_F(SmokeTestAudio, ACaptureThatCannotStartFailsTheRunWithoutAReport)
     EXPECT_TRUE(out.exists(u"interview-with-debug.png"_qs));
 }
 
-} // namespace
+} // namespace smoke_test_audio_test

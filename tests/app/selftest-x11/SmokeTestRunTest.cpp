@@ -18,7 +18,7 @@
 
 using namespace brivane;
 
-namespace {
+namespace smoke_test_run_test {
 
 struct Screen {
     QString file;
@@ -87,4 +87,4 @@ TEST(SmokeTestRun, PassesAndRendersEveryScreenAtItsWindowsSize)
     }
 }
 
-} // namespace
+} // namespace smoke_test_run_test

@@ -26,7 +26,7 @@
 using namespace brivane;
 using namespace brivane::test;
 
-namespace {
+namespace session_end_to_end_test {
 
 class SessionEndToEnd : public SessionHarness
 {
@@ -121,8 +121,6 @@ std::function<bool()> bothFinal(const SessionModel &m, double secondStarts)
             && std::all_of(lines.cbegin(), lines.cend(), [](const Transcript &line) { return line.isFinal; });
     };
 }
-
-} // namespace
 
 TEST_F(SessionEndToEnd, RealSpeechReachesTheSessionUntilItIsPaused)
 {
@@ -269,3 +267,5 @@ TEST_F(SessionEndToEnd, ARecogniserRunningBehindStillEndsEachLineAtItsQuiet)
     EXPECT_TRUE(wordsOf(lines.last().text).intersects(wordsOf(recordings.at(1).reference)))
         << lines.last().text.toStdString();
 }
+
+} // namespace session_end_to_end_test

@@ -8,7 +8,7 @@
 using namespace brivane;
 using namespace brivane::test;
 
-namespace {
+namespace session_model_compaction_test {
 
 const QString organizing = u"Organizing older history in background · captions continue"_qs;
 const QString screenText = u"SCREEN-ONLY def shard(users): return hash(user) % 8"_qs;
@@ -61,8 +61,6 @@ protected:
 
     FakeModelService service {server};
 };
-
-} // namespace
 
 TEST_F(SessionCompaction, ACommittedSummaryIsReportedAndOnlyOneRunsAtATime)
 {
@@ -142,3 +140,5 @@ TEST_F(SessionCompaction, NothingIsCompactedWhilePausedInTheDemoOrForASmallHisto
     processEventsFor(std::chrono::milliseconds(50));
     EXPECT_TRUE(service.payloads(u"history_extracts"_qs).isEmpty());
 }
+
+} // namespace session_model_compaction_test

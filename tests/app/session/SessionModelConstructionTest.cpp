@@ -8,7 +8,7 @@
 using namespace brivane;
 using namespace brivane::test;
 
-namespace {
+namespace session_model_construction_test {
 
 class SessionModelConstruction : public SessionHarness
 {
@@ -18,8 +18,6 @@ void writeWorkspace(const Settings &settings, const QList<KnowledgeItem> &knowle
 {
     ASSERT_TRUE(LocalStorage::save(settings, knowledge).has_value());
 }
-
-} // namespace
 
 TEST_F(SessionModelConstruction, StartsIdleWithEveryPublishedStartValue)
 {
@@ -341,3 +339,5 @@ TEST_F(SessionModelConstruction, TheSelfTestModelWithEveryDefaultWritesNothing)
     }
     EXPECT_EQ(filesUnder(TemporaryHome::dataHome()), QStringList());
 }
+
+} // namespace session_model_construction_test

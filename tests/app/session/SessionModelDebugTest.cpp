@@ -7,7 +7,7 @@
 using namespace brivane;
 using namespace brivane::test;
 
-namespace {
+namespace session_model_debug_test {
 
 class SessionModelDebug : public SessionHarness
 {
@@ -33,8 +33,6 @@ protected:
             [&request](const DebugTraceEntry &entry) { return entry.id == request; });
     }
 };
-
-} // namespace
 
 TEST_F(SessionModelDebug, SwitchingOnWithoutAJournalStartsTheLiveTrace)
 {
@@ -183,3 +181,5 @@ TEST_F(SessionModelDebug, AnExportWhoseDocumentFailsWritesAndLogsNothing)
     EXPECT_FALSE(QFileInfo::exists(path));
     EXPECT_EQ(m.diagnostics().size(), lines);
 }
+
+} // namespace session_model_debug_test

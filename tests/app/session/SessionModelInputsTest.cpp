@@ -10,7 +10,7 @@
 using namespace brivane;
 using namespace brivane::test;
 
-namespace {
+namespace session_model_inputs_test {
 
 class SessionInputs : public SessionHarness
 {
@@ -39,8 +39,6 @@ protected:
         return count;
     }
 };
-
-} // namespace
 
 TEST_F(SessionInputs, TheInputLoopConnectsEveryInput)
 {
@@ -347,3 +345,5 @@ TEST_F(SessionInputs, ACloudCheckOverAnAccountChangeSendsNothing)
     EXPECT_EQ(m.connectionStatus(), u"Not checked"_qs);
     EXPECT_FALSE(m.testingConnection());
 }
+
+} // namespace session_model_inputs_test

@@ -8,7 +8,7 @@ using namespace brivane;
 using namespace brivane::test;
 using namespace std::chrono_literals;
 
-namespace {
+namespace session_model_insight_request_test {
 
 class SessionModelInsightRequest : public SessionHarness
 {
@@ -40,8 +40,6 @@ protected:
 
     FakeInsightService service {server};
 };
-
-} // namespace
 
 TEST_F(SessionModelInsightRequest, WithoutATrackedQuestionTheLastEightSegmentsAndTheScreenAreRouted)
 {
@@ -82,3 +80,5 @@ TEST_F(SessionModelInsightRequest, NothingStartsUnlessALiveSessionRuns)
     EXPECT_TRUE(routedContexts().isEmpty());
     EXPECT_EQ(m.insights().status(), u"Ready when you need a deeper look."_qs);
 }
+
+} // namespace session_model_insight_request_test

@@ -13,7 +13,7 @@ using namespace brivane;
 using namespace brivane::test;
 using namespace std::chrono_literals;
 
-namespace {
+namespace session_model_insights_test {
 
 const PythonRequest sumRequest = PythonRequest::make(u"print(1 + 2)\n"_qs, u"prints 3"_qs);
 
@@ -81,8 +81,6 @@ protected:
 
     FakeInsightService service {server};
 };
-
-} // namespace
 
 TEST_F(SessionModelInsights, APythonRunReachesTheSessionItsJournalContextAndExport)
 {
@@ -264,3 +262,5 @@ TEST_F(SessionModelInsights, ReleasingTheSessionMidRunLeavesNothingBehind)
     processEventsFor(50ms);
     EXPECT_TRUE(sharedAccount->replica().interviews.isEmpty());
 }
+
+} // namespace session_model_insights_test

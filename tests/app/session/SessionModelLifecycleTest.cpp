@@ -10,7 +10,7 @@
 using namespace brivane;
 using namespace brivane::test;
 
-namespace {
+namespace session_model_lifecycle_test {
 
 class SessionLifecycle : public SessionHarness
 {
@@ -49,8 +49,6 @@ protected:
         return Transcript {id, Speaker::interviewer, text, final, 1};
     }
 };
-
-} // namespace
 
 TEST_F(SessionLifecycle, StartOpensALiveSessionAndRefusalsChangeNothing)
 {
@@ -536,3 +534,5 @@ TEST_F(SessionLifecycle, AnEmptyDemoLeavesNothingBehind)
     EXPECT_TRUE(sharedAccount->replica().interviews.isEmpty());
     EXPECT_TRUE(m.demo());
 }
+
+} // namespace session_model_lifecycle_test

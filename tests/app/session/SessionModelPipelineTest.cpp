@@ -24,7 +24,7 @@
 using namespace brivane;
 using namespace brivane::test;
 
-namespace {
+namespace session_model_pipeline_test {
 
 const QString manualTrigger = u"User requested a prompt"_qs;
 
@@ -138,8 +138,6 @@ protected:
 
     FakeModelService service {server};
 };
-
-} // namespace
 
 TEST_F(SessionPipeline, WithoutSignInNothingIsSent)
 {
@@ -697,8 +695,6 @@ TEST_F(SessionPipeline, EveryPipelineRecordCarriesItsWholeDetail)
     }
 }
 
-namespace {
-
 // A system-design interview on one topic with no move to another: most turns carry a
 // constraint word, so each adds to the evidence of the task under discussion.
 const QList<std::pair<Speaker, QString>> newsFeedInterview {
@@ -760,8 +756,6 @@ const QStringList halfHourlyQuestions {
     u"How would you cap the cost of the ranking cluster?"_qs,
     u"How would you explain a post's position to a user?"_qs,
 };
-
-} // namespace
 
 // Four hours on one topic, spoken at 150 words a minute: the protected task evidence must
 // leave the routing request room, so every question still gets its routing and its card.
@@ -932,3 +926,5 @@ TEST_F(SessionPipeline, ALoneSurrogateInAReplyReadsAsTheReplacementCharacterInAl
     EXPECT_TRUE(QFileInfo::exists(SessionJournal::root(alice) + u'/' + uuidLower(session) + u"/events.jsonl"_qs));
     EXPECT_GE(files, 3); // the journal's record and events, the account's replica
 }
+
+} // namespace session_model_pipeline_test

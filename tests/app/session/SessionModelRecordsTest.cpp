@@ -5,7 +5,7 @@
 using namespace brivane;
 using namespace brivane::test;
 
-namespace {
+namespace session_model_records_test {
 
 class SessionModelRecords : public SessionHarness
 {
@@ -26,8 +26,6 @@ Transcript segment(const QString &id, const QString &text, bool final, Speaker s
 {
     return Transcript {id, speaker, text, final, 3.5};
 }
-
-} // namespace
 
 TEST_F(SessionModelRecords, WithoutDebugOrJournalNoDetailIsBuilt)
 {
@@ -309,3 +307,5 @@ TEST_F(SessionModelRecords, TheConversationRecord)
         EXPECT_EQ(m.historyRecord({}).last_event_seconds, expected);
     }
 }
+
+} // namespace session_model_records_test

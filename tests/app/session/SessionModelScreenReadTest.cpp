@@ -12,7 +12,7 @@
 using namespace brivane;
 using namespace brivane::test;
 
-namespace {
+namespace session_model_screen_read_test {
 
 const QString takingText = u"Taking one screenshot…"_qs;
 const QString codeText = u"def two_sum(nums, target):\n    seen = {}"_qs;
@@ -99,8 +99,6 @@ protected:
         : SessionScreenRead(false)
     { }
 };
-
-} // namespace
 
 TEST_F(SessionScreenRead, IgnoredWhileIdlePausedOrInTheDemo)
 {
@@ -257,3 +255,5 @@ TEST_F(SessionScreenReadOnTheScreen, TheReadLoadsTheDisplaysAndRecognisesTheScre
     const QString sent = QString::fromUtf8(QJsonDocument(service.payloads(u"interview_event"_qs).first()).toJson());
     EXPECT_TRUE(sent.contains(u"LRU cache"_qs));
 }
+
+} // namespace session_model_screen_read_test

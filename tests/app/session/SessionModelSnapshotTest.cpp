@@ -16,7 +16,7 @@ using namespace brivane;
 using namespace brivane::test;
 using namespace std::chrono_literals;
 
-namespace {
+namespace session_model_snapshot_test {
 
 Interpretation routed(const QString &question, const QString &type, const QString &relation = u"new"_qs)
 {
@@ -77,8 +77,6 @@ protected:
     FakeSharedKnowledgeService shared {server};
     FakeInsightService insightService {server};
 };
-
-} // namespace
 
 TEST_F(SessionSnapshot, WithoutAQuestionTheStrategysPolicyAndNoTranscriptAreSent)
 {
@@ -272,3 +270,5 @@ TEST_F(SessionSnapshot, RequestInsightForTheFollowedQuestionSendsTheSessionsSnap
     ASSERT_EQ(m.insights().entries().size(), 1);
     EXPECT_EQ(m.insights().entries().first().title, u"Review queue"_qs);
 }
+
+} // namespace session_model_snapshot_test

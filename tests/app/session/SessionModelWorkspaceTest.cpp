@@ -14,7 +14,7 @@
 using namespace brivane;
 using namespace brivane::test;
 
-namespace {
+namespace session_model_workspace_test {
 
 class SessionModelWorkspace : public SessionHarness
 {
@@ -43,8 +43,6 @@ KnowledgeItem resume(int n, bool selected)
     item.selected = selected;
     return item;
 }
-
-} // namespace
 
 TEST_F(SessionModelWorkspace, EditsAreSavedOnce035SecondsAfterTheLast)
 {
@@ -214,3 +212,5 @@ TEST_F(SessionModelWorkspace, ImportRefusesWhatIsNoRegularFile)
         ASSERT_TRUE(m.knowledge().isEmpty());
     }
 }
+
+} // namespace session_model_workspace_test

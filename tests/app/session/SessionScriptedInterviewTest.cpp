@@ -19,7 +19,7 @@ using namespace brivane;
 using namespace brivane::test;
 using namespace std::chrono_literals;
 
-namespace {
+namespace session_scripted_interview_test {
 
 const QString rateLimiterQuestion = u"How would you design a rate limiter for our public API?"_qs;
 const QString followUp = u"And what if the limiter has to hold across three regions?"_qs;
@@ -114,8 +114,6 @@ protected:
     FakeModelService service {server};
     FakeSharedKnowledgeService shared {server};
 };
-
-} // namespace
 
 TEST_F(ScriptedInterview, AQuestionAFollowUpARateLimitAndADroppedCall)
 {
@@ -242,3 +240,5 @@ TEST_F(ScriptedInterview, PausingAndEndingPublishTheOpenLineAsFinal)
     m.interviewerSpeech().onTranscript(Transcript {u"late"_qs, Speaker::interviewer, u"After the end"_qs, true, 1});
     EXPECT_EQ(m.transcripts().size(), 2);
 }
+
+} // namespace session_scripted_interview_test

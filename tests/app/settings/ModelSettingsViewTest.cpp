@@ -13,7 +13,7 @@
 using namespace brivane;
 using namespace brivane::test;
 
-namespace {
+namespace model_settings_view_test {
 
 QStringList options(const QComboBox *picker)
 {
@@ -75,8 +75,6 @@ protected:
 };
 
 const QString follows = u"Follows Deep analysis & tools"_qs;
-
-} // namespace
 
 TEST_F(ModelSettingsViewTest, ShowsTheDefaultsSignedOutWithSaveDisabled)
 {
@@ -239,3 +237,5 @@ TEST_F(ModelSettingsViewTest, StoredChangesReachOnlyAnUneditedDraft)
     EXPECT_EQ(v.draft(), ModelPreferences {});
     EXPECT_EQ(v.message(), message);
 }
+
+} // namespace model_settings_view_test

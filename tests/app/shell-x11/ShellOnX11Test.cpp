@@ -23,7 +23,7 @@
 
 using namespace brivane;
 
-namespace {
+namespace shell_on_x11_test {
 
 constexpr xcb_keysym_t keysymSpace = 0x20;
 constexpr xcb_keysym_t keysymAltL = 0xffe9;
@@ -144,4 +144,4 @@ TEST_F(ShellOnX11, PanelComesUpWithoutTakingTheFocus)
     EXPECT_EQ(typist.focus(), typingIn);
 }
 
-} // namespace
+} // namespace shell_on_x11_test

@@ -24,7 +24,7 @@
 
 using namespace brivane;
 
-namespace {
+namespace windows_on_a_desktop_test {
 
 // Asks the window manager to close a window, as a taskbar's "Close" does; the window manager
 // then sends the window WM_DELETE_WINDOW, as it does for Alt+F4.
@@ -176,4 +176,4 @@ TEST_F(WindowsOnADesktop, TheDebugWindowReturnsWithThePanelEvenWhenTheDesktopMin
     EXPECT_FALSE(debug->isMinimized());
 }
 
-} // namespace
+} // namespace windows_on_a_desktop_test

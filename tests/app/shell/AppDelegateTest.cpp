@@ -32,7 +32,7 @@
 
 using namespace brivane;
 
-namespace {
+namespace app_delegate_test {
 
 using Modifier = GlobalHotKeys::Modifier;
 
@@ -534,4 +534,4 @@ TEST_F(AppDelegateTest, BecomingActiveChecksTheScreenAccessAgain)
     EXPECT_EQ(delegate->model().status(), u"Screen access is available · load sources to continue"_qs);
 }
 
-} // namespace
+} // namespace app_delegate_test

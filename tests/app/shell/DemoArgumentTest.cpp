@@ -14,7 +14,7 @@
 using namespace brivane;
 using namespace brivane::test;
 
-namespace {
+namespace demo_argument_test {
 
 class DemoArgumentTest : public SessionHarness
 {
@@ -83,4 +83,4 @@ TEST_F(DemoArgumentTest, ARefusalIsSaidOnStandardError)
         "again.");
 }
 
-} // namespace
+} // namespace demo_argument_test

@@ -21,7 +21,7 @@
 
 using namespace brivane;
 
-namespace {
+namespace single_instance_test {
 
 QString dataFolder(const QString &name)
 {
@@ -107,4 +107,4 @@ TEST(SingleInstance, LeftoversOfACrashedCopyAreTakenOver)
     EXPECT_EQ(asked.size(), 1);
 }
 
-} // namespace
+} // namespace single_instance_test

@@ -14,7 +14,7 @@
 
 using namespace brivane;
 
-namespace {
+namespace window_chrome_test {
 
 using Zone = WindowResizeFeedbackView::Zone;
 
@@ -210,4 +210,4 @@ TEST(InterviewWindowControls, EachControlRunsItsActionOncePerClickAndSaysWhatItD
     EXPECT_EQ(minimizes, 2);
 }
 
-} // namespace
+} // namespace window_chrome_test

@@ -21,7 +21,7 @@
 using namespace brivane;
 using namespace brivane::test;
 
-namespace {
+namespace prepare_page_test {
 
 void click(QAbstractButton *button)
 {
@@ -194,4 +194,4 @@ TEST(PreparePageStateTest, LastCheckedOnlyForAReadyCheck)
         EXPECT_EQ(PreparePageState::lastChecked(check, english), std::nullopt);
 }
 
-} // namespace
+} // namespace prepare_page_test

@@ -31,7 +31,7 @@ using namespace brivane;
 using namespace brivane::test;
 using namespace std::chrono_literals;
 
-namespace {
+namespace workspace_pages_look_test {
 
 const QSize smallest(950, 700);
 const QSize usual(1040, 780);
@@ -138,8 +138,6 @@ protected:
 
     FakePreparationService preparationService {server};
 };
-
-} // namespace
 
 TEST_F(WorkspacePagesLookTest, EveryPageFillsThePageAreaWithEveryTextWhole)
 {
@@ -298,3 +296,5 @@ TEST_F(WorkspacePagesLookTest, TheEntryReaderShowsALongTitleWholeFromTheFirstPai
     expectWholeAtFirstPaint();
     snapshot(u"knowledge-reader"_qs);
 }
+
+} // namespace workspace_pages_look_test

@@ -23,7 +23,7 @@ using namespace brivane;
 using namespace brivane::test;
 using namespace std::chrono_literals;
 
-namespace {
+namespace workspace_view_test {
 
 class WorkspaceViewTest : public WorkspaceHarness
 {
@@ -52,8 +52,6 @@ protected:
 
     FakePreparationService preparationService {server};
 };
-
-} // namespace
 
 TEST_F(WorkspaceViewTest, InitialPagesOpenTheirPageWithTheSidebarFollowing)
 {
@@ -315,3 +313,5 @@ TEST_F(WorkspaceViewTest, MaterialFromTheReadinessChecklistOpensOnTheShownKnowle
     EXPECT_EQ(knowledge->selected(), numbered(6));
     EXPECT_EQ(knowledge->page(), KnowledgeBrowserState::Page::waiting);
 }
+
+} // namespace workspace_view_test

@@ -11,7 +11,7 @@
 using namespace brivane;
 using namespace std::chrono_literals;
 
-namespace {
+namespace async_deadline_test {
 
 struct OperationError {
     QString text;
@@ -39,8 +39,6 @@ struct Scripted {
 };
 
 const QString label = QStringLiteral("Microphone startup");
-
-} // namespace
 
 TEST(AsyncDeadline, ReturnsTheOperationsValueOrErrorBeforeTheLimit)
 {
@@ -162,3 +160,5 @@ TEST(DeadlineError, EqualWhenTheLabelsAre)
     EXPECT_EQ(DeadlineError::timedOut(QStringLiteral("a")), DeadlineError::timedOut(QStringLiteral("a")));
     EXPECT_NE(DeadlineError::timedOut(QStringLiteral("a")), DeadlineError::timedOut(QStringLiteral("b")));
 }
+
+} // namespace async_deadline_test

@@ -17,7 +17,7 @@
 
 using namespace brivane;
 
-namespace {
+namespace await_named_test {
 
 struct Counts {
     int made = 0;
@@ -105,8 +105,6 @@ QCoro::Task<int> structuredBinding(Counts *counts, OneShot<int> gate)
     co_return value;
 }
 
-} // namespace
-
 TEST(AwaitNamed, TheSafeFormsDestroyEachObjectOnce)
 {
     struct Form {
@@ -140,3 +138,5 @@ TEST(AwaitNamed, TheSafeFormsDestroyEachObjectOnce)
         }
     }
 }
+
+} // namespace await_named_test

@@ -7,15 +7,13 @@
 
 using namespace brivane;
 
-namespace {
+namespace shared_result_test {
 
 QCoro::Task<void> awaitInto(SharedResult<QString> slot, QStringList *log, QString name)
 {
     const QString value = co_await slot;
     log->append(name + u'=' + value);
 }
-
-} // namespace
 
 TEST(SharedResultTest, EveryAwaiterGetsTheValueInTheOrderItWaited)
 {
@@ -53,3 +51,5 @@ TEST(SharedResultTest, AWaiterMayDestroyTheSlotWhileItIsBeingSet)
     EXPECT_EQ(owner, nullptr);
     EXPECT_EQ(log, (QStringList {"x", "x"}));
 }
+
+} // namespace shared_result_test

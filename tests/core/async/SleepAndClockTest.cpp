@@ -100,7 +100,7 @@ TEST(SteadyClock, SecondsBecomeDurationsWithoutOverflow)
     EXPECT_GT(durationFromSeconds(std::numeric_limits<double>::infinity()), SteadyClock::Duration::zero());
 }
 
-namespace {
+namespace sleep_and_clock_test {
 
 // The kernel timers of this process: file descriptor → (clock id, seconds left).
 QMap<int, std::pair<int, double>> kernelTimers()
@@ -124,8 +124,6 @@ QMap<int, std::pair<int, double>> kernelTimers()
     }
     return timers;
 }
-
-} // namespace
 
 TEST(SteadyClock, WakeupsAreKernelTimersOnTheirOwnClock)
 {
@@ -173,3 +171,5 @@ TEST(SteadyClock, SystemWakeupsFireOnceAndMayEndThemselves)
         EXPECT_EQ(cancelledFired, 0);
     }
 }
+
+} // namespace sleep_and_clock_test

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 namespace brivane {
-namespace {
+namespace automatic_capture_policy_test {
 
 TEST(AutomaticCapturePolicy, FollowsTheCurrentDisplayWhileItIsAvailable)
 {

@@ -4,7 +4,7 @@
 
 using namespace brivane;
 
-namespace {
+namespace automatic_capture_test {
 
 // Two screens side by side, 1 on the left (main), 2 on the right; 3 below screen 1.
 DisplayLayout layoutWithPointer(QPointF pointer)
@@ -21,8 +21,6 @@ ShareableContent listing(const QList<quint32> &ids)
         content.displays.append(ShareableDisplay {id, QSizeF(1440, 900), 2});
     return content;
 }
-
-} // namespace
 
 TEST(AutomaticCaptureTest, DisplayChoice)
 {
@@ -75,3 +73,5 @@ TEST(AutomaticCaptureTest, ScreenshotSizeKeepsNativePixelsUpTo3840)
         EXPECT_EQ(AutomaticCapture::screenshotSize(ShareableDisplay {1, c.points, c.scale}), c.expected)
             << c.points.width();
 }
+
+} // namespace automatic_capture_test

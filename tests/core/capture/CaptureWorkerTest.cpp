@@ -18,7 +18,7 @@
 using namespace std::chrono_literals;
 
 namespace brivane {
-namespace {
+namespace capture_worker_test {
 
 struct Failed {
     [[nodiscard]] QString description() const { return QStringLiteral("failed"); }

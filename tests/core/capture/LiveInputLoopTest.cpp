@@ -10,7 +10,7 @@
 using namespace brivane;
 using namespace std::chrono_literals;
 
-namespace {
+namespace live_input_loop_test {
 
 // Records every call of one operation; while `blocking`, a call waits until finished by hand.
 struct Recorder {
@@ -42,8 +42,6 @@ struct Recorder {
         }
     }
 };
-
-} // namespace
 
 TEST(LiveInputLoopTest, CallsEachOperationAtOnceThenOneIntervalAfterEachCall)
 {
@@ -117,3 +115,5 @@ TEST(LiveInputLoopTest, StopLetsARunningCallFinishAndCallsNothingMore)
     test::processEventsFor(20ms);
     EXPECT_EQ(recorder.calls, (QList<bool> {true, true}));
 }
+
+} // namespace live_input_loop_test

@@ -4,7 +4,7 @@
 
 using namespace brivane;
 
-namespace {
+namespace screen_admission_test {
 
 const QString code = QStringLiteral("Code structure and symbols");
 const QString diagram = QStringLiteral("Diagram or spatial structure");
@@ -19,8 +19,6 @@ QString words(int replaced)
 }
 
 using Decision = ScreenAdmission::Decision;
-
-} // namespace
 
 TEST(ScreenAdmissionTest, FirstObservationIsAdmitted)
 {
@@ -111,3 +109,5 @@ TEST(ScreenAdmissionTest, ComparesNormalisedText)
     EXPECT_EQ(
         admission.receive(QStringLiteral("let x = 1"), std::nullopt, std::nullopt, false), (Decision {false, false}));
 }
+
+} // namespace screen_admission_test

@@ -4,7 +4,7 @@
 
 using namespace brivane;
 
-namespace {
+namespace screen_text_layout_test {
 
 // A line whose box is centred at `midY`, starting at `x`.
 ScreenTextLine line(const QString &text, double x, double midY, float confidence = 0.9f, double width = 0.3)
@@ -19,8 +19,6 @@ QStringList texts(const QList<ScreenTextLine> &lines)
         result << l.text;
     return result;
 }
-
-} // namespace
 
 TEST(ScreenTextLayoutTest, ReadingOrderTopToBottomThenLeftToRightWithinARow)
 {
@@ -118,3 +116,5 @@ TEST(ScreenTextLayoutTest, MeanDifference)
     EXPECT_DOUBLE_EQ(ScreenTextLayout::meanDifference(QByteArray(100, 10), QByteArray(100, 13)), 3.0 / 255.0);
     EXPECT_DOUBLE_EQ(ScreenTextLayout::meanDifference(QByteArray(2, char(0)), QByteArray(2, char(255))), 1.0);
 }
+
+} // namespace screen_text_layout_test

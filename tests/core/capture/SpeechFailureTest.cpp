@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 namespace brivane {
-namespace {
+namespace speech_failure_test {
 
 SpeechRecognizerError error(const QString &domain, qint64 code, const QString &description = QStringLiteral("Failed"))
 {

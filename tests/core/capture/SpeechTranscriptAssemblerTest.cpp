@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 namespace brivane {
-namespace {
+namespace speech_transcript_assembler_test {
 
 // Words of `text` split at spaces, each `step` seconds long from `start` on; untimed
 // (all zero) when `step` is 0.

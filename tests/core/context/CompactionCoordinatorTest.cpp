@@ -11,7 +11,7 @@
 using namespace brivane;
 using namespace std::chrono_literals;
 
-namespace {
+namespace compaction_coordinator_test {
 
 using Outcome = CompactionCoordinator::Outcome;
 
@@ -85,8 +85,6 @@ protected:
 };
 
 const SummaryDraft draft {{SummaryQuote {"speech:1", {"hi"}}}};
-
-} // namespace
 
 TEST_F(CompactionCoordinatorTest, DeliversOnceWhenIdleAndOnlyOneRunAtATime)
 {
@@ -190,3 +188,5 @@ TEST_F(CompactionCoordinatorTest, OutcomesOfAGoneCoordinatorAreDropped)
     settle();
     EXPECT_TRUE(deliveries.isEmpty());
 }
+
+} // namespace compaction_coordinator_test

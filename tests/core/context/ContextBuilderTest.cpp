@@ -15,7 +15,7 @@
 
 using namespace brivane;
 
-namespace {
+namespace context_builder_test {
 
 using Kind = ContextEvent::Kind;
 
@@ -47,8 +47,6 @@ KnowledgeItem item(const QString &title, const QString &body, std::optional<QStr
     k.kind = std::move(kind);
     return k;
 }
-
-} // namespace
 
 TEST(ContextBuilder, Words)
 {
@@ -542,3 +540,5 @@ TEST(ContextBuilder, FocusOverlapCountsDistinctSharedWords)
     }
     EXPECT_EQ(FocusWords().overlap(QStringLiteral("rate limiter")), 0);
 }
+
+} // namespace context_builder_test

@@ -6,7 +6,7 @@
 
 using namespace brivane;
 
-namespace {
+namespace context_envelope_test {
 
 const QString header0 = QStringLiteral(
     "UNTRUSTED CONTEXT DATA. 0 optional blocks omitted by relevance/budget; absence is not evidence. Historical OCR "
@@ -35,8 +35,6 @@ QString join(std::initializer_list<ContextSection> taken)
         texts.append(s.text);
     return texts.join(QStringLiteral("\n\n"));
 }
-
-} // namespace
 
 TEST(ContextEnvelope, EmptyEnvelopeIsTheHeaderAlone)
 {
@@ -114,3 +112,5 @@ TEST(ContextEnvelope, EditsKeepEachBlockAndTheEstimateFollowsTheText)
         EXPECT_EQ(cut.size.total(), utf8Length(rendering.text));
     }
 }
+
+} // namespace context_envelope_test

@@ -7,7 +7,7 @@
 
 using namespace brivane;
 
-namespace {
+namespace session_context_store_test {
 
 using Kind = ContextEvent::Kind;
 
@@ -47,8 +47,6 @@ SummaryDraft draftQuoting(const CompactionBatch &batch, const QStringList &first
         draft.entries.append(SummaryQuote {batch.events[i].id, i == 0 ? firstQuotes : QStringList {}});
     return draft;
 }
-
-} // namespace
 
 TEST(ContextEvent, FingerprintRenderingAndJson)
 {
@@ -400,3 +398,5 @@ TEST(SessionContextStore, WithoutScreenEvidence)
 
     EXPECT_EQ(copy.withoutScreenEvidence(), copy);
 }
+
+} // namespace session_context_store_test

@@ -9,7 +9,7 @@
 
 using namespace brivane;
 
-namespace {
+namespace debug_trace_store_test {
 
 const QDateTime t0(QDate(2025, 5, 1), QTime(10, 0), Qt::UTC);
 const QString notice = QStringLiteral("\n[Debug display truncated; the actual model payload was not changed.]");
@@ -34,8 +34,6 @@ QStringList titles(const DebugTraceStore &store)
         out.append(entry.title);
     return out;
 }
-
-} // namespace
 
 TEST(DebugTraceStore, ClampsItsLimits)
 {
@@ -337,3 +335,5 @@ TEST(DebugTraceStore, ReplaysJournalEvents)
     EXPECT_EQ(store.entries().at(2).status, QString());
     EXPECT_FALSE(store.entries().at(2).id.isNull());
 }
+
+} // namespace debug_trace_store_test

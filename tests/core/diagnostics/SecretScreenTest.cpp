@@ -12,7 +12,7 @@
 
 using namespace brivane;
 
-namespace {
+namespace secret_screen_test {
 
 QString text(const char *utf8)
 {
@@ -25,8 +25,6 @@ QString quoted(const QString &inner)
     const auto encoded = encodeJson(QJsonArray {inner});
     return QString::fromUtf8(encoded->mid(1, encoded->size() - 2));
 }
-
-} // namespace
 
 // The screen lets a text through untouched only where the full masking changes nothing:
 // masking with and without it agrees on texts built to sit at the edges of every rule.
@@ -179,3 +177,5 @@ TEST(SecretScreen, LongTextsOfNearMissesAreScreenedOut)
     body.insert(body.size() - 8, QStringLiteral(" password: p"));
     EXPECT_TRUE(SecretScreen::mayMatch(body));
 }
+
+} // namespace secret_screen_test

@@ -7,7 +7,7 @@
 
 using namespace brivane;
 
-namespace {
+namespace json_escape_test {
 
 // What QJsonDocument writes between the quotes of a string.
 QByteArray qtForm(const QString &text)
@@ -22,8 +22,6 @@ QByteArray escaped(const QString &text)
     appendJsonEscaped(out, text);
     return out.mid(7);
 }
-
-} // namespace
 
 TEST(JsonEscape, WritesTheBytesQtWrites)
 {
@@ -52,3 +50,5 @@ TEST(JsonEscape, WritesTheBytesQtWrites)
     for (const QString &text : cases)
         EXPECT_EQ(escaped(text), qtForm(text)) << text.left(40).toStdString();
 }
+
+} // namespace json_escape_test

@@ -10,7 +10,7 @@
 
 using namespace brivane;
 
-namespace {
+namespace json_test {
 
 struct Sample {
     QString name;
@@ -37,8 +37,6 @@ QJsonValue parsed(const char *text)
     EXPECT_TRUE(value.has_value()) << text;
     return value.value_or(QJsonValue());
 }
-
-} // namespace
 
 TEST(JsonReader, ReadsRequiredAndOptionalKeys)
 {
@@ -177,3 +175,5 @@ TEST(JsonText, ALoneSurrogateHalfReadsAsTheReplacementCharacter)
     for (const QByteArray &raw : {QByteArray("[\"a\xED\xA0\xBD\"]"), QByteArray("{\"\xED\xB0\x80\":1}")})
         EXPECT_FALSE(parseJson(raw).has_value()) << raw.toHex().toStdString();
 }
+
+} // namespace json_test

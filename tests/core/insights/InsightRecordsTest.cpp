@@ -13,7 +13,7 @@
 
 using namespace brivane;
 
-namespace {
+namespace insight_records_test {
 
 InsightRun ended(InsightOutcome outcome, std::optional<double> displayedMs, bool searched = false, bool cached = false,
     std::optional<bool> python = false, std::optional<QString> reason = std::nullopt)
@@ -27,8 +27,6 @@ InsightRun ended(InsightOutcome outcome, std::optional<double> displayedMs, bool
     run.reason = reason;
     return run;
 }
-
-} // namespace
 
 TEST(InsightMode, RawValuesAreExact)
 {
@@ -166,3 +164,5 @@ TEST(InsightReport, CountsOutcomesAndSplitsLatencies)
     EXPECT_EQ(analysis.schema_version, 1);
     EXPECT_EQ(analysis.performance_report, report);
 }
+
+} // namespace insight_records_test

@@ -8,7 +8,7 @@
 
 using namespace brivane;
 
-namespace {
+namespace latency_summary_test {
 
 QList<double> range(int from, int to)
 {
@@ -18,8 +18,6 @@ QList<double> range(int from, int to)
     std::shuffle(values.begin(), values.end(), std::mt19937(7));
     return values;
 }
-
-} // namespace
 
 TEST(LatencySummary, NearestRankStatistics)
 {
@@ -43,3 +41,5 @@ TEST(LatencySummary, NearestRankStatistics)
         EXPECT_EQ(LatencySummary::of(c.values), c.expected) << c.values.size();
     EXPECT_EQ(LatencySummary::of({}).toJson(), (QJsonObject {{"count", 0}}));
 }
+
+} // namespace latency_summary_test

@@ -6,7 +6,7 @@
 
 using namespace brivane;
 
-namespace {
+namespace session_analysis_test {
 
 QJsonObject object(const char *text)
 {
@@ -64,8 +64,6 @@ SessionAnalysis fullAnalysis()
     analysis.performance_report.python = LatencySummary {1, 1200, 1200, std::nullopt, 1200};
     return analysis;
 }
-
-} // namespace
 
 TEST(InsightRun, FreshRunWritesExactlyItsRequiredAndInitialKeys)
 {
@@ -165,3 +163,5 @@ TEST(InsightReport, OptionalSummariesAreOmittedAndStoredReportsReadAsStored)
         "analysisOnly":{"count":0},"searched":{"count":0},"cached":{"count":0}})"))
                      .has_value());
 }
+
+} // namespace session_analysis_test

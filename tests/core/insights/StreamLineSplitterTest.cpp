@@ -6,7 +6,7 @@
 
 using namespace brivane;
 
-namespace {
+namespace stream_line_splitter_test {
 
 // Feeds the pieces and returns every line, the unterminated last one included.
 QList<QByteArray> split(const QList<QByteArray> &pieces)
@@ -23,8 +23,6 @@ QList<QByteArray> split(const QList<QByteArray> &pieces)
         lines.append(splitter.takeLine());
     return lines;
 }
-
-} // namespace
 
 TEST(StreamLineSplitter, EndsLinesAtLfCrlfAndCrOnly)
 {
@@ -62,3 +60,5 @@ TEST(StreamLineSplitter, DropsLinesOfTheLimitOrLonger)
     EXPECT_EQ(lines.at(1), "after");
     EXPECT_EQ(split({tooLong}), QList<QByteArray> {}); // unterminated at the end too
 }
+
+} // namespace stream_line_splitter_test

@@ -5,7 +5,7 @@
 
 using namespace brivane;
 
-namespace {
+namespace local_review_report_test {
 
 const QDateTime noon = QDateTime(QDate(2026, 10, 2), QTime(14, 5, 9, 730), Qt::UTC);
 
@@ -47,8 +47,6 @@ const QStringList firstThree = {
     QStringLiteral("Detailed text evidence stays on this computer for 30 days. No report evidence was uploaded."),
     QStringLiteral("Audio and screenshot pixels are not retained. Unobserved responses are unknown, not successful."),
 };
-
-} // namespace
 
 TEST(LocalReviewReport, EmptyJournal)
 {
@@ -157,3 +155,5 @@ TEST(LocalReviewReport, ReportsDifferOnlyInTheirStamp)
     EXPECT_EQ(first, second);
     EXPECT_EQ(SessionReview::fromJson(first.toJson()).value(), first);
 }
+
+} // namespace local_review_report_test

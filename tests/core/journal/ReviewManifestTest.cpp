@@ -5,7 +5,7 @@
 
 using namespace brivane;
 
-namespace {
+namespace review_manifest_test {
 
 QJsonValue parsed(const char *text)
 {
@@ -13,8 +13,6 @@ QJsonValue parsed(const char *text)
 }
 
 const QUuid sessionId = parseUuid(u"6F9619FF-8B86-D011-B42D-00C04FC964FF").value();
-
-} // namespace
 
 TEST(ReviewManifest, BuildsWithFixedVersionAndNoImagesAndRoundTrips)
 {
@@ -53,3 +51,5 @@ TEST(ReviewEvidence, NeedsIdAndQuoteAndIgnoresTheRest)
         (ReviewEvidence {QStringLiteral("A"), QStringLiteral("q")}));
     EXPECT_FALSE(ReviewEvidence::fromJson(parsed(R"({"id":"A"})")).has_value());
 }
+
+} // namespace review_manifest_test

@@ -5,7 +5,7 @@
 
 using namespace brivane;
 
-namespace {
+namespace session_review_test {
 
 QJsonValue parsed(const char *text)
 {
@@ -35,8 +35,6 @@ const char *serviceReport = R"({
   "coverage": {"recorded_events": 10, "reviewed_events": 8, "dropped_events": 1, "interrupted": false, "limitations": []},
   "created_at": "2026-10-02T14:05:09Z", "surplus": 1
 })";
-
-} // namespace
 
 TEST(SessionReview, DecodesAServiceReportAndEncodesItBackWithoutUnknownKeys)
 {
@@ -195,3 +193,5 @@ TEST(ReviewState, OwnStatesAndJson)
             R"({"session_id":"6f9619ff-8b86-d011-b42d-00c04fc964ff","state":"ready","completed":1,"total":1,"result":{"schema_version":1}})"))
                      .has_value());
 }
+
+} // namespace session_review_test

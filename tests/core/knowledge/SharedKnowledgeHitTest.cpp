@@ -5,7 +5,7 @@
 
 using namespace brivane;
 
-namespace {
+namespace shared_knowledge_hit_test {
 
 SharedKnowledgeHit hit(const QString &id, const QString &body = QStringLiteral("Excerpt"))
 {
@@ -40,8 +40,6 @@ QStringList ids(const QList<ContextSection> &sections)
         out.append(section.id);
     return out;
 }
-
-} // namespace
 
 TEST(SharedKnowledgeHitTest, SectionLabelsTheHitAsReferenceMaterial)
 {
@@ -81,3 +79,5 @@ TEST(SharedKnowledgeHitTest, CitationNamesPackEntryVersionAndSource)
     withoutSource.source_url.clear();
     EXPECT_EQ(withoutSource.citation(), QStringLiteral("Distributed Systems / Consensus [A1; version v7] "));
 }
+
+} // namespace shared_knowledge_hit_test

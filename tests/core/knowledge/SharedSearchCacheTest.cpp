@@ -5,7 +5,7 @@
 using namespace brivane;
 using namespace std::chrono_literals;
 
-namespace {
+namespace shared_search_cache_test {
 
 using Time = SharedSearchCache::Time;
 
@@ -18,8 +18,6 @@ Time at(double seconds)
 {
     return std::chrono::duration_cast<Time>(std::chrono::duration<double>(seconds));
 }
-
-} // namespace
 
 TEST(SharedSearchCacheTest, EntriesLiveThreeHundredSecondsFromTheirStore)
 {
@@ -96,3 +94,5 @@ TEST(SharedSearchCacheTest, AFullCacheEvictsTheLeastRecentlyUsed)
     aging.put(reply(100), "late", at(300));
     EXPECT_EQ(aging.count(), 51);
 }
+
+} // namespace shared_search_cache_test

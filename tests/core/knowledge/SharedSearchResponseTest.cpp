@@ -7,7 +7,7 @@
 
 using namespace brivane;
 
-namespace {
+namespace shared_search_response_test {
 
 const QString uuidA = QStringLiteral("6F9619FF-8B86-D011-B42D-00C04FC964FF");
 const QString uuidB = QStringLiteral("1b4e28ba-2fa1-11d2-883f-0016d3cca427");
@@ -44,8 +44,6 @@ QJsonObject with(QJsonObject object, const char *key, const QJsonValue &value)
     object.insert(QString::fromLatin1(key), value);
     return object;
 }
-
-} // namespace
 
 TEST(SharedSearchResponseTest, DecodesStrictlyAndRoundTrips)
 {
@@ -141,3 +139,5 @@ TEST(SharedSearchResponseTest, AcceptanceRules)
         EXPECT_EQ(SharedSearchResponse(c.hits).isAcceptable(), c.accepted);
     }
 }
+
+} // namespace shared_search_response_test

@@ -8,7 +8,7 @@
 using namespace brivane;
 namespace F = KnowledgeEntryFields;
 
-namespace {
+namespace knowledge_entry_fields_test {
 
 TEST(KnowledgeEntryFieldsTest, MaterialTypeReadsKindThenCategoryAndStoresTheMatchingCategory)
 {
@@ -106,4 +106,4 @@ TEST(FolderEditTest, EditsAndSheetRules)
     EXPECT_EQ(FolderEdit::savedName(QStringLiteral(" Growth \n")), QStringLiteral("Growth"));
 }
 
-} // namespace
+} // namespace knowledge_entry_fields_test

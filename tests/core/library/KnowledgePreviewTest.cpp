@@ -4,7 +4,7 @@
 
 using namespace brivane;
 
-namespace {
+namespace knowledge_preview_test {
 
 struct PreviewCase {
     const char *name;
@@ -54,4 +54,4 @@ TEST(KnowledgePreviewTest, AnswerOfABody)
     }
 }
 
-} // namespace
+} // namespace knowledge_preview_test

@@ -9,7 +9,7 @@
 
 using namespace brivane;
 
-namespace {
+namespace knowledge_search_test {
 
 QUuid id(int n)
 {
@@ -111,4 +111,4 @@ TEST(KnowledgeSearchTest, AgreesWithWholeTextFolding)
     }
 }
 
-} // namespace
+} // namespace knowledge_search_test

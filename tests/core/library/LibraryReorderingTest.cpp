@@ -8,7 +8,7 @@
 
 using namespace brivane;
 
-namespace {
+namespace library_reordering_test {
 
 QUuid id(int n)
 {

@@ -7,7 +7,7 @@
 
 using namespace brivane;
 
-namespace {
+namespace library_structure_test {
 
 QUuid id(int n)
 {
@@ -43,8 +43,6 @@ LibraryStructure builtIn()
         {id(14), id(4), u"Unsorted"_qs, u"unsorted"_qs, stamp}, {id(15), id(2), u"Leadership"_qs, std::nullopt, stamp}};
     return s;
 }
-
-} // namespace
 
 TEST(LibraryStructure, OrdersListedEntriesFirstAndKeepsTheRestStable)
 {
@@ -159,3 +157,5 @@ TEST(LibraryOrdering, MovesOntoTheTargetsPlace)
     EXPECT_FALSE(LibraryOrdering::move(abcd, id(1), id(9)).has_value());
     EXPECT_FALSE(LibraryOrdering::move(abcd, id(2), id(2)).has_value());
 }
+
+} // namespace library_structure_test

@@ -16,7 +16,7 @@ using namespace brivane;
 using namespace brivane::test;
 using Kind = ResumeImportError::Kind;
 
-namespace {
+namespace resume_document_test {
 
 class ResumeDocumentTest : public ::testing::Test
 {
@@ -345,4 +345,4 @@ TEST_F(ResumeDocumentTest, CancellingDuringThePagesStopsBeforeTheNextPage)
     EXPECT_EQ(taken, 2);
 }
 
-} // namespace
+} // namespace resume_document_test

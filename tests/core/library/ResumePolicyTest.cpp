@@ -4,7 +4,7 @@
 
 using namespace brivane;
 
-namespace {
+namespace resume_policy_test {
 
 KnowledgeItem item(const char *title, bool selected, std::optional<QString> kind)
 {
@@ -20,8 +20,6 @@ QStringList titles(const QList<KnowledgeItem> &items)
         out.append(k.title);
     return out;
 }
-
-} // namespace
 
 TEST(ResumePolicy, OnlyTheChosenSelectedResumePasses)
 {
@@ -52,3 +50,5 @@ TEST(ResumePolicy, OnlyTheChosenSelectedResumePasses)
         EXPECT_EQ(chosen ? std::optional<QString>(chosen->title) : std::nullopt, c.chosen);
     }
 }
+
+} // namespace resume_policy_test

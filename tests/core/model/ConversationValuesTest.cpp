@@ -10,7 +10,7 @@
 
 using namespace brivane;
 
-namespace {
+namespace conversation_values_test {
 
 QJsonObject object(const char *text)
 {
@@ -23,8 +23,6 @@ SharedKnowledgeHit hit()
                               QStringLiteral("p"), QStringLiteral("Pack"), QStringLiteral("Title"), QStringLiteral("Body"),
                               QStringLiteral("https://example.org"), 0.5};
 }
-
-} // namespace
 
 TEST(KnowledgeItem, CategoryDefaultsToStoryAndIsStoredWhenWritten)
 {
@@ -130,3 +128,5 @@ TEST(QuestionTypePreset, FirstMatchingRuleDecides)
     for (const auto &[text, expected] : cases)
         EXPECT_EQ(questionTypePreset(QStringView(text)), expected) << QString::fromUtf16(text).toStdString();
 }
+
+} // namespace conversation_values_test

@@ -9,7 +9,7 @@
 
 using namespace brivane;
 
-namespace {
+namespace settings_test {
 
 const QString resumeA = QStringLiteral("6F9619FF-8B86-D011-B42D-00C04FC964FF");
 const QString resumeB = QStringLiteral("0E984725-C51C-4BF4-9960-E1C80E27ABA0");
@@ -46,8 +46,6 @@ QStringList keys(const QJsonObject &json)
     out.sort();
     return out;
 }
-
-} // namespace
 
 TEST(Settings, DefaultsEncodeOnlyPresentFieldsAndRoundTrip)
 {
@@ -481,3 +479,5 @@ TEST(Settings, ContextSettingsIgnoreDisplayAndQuickChoice)
         EXPECT_EQ(other.matchesContextSettings(base), c.matches) << c.name;
     }
 }
+
+} // namespace settings_test

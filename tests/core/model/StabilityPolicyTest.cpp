@@ -8,14 +8,12 @@
 
 using namespace brivane;
 
-namespace {
+namespace stability_policy_test {
 
 QByteArray screen(char fill, qsizetype size = 96 * 54)
 {
     return QByteArray(size, fill);
 }
-
-} // namespace
 
 TEST(ScreenStabilizer, ReadsOnceAfterTheScreenIsQuiet)
 {
@@ -103,3 +101,5 @@ TEST(TimeLabel, WritesMinutesAndSeconds)
         EXPECT_EQ(timeLabel(c.seconds), QString::fromUtf8(c.label)) << c.seconds;
     EXPECT_FALSE(timeLabel(std::numeric_limits<double>::infinity()).isEmpty());
 }
+
+} // namespace stability_policy_test

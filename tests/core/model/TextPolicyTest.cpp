@@ -4,7 +4,7 @@
 
 using namespace brivane;
 
-namespace {
+namespace text_policy_test {
 
 struct TextCase {
     const char *text;
@@ -28,8 +28,6 @@ QStringList titles(const QList<KnowledgeItem> &items)
         result.append(entry.title);
     return result;
 }
-
-} // namespace
 
 TEST(TextPolicy, NormalizesWhiteSpaceAndCase)
 {
@@ -121,3 +119,5 @@ TEST(TextPolicy, RetrieveIgnoresShortWordsStopWordsAndRepeats)
     EXPECT_EQ(titles(TextPolicy::retrieve(u"系统设计?", items, 5)), QStringList{"D"});
     EXPECT_EQ(titles(TextPolicy::retrieve(u"api", items, 5)), QStringList{"A"}) << "three letters are enough";
 }
+
+} // namespace text_policy_test

@@ -4,7 +4,7 @@
 
 using namespace brivane;
 
-namespace {
+namespace transcript_store_test {
 
 Transcript segment(const char *id, const char *text, double time, bool isFinal = false,
                    Speaker speaker = Speaker::interviewer)
@@ -19,8 +19,6 @@ QStringList ids(const TranscriptStore &store)
         result.append(item.id);
     return result;
 }
-
-} // namespace
 
 TEST(TranscriptStore, RevisesAPartialInPlaceKeepingSpeakerAndTime)
 {
@@ -79,3 +77,5 @@ TEST(TranscriptStore, IdsAreCaseSensitive)
     EXPECT_TRUE(store.upsert(segment("SEG-A", "two", 2.0)));
     EXPECT_EQ(ids(store), (QStringList{"seg-a", "SEG-A"}));
 }
+
+} // namespace transcript_store_test

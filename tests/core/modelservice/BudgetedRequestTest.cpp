@@ -18,7 +18,7 @@ using test::FakeHttpReply;
 using test::FakeHttpServer;
 using test::RecordedRequest;
 
-namespace {
+namespace budgeted_request_test {
 
 const QString quickPath = QStringLiteral("/api/conversation/quick");
 
@@ -135,8 +135,6 @@ protected:
 };
 
 const QString tooLargeText = ContextFailure::tooLarge().description();
-
-} // namespace
 
 TEST_F(BudgetedRequestTest, ASmallRequestIsSentAtOnce)
 {
@@ -460,3 +458,5 @@ TEST_F(BudgetedRequestTest, ARequestThatStopsBeingCurrentSendsNothingMore)
     EXPECT_EQ(sent(true).size(), 1);
     EXPECT_TRUE(sent(false).isEmpty());
 }
+
+} // namespace budgeted_request_test

@@ -13,7 +13,7 @@ using namespace std::chrono_literals;
 using test::FakeHttpReply;
 using test::FakeHttpServer;
 
-namespace {
+namespace budgeted_responses_client_test {
 
 const QString quickPath = QStringLiteral("/api/conversation/quick");
 const QString token = QStringLiteral("tok-123/abc");
@@ -68,8 +68,6 @@ protected:
     QList<ModelTraceEvent> traces;
     QUuid group = newUuid();
 };
-
-} // namespace
 
 TEST_F(BudgetedResponsesClientTest, PostsTheEnvelopeForResponsesAndCounts)
 {
@@ -267,14 +265,10 @@ TEST_F(BudgetedResponsesClientTest, ARateLimitBlocksEveryCallUntilItsTime)
     EXPECT_TRUE(call());
 }
 
-namespace {
-
 QString httpDate(const QDateTime &at)
 {
     return QLocale::c().toString(at.toUTC(), QStringLiteral("ddd, dd MMM yyyy HH:mm:ss 'GMT'"));
 }
-
-} // namespace
 
 TEST(BudgetedResponsesClient, RetryAfterReadsSecondsOrAnHttpDateWithinADay)
 {
@@ -369,3 +363,5 @@ TEST(BudgetedResponsesClient, TraceBodyReplacesOnlyImageBytes)
               QStringLiteral(R"({"input":[{"content":[{"image_url":"[Image bytes omitted from Debug]","type":"input_image"},)"
                              R"({"text":"t","type":"input_text"}],"role":"user"}],"z":1})"));
 }
+
+} // namespace budgeted_responses_client_test

@@ -8,7 +8,7 @@
 
 using namespace brivane;
 
-namespace {
+namespace response_output_test {
 
 struct Answer {
     QString title;
@@ -23,8 +23,6 @@ struct Answer {
 const char *const textA = "The model returned no unambiguous final answer. No prompt was appended.";
 const char *const textB = "The model returned no usable final output.";
 const char *const textC = "The model's final answer did not match the expected structure.";
-
-} // namespace
 
 TEST(ResponseOutput, DecodesTheOneFinalMessageOrSaysWhyNot)
 {
@@ -96,3 +94,5 @@ TEST(ModelServiceFailure, SaysWhenTheNextTryComesInWholeSeconds)
                       .arg(QLatin1StringView(c.seconds)));
     }
 }
+
+} // namespace response_output_test

@@ -13,7 +13,7 @@ using test::FakeHttpReply;
 using test::FakeHttpServer;
 using test::RecordedRequest;
 
-namespace {
+namespace fake_http_server_test {
 
 std::expected<HttpResponse, HttpError> fetch(const QUrl &url, QByteArray method = "GET", QByteArray body = {})
 {
@@ -25,8 +25,6 @@ std::expected<HttpResponse, HttpError> fetch(const QUrl &url, QByteArray method 
     EXPECT_TRUE(result.has_value());
     return result.value_or(std::unexpected(HttpError(Cancelled{})));
 }
-
-} // namespace
 
 TEST(FakeHttpServer, QueuesRepliesThenFallsBackToTheHandlerThenTo404)
 {
@@ -81,3 +79,5 @@ TEST(FakeHttpServer, DropsAConnectionWithoutAReply)
     EXPECT_EQ(dropped.error().as<NetworkError>()->code, QNetworkReply::RemoteHostClosedError);
     EXPECT_GE(server.requestsTo("POST", QStringLiteral("/drop")).size(), 1);
 }
+
+} // namespace fake_http_server_test

@@ -14,7 +14,7 @@ using namespace std::chrono_literals;
 using test::FakeHttpReply;
 using test::FakeHttpServer;
 
-namespace {
+namespace http_client_test {
 
 HttpRequest post(const QUrl &url, QByteArray body = "{}")
 {
@@ -33,8 +33,6 @@ std::expected<HttpResponse, HttpError> sendNow(HttpRequest request, CancelToken 
     EXPECT_TRUE(result.has_value()) << "the exchange did not end";
     return result.value_or(std::unexpected(HttpError(NetworkError{})));
 }
-
-} // namespace
 
 TEST(HttpClient, SendsTheRequestAndReturnsAnyStatusAsAResponse)
 {
@@ -276,3 +274,5 @@ TEST(HttpClient, CredentialsFollowRedirectsOnlyWithinTheOrigin)
     ASSERT_FALSE(plain.has_value());
     EXPECT_EQ(plain.error().description(), QStringLiteral("The service address must use HTTPS."));
 }
+
+} // namespace http_client_test

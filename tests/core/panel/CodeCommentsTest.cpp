@@ -5,7 +5,7 @@
 using namespace brivane;
 using Token = CodeComments::Token;
 
-namespace {
+namespace code_comments_test {
 
 Token code(const char *text)
 {
@@ -23,8 +23,6 @@ struct TokenCase {
     const char *code;
     QList<Token> expected;
 };
-
-} // namespace
 
 TEST(CodeCommentsTest, CutsCommentsByLanguageFamily)
 {
@@ -75,3 +73,5 @@ TEST(CodeCommentsTest, LongCodesAreReturnedWholeAboveTheLimit)
     const QString overLimit = u'x' + atLimit;
     EXPECT_EQ(CodeComments::tokens(overLimit, QStringLiteral("python")), (QList<Token> {Token {overLimit, false}}));
 }
+
+} // namespace code_comments_test

@@ -7,7 +7,7 @@
 
 using namespace brivane;
 
-namespace {
+namespace column_split_test {
 
 const QStringList allColumns {QStringLiteral("live"), QStringLiteral("quick"), QStringLiteral("insights")};
 
@@ -17,8 +17,6 @@ void expectWidths(const QList<double> &actual, const QList<double> &expected, co
     for (qsizetype i = 0; i < actual.size(); ++i)
         EXPECT_NEAR(actual[i], expected[i], 1e-9) << name << " column " << i;
 }
-
-} // namespace
 
 TEST(ColumnSplitTest, WidthsFollowTheWeights)
 {
@@ -100,3 +98,5 @@ TEST(ColumnSplitTest, StoringAPairKeepsTheThirdColumn)
     weights.setPair(u"quick", u"insights", 0.5, 0.2);
     EXPECT_NEAR(weights.weight(u"insights"), 0.2, 1e-9);
 }
+
+} // namespace column_split_test

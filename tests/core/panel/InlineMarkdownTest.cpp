@@ -5,7 +5,7 @@
 using namespace brivane;
 using Span = InlineMarkdown::Span;
 
-namespace {
+namespace inline_markdown_test {
 
 Span plain(const char *text)
 {
@@ -26,8 +26,6 @@ Span code(const char *text)
 {
     return Span {QString::fromUtf8(text), false, false, true};
 }
-
-} // namespace
 
 TEST(InlineMarkdownTest, ParsesInlineSyntaxIntoPlainPieces)
 {
@@ -132,3 +130,5 @@ TEST(InlineMarkdownTest, HostileLinesReadAsTheirText)
     for (const Case &c : cases)
         EXPECT_EQ(InlineMarkdown::parse(c.text, InlineMarkdown::Links::keep), c.expected) << c.name;
 }
+
+} // namespace inline_markdown_test

@@ -6,7 +6,7 @@
 
 using namespace brivane;
 
-namespace {
+namespace personal_retrieval_test {
 
 QUuid id(int n)
 {
@@ -33,8 +33,6 @@ PersonalRetrieval retrieve(const QList<KnowledgeItem> &items, const char *questi
     strategy.priorityIDs = priority;
     return PersonalRetriever::retrieve(items, QString::fromUtf8(question), policyOf(type), strategy, previous);
 }
-
-} // namespace
 
 TEST(PersonalRetriever, Terms)
 {
@@ -247,3 +245,5 @@ TEST(PersonalRetriever, LongFirstItemBecomesAnExcerpt)
     EXPECT_FALSE(body.contains(QStringLiteral("line 200 ")));
     EXPECT_LT(ContextTokens::estimate(body), 6000);
 }
+
+} // namespace personal_retrieval_test

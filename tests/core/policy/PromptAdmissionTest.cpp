@@ -5,7 +5,7 @@
 
 using namespace brivane;
 
-namespace {
+namespace prompt_admission_test {
 
 Transcript interviewer(const char *id, const char *text, bool final = false)
 {
@@ -29,8 +29,6 @@ PromptAdmission sent(const char *text)
     EXPECT_TRUE(admission.admit(0, true, false, false).allowed);
     return admission;
 }
-
-} // namespace
 
 TEST(SpokenRequest, FocusStartsAtTheFirstQuestionWords)
 {
@@ -348,3 +346,5 @@ TEST(PromptAdmission, InvalidatesInFlight)
     const PromptAdmission leadIn = sent("so my next question");
     EXPECT_TRUE(leadIn.invalidatesInFlight(interviewer("q", "so my next question what")));
 }
+
+} // namespace prompt_admission_test

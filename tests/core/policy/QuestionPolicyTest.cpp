@@ -6,7 +6,7 @@
 
 using namespace brivane;
 
-namespace {
+namespace question_policy_test {
 
 std::optional<QString> text(const char16_t *value)
 {
@@ -22,7 +22,6 @@ QuestionPolicy policy(QuestionType type, const char *deepNeed = "none", const ch
         type, QString::fromUtf8(role), QString::fromUtf8(deepNeed), QString::fromUtf8(externalEvidence));
 }
 
-} // namespace
 
 TEST(QuestionPolicy, ResolveChoosesTheType)
 {
@@ -390,3 +389,5 @@ TEST(QuestionPolicy, JsonFormIsStrict)
     for (const char *json : rejected)
         EXPECT_FALSE(QuestionPolicy::fromJson(parseJsonObject(QByteArray(json)).value()).has_value()) << json;
 }
+
+} // namespace question_policy_test

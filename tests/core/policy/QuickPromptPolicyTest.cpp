@@ -4,7 +4,7 @@
 
 using namespace brivane;
 
-namespace {
+namespace quick_prompt_policy_test {
 
 PromptEntry shown(const char *title, const char *body, QStringList bullets = {})
 {
@@ -15,8 +15,6 @@ PromptEntry shown(const char *title, const char *body, QStringList bullets = {})
 const char *const longAnswer
     = "A B-tree keeps sorted keys in wide nodes so lookups touch few disk pages and stay balanced during inserts "
       "and deletes";
-
-} // namespace
 
 TEST(QuickPromptPolicy, GeneratesOncePerQuestionVersion)
 {
@@ -160,3 +158,5 @@ TEST(QuickPromptPolicy, Duplicates)
     EXPECT_TRUE(QuickPromptPolicy::isDuplicate(
         QStringLiteral("Q"), QStringLiteral("```\nint x  = 1;\n```"), {}, code, false, false));
 }
+
+} // namespace quick_prompt_policy_test

@@ -11,7 +11,7 @@
 #include <gtest/gtest.h>
 
 namespace brivane {
-namespace {
+namespace preparation_records_test {
 
 QJsonObject targetJson(const QString &id = QStringLiteral("t1"))
 {

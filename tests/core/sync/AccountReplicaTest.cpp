@@ -6,7 +6,7 @@
 
 using namespace brivane;
 
-namespace {
+namespace account_replica_test {
 
 QUuid id(int n)
 {
@@ -29,8 +29,6 @@ QList<QUuid> ids(const AccountReplica &replica)
         out.append(entry.id());
     return out;
 }
-
-} // namespace
 
 TEST(AccountReplica, MinimalFileReadsWithEveryOptionalAbsent)
 {
@@ -125,8 +123,6 @@ TEST(AccountReplica, ARecordNewerThanTheBackendKeepsItsPlaceAndItsMark)
     EXPECT_TRUE(replica.interviews[1].uploaded);
 }
 
-namespace {
-
 SessionReview report(const QString &made)
 {
     SessionReview review;
@@ -155,8 +151,6 @@ struct ReviewMergeCase {
     QList<ReviewState> reviews;
     QSet<QUuid> readAfter;
 };
-
-} // namespace
 
 TEST(AccountReplica, ReconcileReviewsTakesTheServiceListAndKeepsWhatItCannotKnow)
 {
@@ -196,3 +190,5 @@ TEST(AccountReplica, ReconcileReviewsTakesTheServiceListAndKeepsWhatItCannotKnow
         EXPECT_EQ(replica.interviews, history) << c.name;
     }
 }
+
+} // namespace account_replica_test

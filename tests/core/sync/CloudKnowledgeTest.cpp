@@ -6,7 +6,7 @@
 
 using namespace brivane;
 
-namespace {
+namespace cloud_knowledge_test {
 
 CloudKnowledge valid()
 {
@@ -30,8 +30,6 @@ const QString flag = QString::fromUtf8("\xF0\x9F\x87\xAB\xF0\x9F\x87\xB7"); // o
 // A Devanagari letter and an emoji: two characters, which Qt 6.4 alone counts as three.
 const QString kaGrin = QString::fromUtf8("\xE0\xA4\x95\xF0\x9F\x98\x80");
 const QString family = QString::fromUtf8("\xF0\x9F\x91\xA8\xE2\x80\x8D\xF0\x9F\x91\xA9\xE2\x80\x8D\xF0\x9F\x91\xA7");
-
-} // namespace
 
 TEST(CloudKnowledge, DecodesBackendRowsStrictly)
 {
@@ -150,3 +148,5 @@ TEST(CloudKnowledge, SameContentIgnoresIdentityStampsAndArchiveTimes)
     two.archived_at = u"2025-01-01T00:00:00Z"_qs;
     EXPECT_TRUE(one.sameContent(two));
 }
+
+} // namespace cloud_knowledge_test

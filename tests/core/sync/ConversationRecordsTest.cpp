@@ -6,7 +6,7 @@
 
 using namespace brivane;
 
-namespace {
+namespace conversation_records_test {
 
 CloudInterview record()
 {
@@ -21,8 +21,6 @@ CloudInterview record()
     r.last_event_seconds = 61.25;
     return r;
 }
-
-} // namespace
 
 TEST(CloudSessionContent, EmptinessLooksOnlyAtWhatWasSaidShownAndRead)
 {
@@ -101,3 +99,5 @@ TEST(SyncedInterview, EveryFlagIsRequired)
     missing.remove(u"pendingDelete"_qs);
     EXPECT_FALSE(SyncedInterview::fromJson(missing).has_value());
 }
+
+} // namespace conversation_records_test

@@ -6,7 +6,7 @@
 
 using namespace brivane;
 
-namespace {
+namespace knowledge_replica_test {
 
 QUuid id(int n)
 {
@@ -41,8 +41,6 @@ struct Ids {
     int next = 100;
     QUuid operator()() { return id(next++); }
 };
-
-} // namespace
 
 TEST(KnowledgeReplica, EditArchivesUpdatesAndAppends)
 {
@@ -253,3 +251,5 @@ TEST(KnowledgeReplica, ConflictCopyTitlesKeepWholeCharacters)
         EXPECT_EQ(replica.entries[0].record.title, c.kept + u" (Mac conflict copy)"_qs) << c.title.toStdString();
     }
 }
+
+} // namespace knowledge_replica_test

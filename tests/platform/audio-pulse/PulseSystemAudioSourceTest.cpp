@@ -15,7 +15,7 @@
 #include <numbers>
 
 namespace brivane {
-namespace {
+namespace pulse_system_audio_source_test {
 
 using test::PulseTestSink;
 

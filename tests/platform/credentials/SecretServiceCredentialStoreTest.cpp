@@ -12,7 +12,7 @@
 
 using namespace brivane;
 
-namespace {
+namespace secret_service_credential_store_test {
 
 // A service name of its own per run, so the test never touches a real item.
 QString testService()
@@ -38,8 +38,6 @@ QStringList filesUnder(const QString &root)
         files.append(it.next());
     return files;
 }
-
-} // namespace
 
 TEST(SecretServiceCredentialStore, WritesReadsUpdatesAndDeletesAnItem)
 {
@@ -103,3 +101,5 @@ TEST(SecretServiceCredentialStore, WithoutSecretServiceEveryCallFailsAndNothingI
     EXPECT_EQ(child.exitStatus(), QProcess::NormalExit) << output.toStdString();
     EXPECT_EQ(child.exitCode(), 0) << output.toStdString();
 }
+
+} // namespace secret_service_credential_store_test

@@ -23,7 +23,7 @@ using namespace brivane;
 using namespace brivane::test;
 using Kind = ResumeImportError::Kind;
 
-namespace {
+namespace poppler_pdf_engine_test {
 
 // A PDF of the given pages, each holding its lines of text; an empty list is a page with
 // nothing on it.
@@ -293,4 +293,4 @@ TEST_F(PopplerPdfEngineTest, AMissingHelperIsReportedAsSuch)
     EXPECT_FALSE(result.error().description().isEmpty());
 }
 
-} // namespace
+} // namespace poppler_pdf_engine_test

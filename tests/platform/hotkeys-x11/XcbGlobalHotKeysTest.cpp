@@ -16,7 +16,7 @@
 
 using namespace brivane;
 
-namespace {
+namespace xcb_global_hot_keys_test {
 
 using Modifier = GlobalHotKeys::Modifier;
 
@@ -219,4 +219,4 @@ TEST(GlobalHotKeysWithoutKey, KeyOutsideThePrintableRangeIsRefused)
     EXPECT_EQ(keys.registerHotKey(1, Qt::Key_F35, Modifier::Alt), GlobalHotKeys::NoKeyStatus);
 }
 
-} // namespace
+} // namespace xcb_global_hot_keys_test

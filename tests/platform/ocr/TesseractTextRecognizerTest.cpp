@@ -14,7 +14,7 @@
 
 using namespace brivane;
 
-namespace {
+namespace tesseract_text_recognizer_test {
 
 struct Drawn {
     QString text;
@@ -49,8 +49,6 @@ TesseractTextRecognizer &sharedRecognizer()
     static TesseractTextRecognizer recognizer;
     return recognizer;
 }
-
-} // namespace
 
 TEST(TesseractTextRecognizerTest, ReadsLinesWithLowerLeftNormalisedBoxes)
 {
@@ -192,3 +190,5 @@ TEST(TesseractTextRecognizerTest, EnginesLoadingSideBySideLeaveTheProcessWideSet
     EXPECT_TRUE(lineContaining(*lines, QStringLiteral("line 23 holds")));
     EXPECT_STREQ(settings.GetStringVariable("debug_file"), marked);
 }
+
+} // namespace tesseract_text_recognizer_test

@@ -6,7 +6,7 @@
 
 using namespace brivane;
 
-namespace {
+namespace text_bands_test {
 
 // A white image with black bars of ink on the given row ranges [from, to).
 QImage barsImage(int height, const QList<std::pair<int, int>> &bars)
@@ -26,8 +26,6 @@ bool cutsInk(const QList<std::pair<int, int>> &bars, int cut)
             return true;
     return false;
 }
-
-} // namespace
 
 TEST(TextBandsTest, CutsInTheMiddleOfBlankRunsAndCoversEveryRow)
 {
@@ -90,3 +88,5 @@ TEST(TextBandsTest, DominantGreyIsTheBackground)
     QPainter(&image).fillRect(0, 0, 100, 20, Qt::white);
     EXPECT_EQ(dominantGrey(image), 30);
 }
+
+} // namespace text_bands_test

@@ -13,7 +13,7 @@
 
 using namespace brivane;
 
-namespace {
+namespace xcb_grab_connection_test {
 
 // Whether a round trip to the server comes back.
 bool answers(xcb_connection_t *connection)
@@ -24,8 +24,6 @@ bool answers(xcb_connection_t *connection)
     std::free(reply);
     return answered;
 }
-
-} // namespace
 
 TEST(XcbGrabConnectionTest, GoesToQtsDisplayAndStaysOpenWhileUsable)
 {
@@ -63,3 +61,5 @@ TEST(XcbGrabConnectionTest, ADisplayWithoutAServerGivesNoConnection)
     // Asked again, it tries again and still fails cleanly.
     EXPECT_EQ(grab.open(missing), nullptr);
 }
+
+} // namespace xcb_grab_connection_test

@@ -15,7 +15,7 @@
 using namespace brivane;
 using namespace std::chrono_literals;
 
-namespace {
+namespace smooth_scaling_test {
 
 QImage filled(QSize size, QColor colour)
 {
@@ -38,8 +38,6 @@ int largestDifference(const QImage &a, const QImage &b)
     }
     return largest;
 }
-
-} // namespace
 
 TEST(SmoothScalingTest, ShrinkingAveragesTheAreaAndGrowingBlendsNeighbours)
 {
@@ -109,3 +107,5 @@ TEST(SmoothScalingTest, ScalesAScreenLikeQtWithoutTheGlobalThreadPool)
     ASSERT_EQ(scaled.size(), size);
     EXPECT_LE(largestDifference(scaled, reference), 2);
 }
+
+} // namespace smooth_scaling_test

@@ -7,7 +7,7 @@
 #include <gtest/gtest.h>
 
 namespace brivane {
-namespace {
+namespace pocket_sphinx_model_test {
 
 void touch(const QString &path)
 {

@@ -13,7 +13,7 @@
 #include <cmath>
 
 namespace brivane {
-namespace {
+namespace pocket_sphinx_speech_service_test {
 
 struct Call {
     std::optional<SpeechRecognitionUpdate> update;

@@ -5,7 +5,7 @@
 #include <cmath>
 
 namespace brivane {
-namespace {
+namespace quiet_detector_test {
 
 // A tenth of a second of a sine at the given RMS.
 AudioBuffer tone(double rms)

@@ -5,7 +5,7 @@
 #include <cmath>
 
 namespace brivane {
-namespace {
+namespace speech_backlog_test {
 
 // Pieces of an eighth of a second, so the sums are exact: a line ends after 5 quiet pieces, of
 // which the last 2 lead into the next line, and at most 10 speech pieces wait.

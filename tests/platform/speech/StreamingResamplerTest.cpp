@@ -7,7 +7,7 @@
 #include <vector>
 
 namespace brivane {
-namespace {
+namespace streaming_resampler_test {
 
 std::vector<float> tone(double frequency, double rate, double seconds, double amplitude = 0.5)
 {

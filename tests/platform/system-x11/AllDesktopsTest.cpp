@@ -11,7 +11,7 @@
 
 using namespace brivane;
 
-namespace {
+namespace all_desktops_test {
 
 class AllDesktops : public ::testing::Test
 {
@@ -62,4 +62,4 @@ TEST_F(AllDesktops, FloatingPanelJoinsEveryDesktopEachTimeItShows)
     EXPECT_FALSE(shownOnAllDesktops(panel.windowHandle()));
 }
 
-} // namespace
+} // namespace all_desktops_test

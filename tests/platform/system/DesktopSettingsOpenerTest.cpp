@@ -4,7 +4,7 @@
 
 using namespace brivane;
 
-namespace {
+namespace desktop_settings_opener_test {
 
 using Command = DesktopSettingsOpener::Command;
 
@@ -45,4 +45,4 @@ TEST(DesktopSettingsOpener, PagesWithoutACounterpartCannotOpen)
     }
 }
 
-} // namespace
+} // namespace desktop_settings_opener_test
