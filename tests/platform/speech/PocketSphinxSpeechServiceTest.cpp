@@ -350,11 +350,15 @@ QList<AudioBuffer> aMinuteOfSpeech()
 TEST(PocketSphinxSpeechService, TheWaitingAudioOfACancelledOrReplacedRequestIsNeverDecoded)
 {
     // A new request must not wait behind audio nobody wants any more: a recogniser that
-    // fell behind catches up, and a pause stops the decoding work at once.
+    // fell behind catches up, and a pause stops the decoding work at once. The decoder is
+    // held until the next request is given, so none of the minute may be decoded (what it
+    // heard of it would also tune it to that speech, by however far it got).
     for (const bool cancelFirst : {true, false}) {
         SCOPED_TRACE(cancelFirst ? "cancelled" : "replaced");
         PocketSphinxSpeechService service;
         ASSERT_TRUE(service.prepare(QStringLiteral("en-US"), false).has_value());
+        test::HeldSpeechDecoders decoders;
+        decoders.hold();
         Recording abandoned;
         const auto old = service.begin(false, abandoned.handler());
         for (const AudioBuffer &buffer : aMinuteOfSpeech())
@@ -364,12 +368,14 @@ TEST(PocketSphinxSpeechService, TheWaitingAudioOfACancelledOrReplacedRequestIsNe
 
         Recording next;
         const auto session = service.begin(false, next.handler());
-        for (const AudioBuffer &buffer : goForwardAt48k())
+        const QList<AudioBuffer> take = goForwardAt48k();
+        for (const AudioBuffer &buffer : take)
             session->append(buffer);
         session->finish();
+        decoders.release();
         ASSERT_TRUE(next.waitForEnd());
         EXPECT_EQ(next.calls.last().update->text, QStringLiteral("go forward ten meters"));
-        EXPECT_LT(service.decodedSeconds(), 20) << "the abandoned minute was decoded anyway";
+        EXPECT_LE(service.decodedSeconds(), secondsOf(take) + 0.1) << "the abandoned minute was decoded";
         QTest::qWait(50);
         EXPECT_FALSE(std::any_of(abandoned.calls.cbegin(), abandoned.calls.cend(),
                                  [](const Call &call) { return call.update && call.update->final; }));
