@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Lists the symbols an object file of the build uses that nothing defines for it: not another
-# object's own definition, a shared library the programs load, or a static library they link.
+# object's own definition, a shared library from outside the build the programs load, or a
+# static library they link.
 # A source that leans on a precompiled header for an inline Qt function (declared in one
 # header, defined in another it never includes) compiles without it into such a reference;
 # GCC's linker then takes another object's weak copy, other linkers fail. Only a build
@@ -33,9 +34,14 @@ awk '$3 ~ /^[TDBRCGSAI]$/ || ($3 ~ /^[VW]$/ && $2 ~ /^_ZT[VIS]/) { print $2 }' "
 # static libraries outside the build tree that the link lines name.
 mapfile -t programs < <(find "$build" -type f -executable ! -name '*.so*' ! -path '*/CMakeFiles/*' \
   -exec sh -c 'head -c 4 "$1" | grep -q ELF' _ {} \; -print)
+# The build's own shared libraries are the objects themselves: their copies of inline code
+# would stand in for the definitions the check looks for.
+build_path="$(cd "$build" && pwd -P)/"
 for program in "${programs[@]}"; do
   ldd "$program" 2>/dev/null | awk '/=> \// { print $3 } /^\t\// { print $1 }'
-done | sort -u >"$work/shared"
+done | sort -u | while read -r library; do
+  case "$(realpath "$library")" in "$build_path"*) ;; *) echo "$library" ;; esac
+done >"$work/shared"
 while read -r library; do
   nm -D --defined-only -P "$library" 2>/dev/null | awk '{ print $1 }' | sed 's/@.*//'
 done <"$work/shared" >>"$work/defined"

@@ -1,0 +1,56 @@
+#!/usr/bin/env bash
+# tests/support/unresolved-symbols.sh in a small build folder: an object that calls an inline
+# Qt function whose defining header it leaves out is found, though a shared library of the
+# build, which a program of it loads, exports its own copy; with the header it passes.
+# Arguments: the source folder, Qt Core's library, its include folders (joined by ":"), then
+# the compiler and its flags.
+set -uo pipefail
+source_dir="$1"
+qt_core="$2"
+IFS=: read -ra qt_includes <<<"$3"
+shift 3
+compile=("$@")
+for folder in "${qt_includes[@]}"; do
+  compile+=(-isystem "$folder")
+done
+
+work="$(mktemp -d)"
+trap 'rm -rf "$work"' EXIT
+build="$work/build"
+mkdir -p "$build/CMakeFiles/app.dir" "$build/CMakeFiles/lib.dir"
+
+# The library's copy of QStringView::toUShort, from a source that includes <QString>.
+printf '#include <QString>\nunsigned short libraryValue(QStringView v) { return v.toUShort(); }\n' >"$work/library.cpp"
+printf 'unsigned short libraryValue(QStringView v);\n' >"$work/declaration.h"
+printf '#include <QtCore/qstringview.h>\n#include "declaration.h"\nint main() { return libraryValue(u"1"); }\n' \
+  >"$work/main.cpp"
+"${compile[@]}" -fPIC -c "$work/library.cpp" -o "$build/CMakeFiles/lib.dir/library.o" || exit 1
+"${compile[@]}" -shared "$build/CMakeFiles/lib.dir/library.o" "$qt_core" -o "$build/libbuild.so" || exit 1
+"${compile[@]}" -fPIC -c "$work/main.cpp" -o "$build/CMakeFiles/app.dir/main.o" || exit 1
+"${compile[@]}" "$build/CMakeFiles/app.dir/main.o" -L"$build" -lbuild "$qt_core" -Wl,-rpath,"$build" \
+  -o "$build/program" || exit 1
+
+failures=0
+check() { # what it shows, expected exit status, text the output must hold
+  local output status
+  output="$(bash "$source_dir/tests/support/unresolved-symbols.sh" "$build" 2>&1)"
+  status=$?
+  if [ "$status" -ne "$2" ] || ! grep -qF -- "$3" <<<"$output"; then
+    echo "FAIL: $1: exit $status (expected $2), output:" >&2
+    echo "$output" >&2
+    failures=$((failures + 1))
+  fi
+}
+
+# A source that only reads the declaration leaves a reference the library's copy answers.
+printf '#include <QtCore/qstringview.h>\nunsigned short leaning(QStringView v) { return v.toUShort(); }\n' \
+  >"$work/leaning.cpp"
+"${compile[@]}" -fPIC -c "$work/leaning.cpp" -o "$build/CMakeFiles/app.dir/leaning.o" || exit 1
+check "a reference only the build's own shared library answers" 1 \
+  "CMakeFiles/app.dir/leaning.o: QStringView::toUShort(bool*, int) const"
+
+printf '#include <QString>\nunsigned short leaning(QStringView v) { return v.toUShort(); }\n' >"$work/leaning.cpp"
+"${compile[@]}" -fPIC -c "$work/leaning.cpp" -o "$build/CMakeFiles/app.dir/leaning.o" || exit 1
+check "the same source with the header that defines it" 0 "3 object files: every symbol they use is defined"
+
+exit $((failures > 0))
