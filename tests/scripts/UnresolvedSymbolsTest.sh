@@ -42,15 +42,19 @@ check() { # what it shows, expected exit status, text the output must hold
   fi
 }
 
+# The object under test: a call of QStringView::toUShort, with the header it includes.
+compile_leaning() {
+  printf '#include <%s>\nunsigned short leaning(QStringView v) { return v.toUShort(); }\n' "$1" \
+    >"$work/leaning.cpp"
+  "${compile[@]}" -fPIC -c "$work/leaning.cpp" -o "$build/CMakeFiles/app.dir/leaning.o" || exit 1
+}
+
 # A source that only reads the declaration leaves a reference the library's copy answers.
-printf '#include <QtCore/qstringview.h>\nunsigned short leaning(QStringView v) { return v.toUShort(); }\n' \
-  >"$work/leaning.cpp"
-"${compile[@]}" -fPIC -c "$work/leaning.cpp" -o "$build/CMakeFiles/app.dir/leaning.o" || exit 1
+compile_leaning QtCore/qstringview.h
 check "a reference only the build's own shared library answers" 1 \
   "CMakeFiles/app.dir/leaning.o: QStringView::toUShort(bool*, int) const"
 
-printf '#include <QString>\nunsigned short leaning(QStringView v) { return v.toUShort(); }\n' >"$work/leaning.cpp"
-"${compile[@]}" -fPIC -c "$work/leaning.cpp" -o "$build/CMakeFiles/app.dir/leaning.o" || exit 1
+compile_leaning QString
 check "the same source with the header that defines it" 0 "3 object files: every symbol they use is defined"
 
 exit $((failures > 0))

@@ -39,9 +39,8 @@ mapfile -t programs < <(find "$build" -type f -executable ! -name '*.so*' ! -pat
 build_path="$(cd "$build" && pwd -P)/"
 for program in "${programs[@]}"; do
   ldd "$program" 2>/dev/null | awk '/=> \// { print $3 } /^\t\// { print $1 }'
-done | sort -u | while read -r library; do
-  case "$(realpath "$library")" in "$build_path"*) ;; *) echo "$library" ;; esac
-done >"$work/shared"
+done | sort -u | xargs -r realpath | awk -v build="$build_path" 'index($0, build) != 1' \
+  | sort -u >"$work/shared"
 while read -r library; do
   nm -D --defined-only -P "$library" 2>/dev/null | awk '{ print $1 }' | sed 's/@.*//'
 done <"$work/shared" >>"$work/defined"
