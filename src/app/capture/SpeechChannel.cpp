@@ -44,6 +44,7 @@ std::expected<void, AppError> SpeechChannel::start(const QString &locale, bool a
     m_active = false;
     retireSegment();
     m_pending.clear();
+    m_streamEnd.reset();
     m_allowNetwork = allowNetwork;
     m_sessionStart = sessionStart;
     m_failures = 0;
@@ -55,14 +56,22 @@ std::expected<void, AppError> SpeechChannel::start(const QString &locale, bool a
 
 void SpeechChannel::append(const AudioBuffer &buffer)
 {
-    accept(buffer, secondsSinceStart());
+    if (!m_active || buffer.frameLength() <= 0)
+        return;
+    // The input is one stream: while a request takes it or it is held for one, each buffer
+    // follows the one before it, however late the computer hands it over; idle, a buffer is
+    // placed when it arrives.
+    const bool idle = !m_recognition && !m_retrying;
+    const double time = idle || !m_streamEnd ? secondsSinceStart() : *m_streamEnd;
+    m_streamEnd = time + buffer.durationSeconds();
+    accept(buffer, time);
 }
 
 void SpeechChannel::accept(const AudioBuffer &buffer, double time)
 {
     if (!m_active || buffer.frameLength() <= 0)
         return;
-    if (m_draining || m_retrying) {
+    if (m_retrying || (m_draining && !m_recognition->keepsAudioAfterFinish())) {
         if (m_pending.append(buffer, time, recoveryBufferSeconds))
             reportError(recoveryBufferFullText);
         return;
@@ -70,7 +79,7 @@ void SpeechChannel::accept(const AudioBuffer &buffer, double time)
     if (m_recognition) {
         // A recogniser that stays behind lets whole lines of what waits go: say so, as when
         // held audio goes.
-        if (m_recognition->append(buffer))
+        if (m_recognition->append(buffer, time - m_transcript->timeBase()))
             reportError(recoveryBufferFullText);
         return;
     }
@@ -85,6 +94,7 @@ void SpeechChannel::stop()
     m_active = false;
     retireSegment();
     m_pending.clear();
+    m_streamEnd.reset();
 }
 
 void SpeechChannel::unblock()
@@ -113,7 +123,7 @@ void SpeechChannel::beginPendingSegment()
     });
     bool dropped = false;
     for (const SpeechPendingAudio::Packet &packet : packets)
-        dropped = m_recognition->append(packet.buffer) || dropped;
+        dropped = m_recognition->append(packet.buffer, packet.time - packets.first().time) || dropped;
 
     m_rotation = m_clocks.timers->schedule(durationFromSeconds(rotationSeconds), [weak] {
         if (weak)
@@ -142,27 +152,34 @@ void SpeechChannel::handleResult(const QUuid &generation, const std::optional<Sp
         }
         if (update->final) {
             // A result and an error in the same call: the result wins.
-            const QList<SpeechPendingAudio::Packet> unheard = unheardAudio();
-            QPointer<SpeechChannel> weak(this);
-            retireSegment();
-            if (unheard.isEmpty() || !weak) {
-                beginPendingSegment();
-                return;
-            }
-            // The recogniser ran behind and ended the request at a quiet before hearing what
-            // followed it: that audio comes first, as if it arrived now, then what was held.
-            const QList<SpeechPendingAudio::Packet> held = m_pending.packets;
-            m_pending.clear();
-            for (const SpeechPendingAudio::Packet &packet : unheard + held) {
-                if (!weak)
-                    return;
-                accept(packet.buffer, packet.time);
-            }
+            resumeAfter(unheardAudio());
             return;
         }
     }
     if (error)
         handleFailure(SpeechFailure(*error));
+}
+
+void SpeechChannel::resumeAfter(const QList<SpeechPendingAudio::Packet> &unheard)
+{
+    QPointer<SpeechChannel> weak(this);
+    retireSegment();
+    if (!weak)
+        return;
+    if (unheard.isEmpty()) {
+        beginPendingSegment();
+        return;
+    }
+    // The recogniser ran behind and ended the request before hearing all it was given: that
+    // audio comes first, as if it arrived now, each buffer at its own place, then what was
+    // held meanwhile.
+    const QList<SpeechPendingAudio::Packet> held = m_pending.packets;
+    m_pending.clear();
+    for (const SpeechPendingAudio::Packet &packet : unheard + held) {
+        if (!weak)
+            return;
+        accept(packet.buffer, packet.time);
+    }
 }
 
 QList<SpeechPendingAudio::Packet> SpeechChannel::unheardAudio()
@@ -182,17 +199,32 @@ void SpeechChannel::rotateSegment()
     m_rotation.reset();
     m_draining = true;
     m_recognition->finish();
+    m_heardAtCheck = m_recognition->heardSeconds();
+    awaitFinalResult();
+}
 
+void SpeechChannel::awaitFinalResult()
+{
     QPointer<SpeechChannel> weak(this);
     m_recovery = m_clocks.timers->schedule(durationFromSeconds(finalizationSeconds), [weak] {
-        if (!weak)
-            return;
-        weak->reportError(finalizationTimedOutText);
-        if (!weak)
-            return;
-        weak->retireSegment();
-        weak->beginPendingSegment();
+        if (weak)
+            weak->finalizationDue();
     });
+}
+
+void SpeechChannel::finalizationDue()
+{
+    // A recogniser running behind the audio reaches the end of the request in its own time;
+    // only one that has stopped hearing times out.
+    if (const double heard = m_recognition ? m_recognition->heardSeconds() : 0; heard > m_heardAtCheck) {
+        m_heardAtCheck = heard;
+        awaitFinalResult();
+        return;
+    }
+    QPointer<SpeechChannel> weak(this);
+    reportError(finalizationTimedOutText);
+    if (weak)
+        resumeAfter(unheardAudio());
 }
 
 void SpeechChannel::retireSegment()

@@ -31,8 +31,10 @@ struct SpeechChannelClocks {
 // segment, with its own transcript assembler) opens only when there is sound, starts with
 // a short pre-roll, and is closed after 50 s so results stay small; audio arriving while
 // a request is closed or re-opened is held, and audio a recogniser running behind had not
-// reached when it ended a request at a quiet starts the next one. Recogniser errors are retried a few times;
-// one that needs a system setting blocks the channel for 30 s. Used on the GUI thread.
+// reached when it ended a request starts the next one, each buffer at its place on the
+// session clock. A recogniser that still hears is given the time it needs to finish; one
+// that stops is timed out. Recogniser errors are retried a few times; one that needs a
+// system setting blocks the channel for 30 s. Used on the GUI thread.
 class SpeechChannel : public QObject
 {
 public:
@@ -79,9 +81,14 @@ public:
     static constexpr float soundLevel = 0.003f;
 
 private:
-    // One buffer that arrived at `time` (session seconds).
+    // One buffer that belongs at `time` (session seconds).
     void accept(const AudioBuffer &buffer, double time);
     void beginPendingSegment();
+    // After the current request: what its recogniser did not hear goes on, or else a request
+    // opens with the held audio.
+    void resumeAfter(const QList<SpeechPendingAudio::Packet> &unheard);
+    void awaitFinalResult();
+    void finalizationDue();
     // Audio the current request was given but its recogniser will not hear, at its place on
     // the session clock.
     [[nodiscard]] QList<SpeechPendingAudio::Packet> unheardAudio();
@@ -110,6 +117,10 @@ private:
     QDateTime m_retryAfter = distantPast;
     std::optional<QString> m_blockedMessage;
     QDateTime m_sessionStart;
+    // Where the input's last buffer ended (session seconds), while it follows on.
+    std::optional<double> m_streamEnd;
+    // Of the request told to finish, what its recogniser had heard at the last check.
+    double m_heardAtCheck = 0;
 };
 
 } // namespace brivane

@@ -11,7 +11,7 @@ namespace brivane {
 struct SpeechPendingAudio {
     struct Packet {
         AudioBuffer buffer;
-        double time = 0; // session seconds at which the buffer arrived
+        double time = 0; // session seconds at which the buffer begins in the input
     };
 
     QList<Packet> packets; // oldest first

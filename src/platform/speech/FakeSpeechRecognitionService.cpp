@@ -1,17 +1,21 @@
 #include "platform/speech/FakeSpeechRecognitionService.h"
 
+#include <algorithm>
 #include <utility>
 
 namespace brivane {
 
-FakeSpeechSession::FakeSpeechSession(SpeechResultHandler handler)
+FakeSpeechSession::FakeSpeechSession(SpeechResultHandler handler, bool keepsAudioAfterFinish)
     : m_handler(std::move(handler))
+    , m_keepsAudioAfterFinish(keepsAudioAfterFinish)
 {
 }
 
-bool FakeSpeechSession::append(const AudioBuffer &buffer)
+bool FakeSpeechSession::append(const AudioBuffer &buffer, double offset)
 {
+    const double end = m_buffers.isEmpty() ? 0 : m_offsets.last() + m_buffers.last().durationSeconds();
     m_buffers.append(buffer);
+    m_offsets.append(std::max(offset, end));
     return std::exchange(m_dropOnNextAppend, false);
 }
 void FakeSpeechSession::finish() { m_finished = true; }
@@ -23,11 +27,9 @@ QList<SpeechUnheardAudio> FakeSpeechSession::takeUnheardAudio()
 void FakeSpeechSession::leaveUnheard(qsizetype count, const QList<qsizetype> &shortened)
 {
     m_unheard.clear();
-    double offset = 0;
     for (qsizetype i = 0; i < m_buffers.size(); ++i) {
         if (i >= m_buffers.size() - count && !shortened.contains(i))
-            m_unheard.append({m_buffers.at(i), offset});
-        offset += m_buffers.at(i).durationSeconds();
+            m_unheard.append({m_buffers.at(i), m_offsets.at(i)});
     }
 }
 
@@ -66,7 +68,7 @@ std::expected<void, SpeechServiceError> FakeSpeechRecognitionService::prepare(co
 
 std::shared_ptr<SpeechRecognitionSession> FakeSpeechRecognitionService::begin(bool, SpeechResultHandler handler)
 {
-    auto session = std::make_shared<FakeSpeechSession>(std::move(handler));
+    auto session = std::make_shared<FakeSpeechSession>(std::move(handler), keepAudioAfterFinish);
     m_sessions.append(session);
     return session;
 }

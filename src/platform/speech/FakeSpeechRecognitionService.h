@@ -10,12 +10,15 @@ namespace brivane {
 class FakeSpeechSession final : public SpeechRecognitionSession
 {
 public:
-    explicit FakeSpeechSession(SpeechResultHandler handler);
+    FakeSpeechSession(SpeechResultHandler handler, bool keepsAudioAfterFinish);
 
-    bool append(const AudioBuffer &buffer) override;
+    using SpeechRecognitionSession::append;
+    bool append(const AudioBuffer &buffer, double offset) override;
     void finish() override;
     void cancel() override;
     QList<SpeechUnheardAudio> takeUnheardAudio() override;
+    bool keepsAudioAfterFinish() const override { return m_keepsAudioAfterFinish; }
+    double heardSeconds() const override { return m_heardSeconds; }
 
     // The last `count` buffers given are reported as never heard, as a recogniser running
     // behind reports them when it ends the request at a quiet; those at the `shortened`
@@ -24,6 +27,8 @@ public:
     void leaveUnheard(qsizetype count, const QList<qsizetype> &shortened = {});
     // The next append reports that waiting audio had to go.
     void dropOnNextAppend() { m_dropOnNextAppend = true; }
+    // The recogniser has heard `seconds` more of the request.
+    void hear(double seconds) { m_heardSeconds += seconds; }
 
     // Calls the handler at once with the next sequence number, or with the given one.
     void respond(const std::optional<SpeechRecognitionUpdate> &update,
@@ -32,13 +37,18 @@ public:
                              const std::optional<SpeechRecognizerError> &error = std::nullopt);
 
     [[nodiscard]] const QList<AudioBuffer> &buffers() const { return m_buffers; }
+    // Where each buffer lies in the request's audio.
+    [[nodiscard]] const QList<double> &offsets() const { return m_offsets; }
     [[nodiscard]] double seconds() const;
     [[nodiscard]] bool finished() const { return m_finished; }
     [[nodiscard]] bool cancelled() const { return m_cancelled; }
 
 private:
     SpeechResultHandler m_handler;
+    bool m_keepsAudioAfterFinish;
     QList<AudioBuffer> m_buffers;
+    QList<double> m_offsets;
+    double m_heardSeconds = 0;
     QList<SpeechUnheardAudio> m_unheard;
     bool m_dropOnNextAppend = false;
     int m_sequence = 0;
@@ -53,6 +63,9 @@ public:
     QStringList installedLocales{QStringLiteral("en-US")};
     // When set, prepare fails with this error instead.
     std::optional<SpeechServiceError> prepareFailure;
+    // Requests opened from now on keep what they are given after finish(), as a recogniser
+    // that runs behind does.
+    bool keepAudioAfterFinish = false;
 
     std::expected<void, SpeechServiceError> prepare(const QString &locale, bool allowNetwork) override;
     std::shared_ptr<SpeechRecognitionSession> begin(bool allowNetwork, SpeechResultHandler handler) override;

@@ -28,6 +28,9 @@ constexpr double framesPerSecond = 100; // the decoder's default frame rate
 // the next line.
 constexpr double lineEndMargin = 0.5 + 0.5;
 constexpr double leadIn = 0.5;
+// Of all the audio that waits, seconds for each second of speech that may wait: room for
+// lines of a fifth of a second, each with the quiet that ends it.
+constexpr double allWaitingPerSpeechSecond = 15;
 
 struct TimedWord {
     QString text;
@@ -90,7 +93,9 @@ class PocketSphinxDecoder;
 // cancelled or replaced, so that audio is never decoded; the decoder takes one step per
 // turn of the runtime thread, so the decoders sharing that thread take turns. The audio of
 // the newest request waits in a backlog that shortens its quiets and lets whole lines go
-// when the decoder falls too far behind.
+// when the decoder falls too far behind. The request's end is a place in that audio: the
+// decoder finishes the request when it gets there, and what was given after it goes back to
+// the caller unheard, as after a quiet at which the decoder ended the request itself.
 class PocketSphinxInbox
 {
 public:
@@ -110,24 +115,33 @@ public:
         schedule();
     }
 
-    // Audio of `request`; true when waiting speech had to go. Audio of a request that ended
-    // at a quiet is kept aside for its caller instead.
-    bool postAudio(quint64 request, const AudioBuffer &buffer)
+    // Audio of `request` at `offset` in its audio; true when waiting speech had to go. Audio
+    // of a request that ended at a quiet is kept aside for its caller instead.
+    bool postAudio(quint64 request, const AudioBuffer &buffer, double offset)
     {
         const std::lock_guard lock(m_mutex);
         if (m_decoder == nullptr)
             return false;
         const bool quiet = m_quiet.isQuiet(buffer);
         if (request == m_unheardRequest)
-            return m_unheard.append(buffer, quiet);
+            return m_unheard.append(buffer, quiet, offset);
         if (request != m_audioRequest)
             return false;
-        // The audio goes after every step asked for before it.
-        if (m_audio.isEmpty())
-            m_stepsBeforeAudio = m_commands.size();
-        const bool dropped = m_audio.append(buffer, quiet);
+        holdStepsAskedFor();
+        const bool dropped = m_audio.append(buffer, quiet, offset);
         schedule();
         return dropped;
+    }
+
+    // The decoder finishes `request` once it has heard what was given so far.
+    void postFinish(quint64 request)
+    {
+        const std::lock_guard lock(m_mutex);
+        if (m_decoder == nullptr || request != m_audioRequest || m_finishAt)
+            return;
+        holdStepsAskedFor();
+        m_finishAt = m_audio.givenSeconds();
+        schedule();
     }
 
     // A new request replaces every earlier one: their waiting audio goes at once.
@@ -138,8 +152,12 @@ public:
             return;
         m_audio = SpeechBacklog(m_limits);
         m_audioRequest = command.request;
+        m_finishAt.reset();
+        m_heardRequest = command.request;
+        m_heardSeconds = 0;
         dropUnheard();
         m_commands.push_back(std::move(command));
+        m_stepsBeforeAudio = m_commands.size();
         schedule();
     }
 
@@ -149,38 +167,51 @@ public:
         const std::lock_guard lock(m_mutex);
         if (m_decoder == nullptr)
             return;
-        if (request == m_audioRequest)
+        if (request == m_audioRequest) {
             m_audio = SpeechBacklog(m_limits);
+            m_finishAt.reset();
+        }
         if (request == m_unheardRequest)
             dropUnheard();
         m_commands.push_back(DecoderCommand{DecoderCommand::cancel, request, {}, {}, 0, {}});
         schedule();
     }
 
-    // On the runtime thread, as the decoder ends `request` at a quiet: the request's waiting
-    // audio, and what it is given from now on, will not be decoded but kept for its caller.
+    // On the runtime thread, as the decoder ends `request` (at a quiet, or where it was asked
+    // to): the request's waiting audio, and what it is given from now on, will not be decoded
+    // but kept for its caller.
     void setUnheard(quint64 request)
     {
         const std::lock_guard lock(m_mutex);
-        dropUnheard();
-        m_unheardRequest = request;
-        if (request == m_audioRequest) {
-            m_unheard = std::exchange(m_audio, SpeechBacklog(m_limits));
-            m_audioRequest = 0;
-        }
-        m_unheard.lineEndsHere();
+        keepUnheard(request);
     }
 
-    // The audio kept aside for `request`, once.
+    // The audio `request` was given that the decoder has not heard, once; the request hears
+    // nothing more.
     [[nodiscard]] QList<SpeechUnheardAudio> takeUnheard(quint64 request)
     {
         const std::lock_guard lock(m_mutex);
+        if (m_decoder == nullptr)
+            return {};
+        if (request == m_audioRequest) {
+            keepUnheard(request);
+            m_commands.push_back(DecoderCommand{DecoderCommand::cancel, request, {}, {}, 0, {}});
+            schedule();
+        }
         if (request != m_unheardRequest)
             return {};
         QList<SpeechUnheardAudio> unheard;
         for (SpeechBacklog::Piece &piece : m_unheard.takeAll())
             unheard.append({std::move(piece.buffer), piece.offset});
+        dropUnheard();
         return unheard;
+    }
+
+    // Seconds of `request`'s audio the decoder has taken.
+    [[nodiscard]] double heardSeconds(quint64 request)
+    {
+        const std::lock_guard lock(m_mutex);
+        return request == m_heardRequest ? m_heardSeconds : 0;
     }
 
     // The next step, taken on the runtime thread; none when nothing waits.
@@ -188,8 +219,17 @@ public:
     {
         const std::lock_guard lock(m_mutex);
         if (m_stepsBeforeAudio == 0) {
-            if (std::optional<SpeechBacklog::Piece> piece = m_audio.takeFront())
-                return DecoderCommand{DecoderCommand::audio, m_audioRequest, {}, std::move(piece->buffer), piece->offset, {}};
+            const std::optional<double> next = m_audio.frontOffset();
+            if (m_finishAt && (!next || *next >= *m_finishAt - 1e-9)) {
+                m_finishAt.reset();
+                return DecoderCommand{DecoderCommand::finish, m_audioRequest, {}, {}, 0, {}};
+            }
+            if (std::optional<SpeechBacklog::Piece> piece = m_audio.takeFront()) {
+                if (m_audioRequest == m_heardRequest)
+                    m_heardSeconds += piece->seconds;
+                return DecoderCommand{
+                    DecoderCommand::audio, m_audioRequest, {}, std::move(piece->buffer), piece->offset, {}};
+            }
         }
         if (m_commands.empty()) {
             m_scheduled = false;
@@ -212,7 +252,7 @@ public:
     bool continues()
     {
         const std::lock_guard lock(m_mutex);
-        m_scheduled = !m_commands.empty() || !m_audio.isEmpty();
+        m_scheduled = !m_commands.empty() || !m_audio.isEmpty() || m_finishAt.has_value();
         return m_scheduled;
     }
 
@@ -225,10 +265,30 @@ public:
         m_stepsBeforeAudio = 0;
         m_audio = SpeechBacklog(m_limits);
         m_audioRequest = 0;
+        m_finishAt.reset();
         dropUnheard();
     }
 
 private:
+    // The steps asked for so far come before the audio that starts waiting now.
+    void holdStepsAskedFor()
+    {
+        if (m_audio.isEmpty() && !m_finishAt)
+            m_stepsBeforeAudio = m_commands.size();
+    }
+
+    void keepUnheard(quint64 request)
+    {
+        dropUnheard();
+        m_unheardRequest = request;
+        if (request == m_audioRequest) {
+            m_unheard = std::exchange(m_audio, SpeechBacklog(m_limits));
+            m_audioRequest = 0;
+            m_finishAt.reset();
+        }
+        m_unheard.lineEndsHere();
+    }
+
     void dropUnheard()
     {
         m_unheardRequest = 0;
@@ -253,6 +313,9 @@ private:
     std::size_t m_stepsBeforeAudio = 0;    // of m_commands, those that come before m_audio
     quint64 m_audioRequest = 0;            // the newest request, whose audio may wait
     SpeechBacklog m_audio;
+    std::optional<double> m_finishAt; // where in m_audio the request ends, once asked to
+    quint64 m_heardRequest = 0;       // the newest request, and how much of it was taken
+    double m_heardSeconds = 0;
     QuietDetector m_quiet; // over all the audio the service is given, in order
     bool m_scheduled = false; // a turn of the decoder is posted
     quint64 m_unheardRequest = 0; // the request that ended at a quiet, if any
@@ -407,6 +470,9 @@ private:
         }
         if (!m_link)
             return;
+        // What the request was given after it was told to finish belongs to the next one.
+        if (m_turnInbox != nullptr)
+            m_turnInbox->setUnheard(m_request);
         closeUtterance();
         deliver(m_link, makeUpdate(m_committed, true), std::nullopt);
         m_request = 0;
@@ -610,19 +676,21 @@ public:
     {
     }
 
-    bool append(const AudioBuffer &buffer) override
+    using SpeechRecognitionSession::append;
+
+    // After finish() the audio still goes to the inbox, which keeps it for the next request.
+    bool append(const AudioBuffer &buffer, double offset) override
     {
         if (m_ended || m_link->cancelled.load())
             return false;
-        return m_inbox->postAudio(m_request, buffer);
+        return m_inbox->postAudio(m_request, buffer, offset);
     }
 
     void finish() override
     {
         if (m_ended || m_link->cancelled.load())
             return;
-        m_ended = true;
-        m_inbox->post(DecoderCommand{DecoderCommand::finish, m_request, {}, {}, 0, {}});
+        m_inbox->postFinish(m_request);
     }
 
     void cancel() override
@@ -632,13 +700,23 @@ public:
         m_inbox->postCancel(m_request);
     }
 
-    QList<SpeechUnheardAudio> takeUnheardAudio() override { return m_inbox->takeUnheard(m_request); }
+    QList<SpeechUnheardAudio> takeUnheardAudio() override
+    {
+        if (m_ended)
+            return {};
+        m_link->cancelled = true;
+        m_ended = true;
+        return m_inbox->takeUnheard(m_request);
+    }
+
+    bool keepsAudioAfterFinish() const override { return true; }
+    double heardSeconds() const override { return m_inbox->heardSeconds(m_request); }
 
 private:
     std::shared_ptr<PocketSphinxInbox> m_inbox;
     quint64 m_request;
     std::shared_ptr<RequestLink> m_link;
-    bool m_ended = false;
+    bool m_ended = false; // cancelled, or its unheard audio taken
 };
 
 } // namespace
@@ -652,9 +730,10 @@ PocketSphinxSpeechService::PocketSphinxSpeechService(Options options)
     : m_options(std::move(options))
     , m_runtime(PocketSphinxRuntime::shared())
     , m_decoder(new PocketSphinxDecoder(m_runtime.get(), m_options))
-    , m_inbox(PocketSphinxInbox::create(
-          m_decoder,
-          {m_options.waitingSpeechLimitSeconds, std::max(m_options.finalPause, 0.0) + lineEndMargin + leadIn, leadIn}))
+    , m_inbox(PocketSphinxInbox::create(m_decoder,
+                                        {m_options.waitingSpeechLimitSeconds,
+                                         std::max(m_options.finalPause, 0.0) + lineEndMargin + leadIn, leadIn,
+                                         allWaitingPerSpeechSecond * m_options.waitingSpeechLimitSeconds}))
 {
     m_decoder->moveToThread(m_runtime->thread());
 }

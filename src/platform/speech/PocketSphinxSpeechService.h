@@ -22,6 +22,9 @@ struct PocketSphinxRequestLink;
 // has by then been given audio after the quiet: that is not decoded in this request but
 // handed back by the session's takeUnheardAudio(). Word times count from the request's
 // first audio.
+// finish() ends a request where the audio given so far ends: a decoder running behind gets
+// there in its own time, and the audio given after it, which the session goes on taking, is
+// handed back in the same way; heardSeconds() shows it is still at work.
 // Results reach the handler on the GUI thread. Audio of a cancelled or replaced request is
 // dropped before it is decoded. Audio waiting for a decoder that runs behind is shortened
 // where nothing is said, and speech beyond `waitingSpeechLimitSeconds` makes whole lines go
@@ -41,7 +44,9 @@ public:
         // request with a final result; 0 or less keeps requests open until finished.
         double finalPause = 0.8;
         // Speech waiting for the decoder beyond this makes a whole line go, so a decoder
-        // that stays behind catches up instead of running ever later.
+        // that stays behind catches up instead of running ever later; so does waiting audio
+        // of any kind beyond 15 times this (lines of a fifth of a second, each with the quiet
+        // that ends it, fill that).
         double waitingSpeechLimitSeconds = 20;
     };
 

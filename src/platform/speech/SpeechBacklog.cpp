@@ -9,11 +9,11 @@ SpeechBacklog::SpeechBacklog(Limits limits)
     : m_limits(limits)
 { }
 
-bool SpeechBacklog::append(const AudioBuffer &buffer, bool quiet)
+bool SpeechBacklog::append(const AudioBuffer &buffer, bool quiet, double offset)
 {
     const double seconds = buffer.durationSeconds();
-    const double offset = m_nextOffset;
-    m_nextOffset += seconds;
+    offset = std::max(offset, m_nextOffset);
+    m_nextOffset = offset + seconds;
     if (!(seconds > 0))
         return false;
     if (quiet) {
@@ -65,6 +65,13 @@ std::optional<SpeechBacklog::Piece> SpeechBacklog::takeFront()
     return piece;
 }
 
+std::optional<double> SpeechBacklog::frontOffset() const
+{
+    if (m_pieces.empty())
+        return std::nullopt;
+    return m_pieces.front().offset;
+}
+
 QList<SpeechBacklog::Piece> SpeechBacklog::takeAll()
 {
     QList<Piece> pieces;
@@ -83,7 +90,7 @@ void SpeechBacklog::lineEndsHere()
 
 bool SpeechBacklog::overrun() const
 {
-    return m_speechSeconds > m_limits.speechSeconds || m_seconds > 2 * m_limits.speechSeconds;
+    return m_speechSeconds > m_limits.speechSeconds || m_seconds > m_limits.audioSeconds;
 }
 
 double SpeechBacklog::quietAtTheBack() const

@@ -13,22 +13,25 @@ namespace brivane {
 // The audio of one recognition request waiting for a recogniser that runs behind it. Where
 // nothing is said it is shortened: a quiet longer than the span that ends a line keeps just
 // that span (its beginning and its end), so every quiet still ends its line, the next line
-// starts as it did, and the recogniser has less to do. Only when
-// the waiting speech overruns its limit does speech go, a whole line at a time: the oldest
-// line that starts after a line's end while other speech waits. When all that waits is one
-// line (being heard, or alone), its newest speech goes instead, up to the quiet that ends
-// it. The quiet between two lines stays. Every piece keeps its place in the request's audio.
+// starts as it did, and the recogniser has less to do. Only when the waiting speech overruns
+// its limit does speech go, a whole line at a time: the oldest line that starts after a
+// line's end while other speech waits. When all that waits is one line (being heard, or
+// alone), its newest speech goes instead, up to the quiet that ends it. The quiet between
+// two lines stays. Every piece keeps its place in the request's audio.
 class SpeechBacklog
 {
 public:
     struct Limits {
-        // Waiting speech beyond this makes a line go; waiting audio of any kind beyond
-        // twice this too.
+        // Waiting speech beyond this makes a line go.
         double speechSeconds = 20;
         // A quiet this long ends a line; a longer one waits only this long: its beginning,
         // and its last `leadInSeconds`, which lead into what is said next.
         double lineEndSeconds = 2.3;
         double leadInSeconds = 0.5;
+        // So does waiting audio of any kind beyond this: a bound on memory only, far above
+        // what lines of speech with the quiets that end them take, which only a long run of
+        // clicks or taps with short quiets between them reaches.
+        double audioSeconds = 300;
     };
 
     struct Piece {
@@ -40,9 +43,10 @@ public:
 
     explicit SpeechBacklog(Limits limits);
 
-    // Adds the request's next buffer. True when waiting speech began to go to make room: once
-    // for each line that goes.
-    bool append(const AudioBuffer &buffer, bool quiet);
+    // Adds the request's next buffer at `offset` (seconds from the request's first audio),
+    // never before the end of the buffer given before it. True when waiting speech began to go
+    // to make room: once for each line that goes.
+    bool append(const AudioBuffer &buffer, bool quiet, double offset);
     // The oldest waiting piece, as the recogniser takes it.
     [[nodiscard]] std::optional<Piece> takeFront();
     [[nodiscard]] QList<Piece> takeAll();
@@ -50,6 +54,10 @@ public:
     void lineEndsHere();
 
     [[nodiscard]] bool isEmpty() const { return m_pieces.empty(); }
+    // Where the oldest waiting piece lies in the request's audio.
+    [[nodiscard]] std::optional<double> frontOffset() const;
+    // Where the audio given so far ends in the request's audio, whatever of it went.
+    [[nodiscard]] double givenSeconds() const { return m_nextOffset; }
     [[nodiscard]] double seconds() const { return m_seconds; }
     [[nodiscard]] double speechSeconds() const { return m_speechSeconds; }
 

@@ -48,17 +48,30 @@ class SpeechRecognitionSession
 public:
     virtual ~SpeechRecognitionSession() = default;
 
-    // True when audio given earlier, still waiting for a recogniser that runs behind, had to
-    // go to make room.
-    virtual bool append(const AudioBuffer &buffer) = 0;
+    // Feeds the request's next buffer at `offset`, in seconds from the request's first audio:
+    // audio handed back by an earlier request keeps its place, with the gaps where it was
+    // shortened. A buffer never lies before the end of the one given before it, so 0 gives
+    // it right after that one. True when audio given earlier, still waiting for a recogniser
+    // that runs behind, had to go to make room.
+    virtual bool append(const AudioBuffer &buffer, double offset) = 0;
+    // The buffer right after the one given before it.
+    bool append(const AudioBuffer &buffer) { return append(buffer, 0); }
     // Ends the audio; the recogniser then delivers a final result.
     virtual void finish() = 0;
     // No further results are wanted.
     virtual void cancel() = 0;
-    // Audio given to the request that the recogniser will never hear, oldest first: it ended
-    // the request on its own (at a quiet it reached while running behind the audio) before
-    // getting to it. It belongs to the caller's next request. Taken once; none by default.
+    // Ends the request as cancel() does if it is still open, and gives back, oldest first,
+    // the audio given to it that its recogniser has not heard and now never will: what a
+    // recogniser running behind still had waiting, or what followed the quiet at which it
+    // ended the request on its own. It belongs to the caller's next request. Taken once;
+    // none by default.
     [[nodiscard]] virtual QList<SpeechUnheardAudio> takeUnheardAudio() { return {}; }
+    // Whether audio given after finish() is kept for takeUnheardAudio() instead of being
+    // refused, so that it waits with the rest while a recogniser that runs behind finishes.
+    [[nodiscard]] virtual bool keepsAudioAfterFinish() const { return false; }
+    // Seconds of the request's audio the recogniser has heard so far, for telling one that
+    // runs behind but keeps working from one that has stopped; 0 when it does not say.
+    [[nodiscard]] virtual double heardSeconds() const { return 0; }
 };
 
 // A speech recogniser. Used on the GUI thread.

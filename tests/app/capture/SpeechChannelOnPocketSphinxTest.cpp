@@ -1,8 +1,8 @@
 // The speech channel on the real recogniser when the computer is too slow for it: the
-// recogniser's thread is held so that it decodes a half or a third as fast as the audio
-// arrives, or not at all while a whole programme arrives. Every utterance must still be a line of its own, at its
-// place on the session clock; what cannot wait goes a whole line at a time, and the user is
-// told.
+// recogniser's thread is held so that it decodes a half, a third or a quarter as fast as the
+// audio arrives, or not at all while a whole programme arrives. Every utterance must still be
+// a line of its own, at its place on the session clock, through the 50-s rotation of a
+// request too; what cannot wait goes a whole line at a time, and the user is told.
 
 #include "app/capture/SpeechChannel.h"
 
@@ -10,6 +10,7 @@
 #include "platform/speech/PocketSphinxSpeechService.h"
 #include "support/AsyncTest.h"
 #include "support/HeldSpeechDecoders.h"
+#include "support/QtPrinters.h"
 #include "support/SpeechEvaluation.h"
 
 #include <gtest/gtest.h>
@@ -18,6 +19,7 @@
 #include <QSet>
 
 #include <algorithm>
+#include <cmath>
 
 namespace brivane {
 namespace speech_channel_on_pocket_sphinx_test {
@@ -25,6 +27,7 @@ namespace speech_channel_on_pocket_sphinx_test {
 using namespace std::chrono_literals;
 
 const QString droppedText = QStringLiteral("Caption recovery buffer is full; some audio could not be retained.");
+const QString timedOutText = QStringLiteral("Caption finalization timed out; keeping the last text and continuing.");
 constexpr double bufferSeconds = 0.02;
 constexpr double quietBetween = 2.5;
 
@@ -32,7 +35,32 @@ struct Utterance {
     QString reference;
     double start = 0; // session seconds
     double seconds = 0;
+    double firstSound = 0; // session seconds at which the speaker is first heard
 };
+
+// One utterance of the programme: recordings said one after another with a short pause,
+// then a quiet.
+struct Said {
+    QList<int> clips;
+    double quietAfter = quietBetween;
+};
+
+// Where a recording is first loud (a tenth of its loudest 20 ms), in seconds from its start.
+double firstSoundOf(const QList<float> &samples, double rate)
+{
+    const auto block = qsizetype(rate * bufferSeconds);
+    QList<double> levels;
+    for (qsizetype at = 0; at + block <= samples.size(); at += block) {
+        double sum = 0;
+        for (qsizetype i = at; i < at + block; ++i)
+            sum += double(samples.at(i)) * double(samples.at(i));
+        levels.append(std::sqrt(sum / double(block)));
+    }
+    const double loudest = levels.isEmpty() ? 0 : *std::max_element(levels.cbegin(), levels.cend());
+    const auto first
+        = std::find_if(levels.cbegin(), levels.cend(), [loudest](double level) { return level > loudest / 10; });
+    return double(first - levels.cbegin()) * bufferSeconds;
+}
 
 QSet<QString> wordsOf(const QString &text)
 {
@@ -48,18 +76,39 @@ protected:
     // A second of quiet, then the given recordings, each followed by 2.5 s of quiet.
     bool makeProgramme(const QList<int> &clips)
     {
+        QList<Said> said;
+        for (const int clip : clips)
+            said.append(Said {{clip}});
+        return makeProgramme(said);
+    }
+
+    // A second of quiet, then each utterance: its recordings with half a second between
+    // them, and its quiet.
+    bool makeProgramme(const QList<Said> &said)
+    {
         const QList<SpeechEvaluation::Recording> recordings = SpeechEvaluation::libriVoxRecordings();
         programme = QList<float>(qsizetype(rate), 0.0f);
-        for (const int index : clips) {
-            if (index >= recordings.size())
-                return false;
-            const auto clip = SpeechEvaluation::readWav(recordings.at(index).path);
-            if (!clip || clip->sampleRate != rate)
-                return false;
-            utterances.append(
-                {recordings.at(index).reference, double(programme.size()) / rate, double(clip->mono.size()) / rate});
-            programme += clip->mono;
-            programme += QList<float>(qsizetype(rate * quietBetween), 0.0f);
+        for (const Said &each : said) {
+            Utterance utterance;
+            utterance.start = double(programme.size()) / rate;
+            for (const int index : each.clips) {
+                if (index >= recordings.size())
+                    return false;
+                const auto clip = SpeechEvaluation::readWav(recordings.at(index).path);
+                if (!clip || clip->sampleRate != rate)
+                    return false;
+                if (utterance.reference.isEmpty()) {
+                    utterance.firstSound = utterance.start + firstSoundOf(clip->mono, rate);
+                } else {
+                    utterance.reference += u' ';
+                    programme += QList<float>(qsizetype(rate * 0.5), 0.0f);
+                }
+                utterance.reference += recordings.at(index).reference;
+                programme += clip->mono;
+            }
+            utterance.seconds = double(programme.size()) / rate - utterance.start;
+            utterances.append(utterance);
+            programme += QList<float>(qsizetype(rate * each.quietAfter), 0.0f);
         }
         return true;
     }
@@ -115,16 +164,26 @@ protected:
             && std::all_of(lines.cbegin(), lines.cend(), [](const Transcript &line) { return line.isFinal; });
     }
 
-    // Quiet goes on arriving, as from a real input, until `count` lines are final.
-    void hearTheRest(qsizetype count)
+    // The programme arrives in time while the recogniser decodes its share of it.
+    void playProgramme()
     {
-        for (int turn = 0; turn < 1000 && !allFinal(count); ++turn) {
+        while (at < programme.size()) {
             feed(0.2);
             ASSERT_TRUE(decodeShare());
         }
     }
 
-    // Each line is the utterance at its place: its time lies where that utterance begins,
+    // Quiet goes on arriving, as from a real input, until `count` lines are final.
+    void hearTheRest(qsizetype count)
+    {
+        for (int turn = 0; turn < 3000 && !allFinal(count); ++turn) {
+            feed(0.2);
+            ASSERT_TRUE(decodeShare());
+        }
+        ASSERT_TRUE(allFinal(count)) << lines.size() << " lines";
+    }
+
+    // Each line is the utterance at its place: its time lies where the speaker is first heard,
     // and it has its words.
     void expectLinesOf(const QList<Utterance> &heard)
     {
@@ -134,8 +193,7 @@ protected:
             const Utterance &utterance = heard.at(i);
             SCOPED_TRACE(line.text.toStdString());
             EXPECT_TRUE(line.isFinal);
-            EXPECT_GE(line.time, utterance.start - 0.4);
-            EXPECT_LE(line.time, utterance.start + 1.0);
+            EXPECT_NEAR(line.time, utterance.firstSound, 0.3);
             const QSet<QString> words = wordsOf(line.text);
             EXPECT_TRUE(words.intersects(wordsOf(utterance.reference)));
             // Whole: about as many words as were said (a cut line has far fewer).
@@ -171,10 +229,7 @@ TEST_P(SlowRecogniser, GivesEachUtteranceItsOwnLine)
     ASSERT_TRUE(makeProgramme({1, 2, 4, 3})) << "pocketsphinx-testdata is missing";
     start({});
     decoders.hold();
-    while (at < programme.size()) {
-        feed(0.2);
-        ASSERT_TRUE(decodeShare());
-    }
+    playProgramme();
     hearTheRest(utterances.size());
     decoders.release();
 
@@ -186,6 +241,94 @@ INSTANTIATE_TEST_SUITE_P(SpeechChannelOnPocketSphinx, SlowRecogniser, ::testing:
     [](const ::testing::TestParamInfo<double> &info) {
         return info.param > 0.4 ? std::string("AtHalfTheAudiosPace") : std::string("AtAThird");
     });
+
+// A long answer that a recogniser behind the audio is still hearing when its request is
+// told to finish, 50 s after it opened, then two short utterances.
+struct LongAnswer {
+    const char *name;
+    double share;
+    QList<int> answer;
+};
+
+void PrintTo(const LongAnswer &answer, std::ostream *out)
+{
+    *out << answer.name;
+}
+
+class ARecogniserBehindAtTheRotation : public SpeechChannelOnPocketSphinx,
+                                       public ::testing::WithParamInterface<LongAnswer>
+{
+};
+
+TEST_P(ARecogniserBehindAtTheRotation, KeepsEveryLineAtItsPlaceWithoutTimingOut)
+{
+    share = GetParam().share;
+    ASSERT_TRUE(makeProgramme(QList<Said> {{GetParam().answer, 3}, {{1}, 3}, {{4}, 3}}))
+        << "pocketsphinx-testdata is missing";
+    ASSERT_GT(1 + utterances.first().seconds / share, SpeechChannel::rotationSeconds + 1)
+        << "the answer is still being heard at the rotation";
+    start({});
+    decoders.hold();
+    playProgramme();
+    hearTheRest(utterances.size());
+    decoders.release();
+
+    expectLinesOf(utterances);
+    EXPECT_EQ(errors, QStringList()) << "nothing had to go, and the recogniser never stopped";
+}
+
+INSTANTIATE_TEST_SUITE_P(SpeechChannelOnPocketSphinx, ARecogniserBehindAtTheRotation,
+    ::testing::Values(LongAnswer {"ThirtyFourSecondsAtHalfThePace", 0.5, {0, 1, 2, 3, 4, 0}},
+        LongAnswer {"FourteenSecondsAtAQuarter", 0.25, {0, 3}}),
+    [](const ::testing::TestParamInfo<LongAnswer> &info) { return std::string(info.param.name); });
+
+TEST_F(SpeechChannelOnPocketSphinx, LinesKeepTheirPlaceWhateverWasShortenedOrWentBeforeThem)
+{
+    // Eight utterances, each followed by 4 s of quiet that waits shortened, at a third of the
+    // audio's pace: too much speech waits once, and its oldest line goes.
+    share = 1.0 / 3;
+    ASSERT_TRUE(makeProgramme(QList<Said> {{{0}, 4}, {{1}, 4}, {{2}, 4}, {{3}, 4}, {{4}, 4}, {{0}, 4}, {{1}, 4},
+        {{2}, 4}}))
+        << "pocketsphinx-testdata is missing";
+    PocketSphinxSpeechService::Options options;
+    options.waitingSpeechLimitSeconds = 18;
+    start(options);
+    decoders.hold();
+    playProgramme();
+    ASSERT_EQ(errors, QStringList {droppedText});
+    hearTheRest(utterances.size() - 1);
+    decoders.release();
+    EXPECT_EQ(errors, QStringList {droppedText});
+
+    // Which line went: the one whose time no line has.
+    QList<Utterance> heard = utterances;
+    const auto went = std::find_if(heard.cbegin(), heard.cend(), [this](const Utterance &utterance) {
+        return std::none_of(lines.cbegin(), lines.cend(),
+            [&utterance](const Transcript &line) { return std::abs(line.time - utterance.firstSound) <= 0.3; });
+    });
+    ASSERT_NE(went, heard.cend());
+    heard.erase(went);
+    expectLinesOf(heard);
+}
+
+TEST_F(SpeechChannelOnPocketSphinx, SteadyNoiseThroughRotationsAtAThirdOfThePaceNeedsNoTimeout)
+{
+    // A hum loud enough to open a request, in which the recogniser hears no speech, so only
+    // the rotation ends it; at a third of the pace the recogniser needs longer than 5 s to
+    // reach that end.
+    share = 1.0 / 3;
+    programme = QList<float>(qsizetype(rate * 110), 0.0f);
+    quint32 seed = 7;
+    for (float &sample : programme) {
+        seed = seed * 1664525u + 1013904223u;
+        sample = 0.002f * (float((seed >> 8) % 2001) / 1000.0f - 1.0f);
+    }
+    start({});
+    decoders.hold();
+    playProgramme();
+    decoders.release();
+    EXPECT_EQ(errors, QStringList());
+}
 
 TEST_F(SpeechChannelOnPocketSphinx, SpeechBeyondWhatMayWaitGoesAWholeLineAtATimeAndIsSaid)
 {

@@ -2,6 +2,7 @@
 
 #include "core/async/ManualClock.h"
 #include "platform/speech/FakeSpeechRecognitionService.h"
+#include "support/QtPrinters.h"
 
 #include <gtest/gtest.h>
 
@@ -212,6 +213,91 @@ TEST_F(SpeechChannelTest, ARecogniserFarBehindSaysWhatWentAndWhatItShortenedKeep
     EXPECT_EQ(transcripts.last().text, QStringLiteral("second line"));
     EXPECT_NEAR(transcripts.last().time, 4.0, 1e-9);
     EXPECT_EQ(errors.size(), 1);
+}
+
+TEST_F(SpeechChannelTest, AudioHandedBackTwiceKeepsItsPlaceOnTheSessionClock)
+{
+    sound(0.5); // 0.0
+    // The computer handed the next buffers over a second late, at once: they still follow on.
+    clock->advanceSeconds(1.0);
+    sound(0.5, false);
+    sound(0.5); // both handed over at 1.5 s by the clock; 0.5 and 1.0 s in the stream
+    ASSERT_EQ(service->sessions().size(), 1);
+    EXPECT_EQ(session(0)->offsets(), (QList<double> {0, 0.5, 1.0}));
+    for (int i = 0; i < 6; ++i)
+        silence(0.5); // 1.5 … 4.0 in the stream
+    for (int i = 0; i < 2; ++i)
+        sound(0.5); // 4.5, 5.0
+    for (int i = 0; i < 6; ++i)
+        silence(0.5); // 5.5 … 8.0
+    for (int i = 0; i < 2; ++i)
+        sound(0.5); // 8.5, 9.0
+
+    // Far behind, the recogniser ends the request at the first quiet; of what it hands back it
+    // had left out the quiet at 3.0 and 3.5 s and at 6.0 and 6.5 s.
+    session(0)->leaveUnheard(14, {6, 7, 12, 13});
+    session(0)->respond(result(QStringLiteral("first line"), true));
+    ASSERT_EQ(service->sessions().size(), 2);
+    // The next request starts at the sound at 4.5 s; the gap where quiet was left out stays.
+    EXPECT_EQ(session(1)->offsets(), (QList<double> {0, 0.5, 1.0, 2.5, 3.0, 3.5, 4.0, 4.5}));
+
+    // Handed back again from there, the sound at 8.5 s is still at 8.5 s.
+    session(1)->leaveUnheard(2);
+    session(1)->respond(result(QStringLiteral("second line"), true, 0.1));
+    ASSERT_EQ(service->sessions().size(), 3);
+    session(2)->respond(result(QStringLiteral("third line"), false, 0.1));
+    EXPECT_EQ(transcripts.last().text, QStringLiteral("third line"));
+    EXPECT_NEAR(transcripts.last().time, 8.6, 1e-9);
+    // What arrives next follows on in the stream.
+    sound(0.5);
+    EXPECT_EQ(session(2)->offsets(), (QList<double> {0, 0.5, 1.0}));
+    EXPECT_TRUE(errors.isEmpty());
+}
+
+TEST_F(SpeechChannelTest, ARecogniserBehindFinishesInItsOwnTimeAndOnlyOneThatStopsHearingTimesOut)
+{
+    const QString timedOut = QStringLiteral("Caption finalization timed out; keeping the last text and continuing.");
+    service->keepAudioAfterFinish = true;
+    sound(0.5);
+    session(0)->respond(result(QStringLiteral("a long answer")));
+    while (!session(0)->finished())
+        sound(0.5); // told to finish after the buffer at 49.5 s
+    const qsizetype beforeTheEnd = session(0)->buffers().size();
+
+    // It still hears: what arrives goes to it, kept for the next request, and it is given the
+    // time it needs, well past 5 s.
+    for (int i = 0; i < 24; ++i) {
+        session(0)->hear(0.5);
+        sound(0.5);
+    }
+    EXPECT_TRUE(errors.isEmpty());
+    EXPECT_TRUE(channel.draining());
+    EXPECT_EQ(session(0)->buffers().size(), beforeTheEnd + 24);
+    EXPECT_TRUE(channel.pending().isEmpty());
+
+    // At the end of the request, the final result; what followed it goes on, at its time.
+    session(0)->leaveUnheard(24);
+    session(0)->respond(result(QStringLiteral("a long answer ends"), true));
+    EXPECT_TRUE(transcripts.last().isFinal);
+    ASSERT_EQ(service->sessions().size(), 2);
+    EXPECT_EQ(session(1)->buffers().size(), 24);
+    session(1)->respond(result(QStringLiteral("then more"), false, 0.2));
+    EXPECT_NEAR(transcripts.last().time, 50.2, 1e-9);
+
+    // A recogniser that stops hearing is timed out 5 s after it was told to finish, and what
+    // it had not heard still goes on.
+    while (!session(1)->finished())
+        sound(0.5);
+    for (int i = 0; i < 9; ++i)
+        sound(0.5);
+    session(1)->leaveUnheard(12);
+    clock->advanceSeconds(0.5);
+    EXPECT_EQ(errors, QStringList {timedOut});
+    EXPECT_TRUE(session(1)->cancelled());
+    ASSERT_EQ(service->sessions().size(), 3);
+    EXPECT_EQ(session(2)->buffers().size(), 12);
+    EXPECT_EQ(transcripts.last().text, QStringLiteral("then more"));
+    EXPECT_TRUE(transcripts.last().isFinal);
 }
 
 TEST_F(SpeechChannelTest, RetriesAfterAnErrorWhileHoldingUpToSixSeconds)

@@ -118,6 +118,25 @@ QList<AudioBuffer> silenceAt48k(double seconds)
     return buffers;
 }
 
+double secondsOf(const QList<AudioBuffer> &buffers)
+{
+    double seconds = 0;
+    for (const AudioBuffer &buffer : buffers)
+        seconds += buffer.durationSeconds();
+    return seconds;
+}
+
+// Where each buffer lies when they are given one after another from `start` on.
+QList<double> offsetsOf(const QList<AudioBuffer> &buffers, double start)
+{
+    QList<double> offsets;
+    for (const AudioBuffer &buffer : buffers) {
+        offsets.append(start);
+        start += buffer.durationSeconds();
+    }
+    return offsets;
+}
+
 const SpeechWord &firstWord(const Call &call)
 {
     static const SpeechWord none;
@@ -165,6 +184,103 @@ TEST(PocketSphinxSpeechService, WordTimesCountFromTheRequestsOwnFirstAudio)
     ASSERT_EQ(twice.update->words.size(), 8);
     EXPECT_NEAR(twice.update->words[0].start, go, 0.05);
     EXPECT_NEAR(twice.update->words[4].start, speechSeconds + 1.5 + go, 0.05);
+
+    // Audio given at its place, as audio handed back with quiet left out is: a gap of 20 s
+    // before the second take, and the pause between them is the 1.5 s given.
+    Recording placed;
+    const auto session = service.begin(false, placed.handler());
+    const QList<AudioBuffer> firstTake = speech + silenceAt48k(1.5);
+    const QList<double> firstPlaces = offsetsOf(firstTake, 0);
+    const QList<double> secondPlaces = offsetsOf(speech, secondsOf(firstTake) + 20);
+    for (qsizetype i = 0; i < firstTake.size(); ++i)
+        session->append(firstTake.at(i), firstPlaces.at(i));
+    for (qsizetype i = 0; i < secondPlaces.size(); ++i)
+        session->append(speech.at(i), secondPlaces.at(i));
+    session->finish();
+    ASSERT_TRUE(placed.waitForEnd());
+    const SpeechRecognitionUpdate &gapped = *placed.calls.last().update;
+    ASSERT_EQ(gapped.text, QStringLiteral("go forward ten meters go forward ten meters"));
+    EXPECT_NEAR(gapped.words[0].start, go, 0.05);
+    EXPECT_NEAR(gapped.words[4].start, speechSeconds + 1.5 + 20 + go, 0.05);
+}
+
+TEST(PocketSphinxSpeechService, ARequestEndsWhereItWasToldToAndWhatFollowsComesBack)
+{
+    // A decoder far behind is told to finish: it gets there in its own time, and what the
+    // request is given meanwhile is not heard in it but handed back at its place.
+    PocketSphinxSpeechService::Options options;
+    options.finalPause = 0; // no quiet ends the request here
+    PocketSphinxSpeechService service(options);
+    ASSERT_TRUE(service.prepare(QStringLiteral("en-US"), false).has_value());
+    const QList<AudioBuffer> take = goForwardAt48k();
+    ASSERT_FALSE(take.isEmpty());
+    const double takeSeconds = secondsOf(take);
+    test::HeldSpeechDecoders decoders;
+    decoders.hold();
+
+    Recording recording;
+    const auto session = service.begin(false, recording.handler());
+    ASSERT_TRUE(session->keepsAudioAfterFinish());
+    for (const AudioBuffer &buffer : take)
+        EXPECT_FALSE(session->append(buffer));
+    session->finish();
+    for (const AudioBuffer &buffer : take)
+        EXPECT_FALSE(session->append(buffer));
+    EXPECT_EQ(session->heardSeconds(), 0);
+    decoders.release();
+    ASSERT_TRUE(recording.waitForEnd());
+    ASSERT_TRUE(recording.calls.last().update.has_value());
+    EXPECT_EQ(recording.calls.last().update->text, QStringLiteral("go forward ten meters"));
+    EXPECT_NEAR(session->heardSeconds(), takeSeconds, 1e-6);
+
+    // Given once the request has ended, audio is handed back as well.
+    const QList<AudioBuffer> late = silenceAt48k(0.2);
+    for (const AudioBuffer &buffer : late)
+        session->append(buffer);
+    const QList<SpeechUnheardAudio> unheard = session->takeUnheardAudio();
+    const QList<double> places = offsetsOf(take + late, takeSeconds);
+    ASSERT_EQ(unheard.size(), places.size());
+    for (qsizetype i = 0; i < unheard.size(); ++i)
+        EXPECT_NEAR(unheard.at(i).offset, places.at(i), 1e-6) << i;
+    EXPECT_EQ(unheard.first().buffer.monoSamples(), take.first().monoSamples());
+    EXPECT_TRUE(session->takeUnheardAudio().isEmpty()) << "taken once";
+    EXPECT_FALSE(session->append(take.first())) << "the request hears nothing more";
+    EXPECT_LE(service.decodedSeconds(), takeSeconds + 0.1) << "what followed the end was not decoded";
+}
+
+TEST(PocketSphinxSpeechService, TheAudioOfARequestStillWaitingIsHandedBackWhole)
+{
+    // A decoder that makes no progress: the caller gives up on the request and takes back all
+    // it was given, before and after it was told to finish; none of it is decoded.
+    PocketSphinxSpeechService service;
+    ASSERT_TRUE(service.prepare(QStringLiteral("en-US"), false).has_value());
+    const QList<AudioBuffer> take = goForwardAt48k();
+    ASSERT_FALSE(take.isEmpty());
+    test::HeldSpeechDecoders decoders;
+    decoders.hold();
+    Recording recording;
+    const auto session = service.begin(false, recording.handler());
+    for (const AudioBuffer &buffer : take)
+        session->append(buffer);
+    session->finish();
+    for (const AudioBuffer &buffer : take)
+        session->append(buffer);
+    const QList<SpeechUnheardAudio> unheard = session->takeUnheardAudio();
+    ASSERT_EQ(unheard.size(), 2 * take.size());
+    EXPECT_NEAR(unheard.last().offset, offsetsOf(take + take, 0).last(), 1e-6);
+
+    // The next request is heard as if the first had never been.
+    Recording next;
+    const auto again = service.begin(false, next.handler());
+    for (const AudioBuffer &buffer : take)
+        again->append(buffer);
+    again->finish();
+    decoders.release();
+    ASSERT_TRUE(next.waitForEnd());
+    EXPECT_EQ(next.calls.last().update->text, QStringLiteral("go forward ten meters"));
+    EXPECT_LE(service.decodedSeconds(), secondsOf(take) + 0.1);
+    QTest::qWait(50);
+    EXPECT_TRUE(recording.calls.isEmpty()) << "the request given up reports nothing";
 }
 
 TEST(PocketSphinxSpeechService, AQuietAfterSpeechEndsTheRequestWithItsFinalResult)
@@ -209,14 +325,6 @@ TEST(PocketSphinxSpeechService, AQuietAfterSpeechEndsTheRequestWithItsFinalResul
     open->finish();
     ASSERT_TRUE(shortPause.waitForEnd());
     EXPECT_EQ(shortPause.calls.last().update->text, QStringLiteral("go forward ten meters go forward ten meters"));
-}
-
-double secondsOf(const QList<AudioBuffer> &buffers)
-{
-    double seconds = 0;
-    for (const AudioBuffer &buffer : buffers)
-        seconds += buffer.durationSeconds();
-    return seconds;
 }
 
 TEST(PocketSphinxSpeechService, ADecoderThatFellBehindEndsTheRequestAtTheQuietAndHandsBackTheAudioAfterIt)

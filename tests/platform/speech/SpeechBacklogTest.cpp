@@ -1,5 +1,7 @@
 #include "platform/speech/SpeechBacklog.h"
 
+#include "support/QtPrinters.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -38,7 +40,7 @@ Played play(const QString &script)
             backlog.lineEndsHere();
         } else {
             given.append(step);
-            run.reports += backlog.append(pieceOfAudio(), step == u'.') ? 1 : 0;
+            run.reports += backlog.append(pieceOfAudio(), step == u'.', 0) ? 1 : 0;
         }
     }
     heard += backlog.takeAll();
@@ -80,6 +82,8 @@ TEST(SpeechBacklog, ShortensQuietAndLetsWholeLinesGo)
             u"SS___.....SSSSSSSS"_qs, 1},
         {"without that end it continues the line being heard, and the next line goes", u"SS>>SSS.....SSSSSSSS"_qs,
             u"SSSSS.....________"_qs, 1},
+        {"short lines with the quiets that end them all wait while their speech is within the limit",
+            u"SS......SS......SS......SS......SS......"_qs, u"SS..._..SS..._..SS..._..SS..._..SS..._.."_qs, 0},
     };
     for (const auto &row : cases) {
         SCOPED_TRACE(row.name);
@@ -89,10 +93,30 @@ TEST(SpeechBacklog, ShortensQuietAndLetsWholeLinesGo)
     }
 }
 
+TEST(SpeechBacklog, ThirteenOneSecondLinesAfterQuietsOfThreeSecondsAllWait)
+{
+    // As the recogniser hears them, in buffers of 20 ms, while it hears nothing.
+    SpeechBacklog backlog({});
+    const AudioBuffer buffer = AudioBuffer::fromFloats(16000, QList<float>(320, 0.0f));
+    int reports = 0;
+    for (int line = 0; line < 13; ++line) {
+        for (int i = 0; i < 50; ++i)
+            reports += backlog.append(buffer, false, 0) ? 1 : 0;
+        for (int i = 0; i < 150; ++i)
+            reports += backlog.append(buffer, true, 0) ? 1 : 0;
+    }
+    EXPECT_EQ(reports, 0);
+    EXPECT_NEAR(backlog.speechSeconds(), 13, 1e-6);
+    // Each quiet waits only as long as the quiet that ends a line.
+    EXPECT_NEAR(backlog.seconds(), 13 * (1 + 2.3), 13 * 0.02 + 1e-6);
+}
+
 TEST(SpeechBacklog, WhatWaitsStaysWithinTheLimitsWhateverArrives)
 {
-    // Sounds and quiets of every length, with the recogniser taking pieces now and then.
-    SpeechBacklog backlog(limits);
+    // Sounds and quiets of every length, with the recogniser taking pieces now and then; all
+    // that waits is bounded too, well below what the speech and its quiets would fill.
+    constexpr SpeechBacklog::Limits bounded {10 * piece, 5 * piece, 2 * piece, 25 * piece};
+    SpeechBacklog backlog(bounded);
     quint32 seed = 12345;
     const auto next = [&seed](quint32 below) {
         seed = seed * 1664525u + 1013904223u;
@@ -104,9 +128,9 @@ TEST(SpeechBacklog, WhatWaitsStaysWithinTheLimitsWhateverArrives)
         const bool quiet = next(2) == 0;
         const quint32 length = 1 + next(quiet ? 12 : 8);
         for (quint32 i = 0; i < length; ++i, ++appended)
-            (void)backlog.append(pieceOfAudio(), quiet);
-        EXPECT_LE(backlog.speechSeconds(), limits.speechSeconds);
-        EXPECT_LE(backlog.seconds(), 2 * limits.speechSeconds);
+            (void)backlog.append(pieceOfAudio(), quiet, 0);
+        EXPECT_LE(backlog.speechSeconds(), bounded.speechSeconds);
+        EXPECT_LE(backlog.seconds(), bounded.audioSeconds);
         for (quint32 taken = next(4); taken > 0; --taken) {
             if (auto front = backlog.takeFront()) {
                 EXPECT_GT(front->offset, lastOffset);
