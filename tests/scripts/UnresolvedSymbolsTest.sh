@@ -14,6 +14,10 @@ for folder in "${qt_includes[@]}"; do
   compile+=(-isystem "$folder")
 done
 
+# Each step says so as it starts, with the seconds since the start: a run stopped at its time-out
+# shows where it was.
+step() { echo "[$SECONDS s] $*"; }
+
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 build="$work/build"
@@ -24,6 +28,7 @@ printf '#include <QString>\nunsigned short libraryValue(QStringView v) { return 
 printf 'unsigned short libraryValue(QStringView v);\n' >"$work/declaration.h"
 printf '#include <QtCore/qstringview.h>\n#include "declaration.h"\nint main() { return libraryValue(u"1"); }\n' \
   >"$work/main.cpp"
+step "building the library and the program…"
 "${compile[@]}" -fPIC -c "$work/library.cpp" -o "$build/CMakeFiles/lib.dir/library.o" || exit 1
 "${compile[@]}" -shared "$build/CMakeFiles/lib.dir/library.o" "$qt_core" -o "$build/libbuild.so" || exit 1
 "${compile[@]}" -fPIC -c "$work/main.cpp" -o "$build/CMakeFiles/app.dir/main.o" || exit 1
@@ -33,6 +38,7 @@ printf '#include <QtCore/qstringview.h>\n#include "declaration.h"\nint main() { 
 failures=0
 check() { # what it shows, expected exit status, text the output must hold
   local output status
+  step "running the check: $1…"
   output="$(bash "$source_dir/tests/support/unresolved-symbols.sh" "$build" 2>&1)"
   status=$?
   if [ "$status" -ne "$2" ] || ! grep -qF -- "$3" <<<"$output"; then
@@ -44,6 +50,7 @@ check() { # what it shows, expected exit status, text the output must hold
 
 # The object under test: a call of QStringView::toUShort, with the header it includes.
 compile_leaning() {
+  step "compiling the source that includes <$1>…"
   printf '#include <%s>\nunsigned short leaning(QStringView v) { return v.toUShort(); }\n' "$1" \
     >"$work/leaning.cpp"
   "${compile[@]}" -fPIC -c "$work/leaning.cpp" -o "$build/CMakeFiles/app.dir/leaning.o" || exit 1
@@ -57,4 +64,5 @@ check "a reference only the build's own shared library answers" 1 \
 compile_leaning QString
 check "the same source with the header that defines it" 0 "3 object files: every symbol they use is defined"
 
+step "done"
 exit $((failures > 0))
