@@ -1,11 +1,15 @@
 #!/usr/bin/env bash
 # scripts/test fails when no test runs, whether a filter matches none or the build registered
 # none; .ci/run requires every test service even where the runner sets CI to false or 0.
+# .ci/run also runs every test of a GoogleTest program whatever the runner asks GoogleTest to
+# select, shard or repeat.
 # Both run in a copy of the tree whose install and build steps do nothing, whose build folder
-# holds one test that leaves a mark, and with test services that cannot start.
-# Argument: the source folder.
+# holds one test that leaves a mark (and for the last cases a program with a failing test), and
+# with test services that cannot start (then with a stand-in for them that runs the command).
+# Arguments: the source folder, a GoogleTest program whose second test fails.
 set -uo pipefail
 source_dir="$1"
+planted="$2"
 
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
@@ -26,16 +30,19 @@ clean=(env -u CI -u BRIVANE_TEST_X_DISPLAY -u BRIVANE_TEST_X_SKIP -u BRIVANE_TES
   BRIVANE_PRESET=asan PATH="$work/bin:$PATH")
 
 failures=0
-# A case: what it shows; "one" or "none" test registered; "passes" or "fails"; whether the test
-# runs ("runs" or "-"); a text the output must hold ("-" for none); then the command.
+# A case: what it shows; the tests registered: "one", "none" or "planted" (the one and the
+# program); "passes" or "fails"; whether the test that leaves a mark runs ("runs" or "-"); a text
+# the output must hold ("-" for none); then the command.
 case_() {
   local what="$1" registered="$2" outcome="$3" runs="$4" says="$5"
   shift 5
   rm -f "$work/ran"
-  if [ "$registered" = one ]; then
-    printf 'add_test([=[LeavesAMark]=] "touch" "%s")\n' "$work/ran" >"$tree/build/asan/CTestTestfile.cmake"
-  else
-    : >"$tree/build/asan/CTestTestfile.cmake"
+  : >"$tree/build/asan/CTestTestfile.cmake"
+  if [ "$registered" != none ]; then
+    printf 'add_test([=[LeavesAMark]=] "touch" "%s")\n' "$work/ran" >>"$tree/build/asan/CTestTestfile.cmake"
+  fi
+  if [ "$registered" = planted ]; then
+    printf 'add_test([=[Planted]=] "%s")\n' "$planted" >>"$tree/build/asan/CTestTestfile.cmake"
   fi
   echo "--- $what"
   local out status
@@ -62,5 +69,16 @@ case_ "locally CI=false leaves the services optional" one passes runs - env CI=f
 case_ ".ci/run where the runner sets CI=false" one fails - "$missing" env CI=false bash .ci/run
 case_ ".ci/run where the runner sets CI=0" one fails - "$missing" env CI=0 bash .ci/run
 case_ ".ci/run where the runner leaves CI unset" one fails - "$missing" bash .ci/run
+
+# From here the test services start: a stand-in runs the command. Each program is one CTest test
+# there, as under the sanitizers, so what the runner's environment tells GoogleTest decides
+# whether the planted failure runs.
+printf '#!/bin/sh\nexec "$@"\n' >"$tree/scripts/with-test-services"
+ran="the planted failure ran"
+for variables in GTEST_FILTER=NoSuchTestAnywhere "GTEST_TOTAL_SHARDS=2 GTEST_SHARD_INDEX=0" \
+  TESTBRIDGE_TEST_ONLY=NoSuchTestAnywhere GTEST_REPEAT=0; do
+  read -ra assignments <<<"$variables"
+  case_ ".ci/run where the runner sets $variables" planted fails runs "$ran" env "${assignments[@]}" bash .ci/run
+done
 
 [ "$failures" -eq 0 ]

@@ -41,9 +41,9 @@ for program in "${programs[@]}"; do
   ldd "$program" 2>/dev/null | awk '/=> \// { print $3 } /^\t\// { print $1 }'
 done | sort -u | xargs -r realpath | awk -v build="$build_path" 'index($0, build) != 1' \
   | sort -u >"$work/shared"
-while read -r library; do
-  nm -D --defined-only -P "$library" 2>/dev/null | awk '{ print $1 }' | sed 's/@.*//'
-done <"$work/shared" >>"$work/defined"
+# One nm for them all: a loaded machine starts each process late.
+xargs -r -d '\n' nm -D --defined-only -P -A <"$work/shared" 2>/dev/null \
+  | awk '{ sub(/@.*/, "", $2); print $2 }' >>"$work/defined"
 grep -ohE '(^| )/usr/[^ :$]*\.a( |$)' "$build/build.ninja" | tr -d ' ' | sort -u | while read -r archive; do
   [ -f "$archive" ] && nm --defined-only -P "$archive" 2>/dev/null | awk '$2 ~ /^[TDBRCGSAIWV]$/ { print $1 }'
 done >>"$work/defined" || true
