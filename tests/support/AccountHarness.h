@@ -210,10 +210,12 @@ protected:
         return storage->replicaWrites;
     }
 
-    // Waits until no pass runs.
+    // Waits until no pass runs. The start-up read, the sync timer's first tick and the pass it
+    // starts each come on a later turn of the loop.
     void settle()
     {
-        processEventsFor(std::chrono::milliseconds(5));
+        ASSERT_TRUE(waitUntil([this] { return !account->loading(); }, std::chrono::seconds(20)));
+        ASSERT_TRUE(waitForQueuedWork());
         ASSERT_TRUE(waitUntil([this] { return !account->syncing(); }, std::chrono::seconds(20)));
     }
 

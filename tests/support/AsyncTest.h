@@ -46,7 +46,23 @@ std::optional<T> runTask(QCoro::Task<T> task, std::chrono::milliseconds timeout 
     return done();
 }
 
-// Runs the event loop for a short while so queued work (posted calls, zero timers) runs.
+// Processes events until the work queued so far has had its turn: posted calls and zero
+// timers queued before this call run before a zero timer it starts, which ends the wait. A
+// turn, not a time: what the queued work queues in turn may still be waiting. False when the
+// timer did not fire within `timeout`.
+[[nodiscard]] inline bool waitForQueuedWork(std::chrono::milliseconds timeout = std::chrono::seconds(5))
+{
+    QTimer marker;
+    marker.setSingleShot(true);
+    bool fired = false;
+    QObject::connect(&marker, &QTimer::timeout, &marker, [&fired] { fired = true; });
+    marker.start(0);
+    return waitUntil([&fired] { return fired; }, timeout);
+}
+
+// Runs the event loop for a while so queued work (posted calls, zero timers) runs. Its end
+// proves nothing on a loaded machine: before a check that something happened, wait for it
+// with waitUntil(); this is for pacing and for the time in which something must not happen.
 inline void processEventsFor(std::chrono::milliseconds duration)
 {
     QDeadlineTimer deadline(duration);

@@ -198,7 +198,8 @@ TEST_F(AudioCaptureTest, AnUnconfirmedStopBlocksRestartsUntilItCompletes)
 
     stream->releaseStop();
     ASSERT_TRUE(test::waitUntil([&] { return stream->completedStops() == 1; }));
-    test::processEventsFor(10ms);
+    // The late success confirms the stop; asking again answers from the confirmation alone.
+    ASSERT_TRUE(test::waitUntil([&] { return test::runTask(capture->stopMeeting()).value_or(false); }));
     system->configure = nullptr;
     EXPECT_TRUE(startMeeting({1}).has_value());
     EXPECT_EQ(system->streams().size(), 2);

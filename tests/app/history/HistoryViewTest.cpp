@@ -104,7 +104,8 @@ protected:
     void signedOut()
     {
         make().start();
-        processEventsFor(5ms);
+        // The start-up read would replace what the test saves meanwhile.
+        ASSERT_TRUE(waitUntil([this] { return !account->loading(); }));
     }
 
     HistoryView &open()
@@ -185,14 +186,12 @@ TEST_F(HistoryViewTest, DeletingAsksFirstAndALocalDeletionLeavesTheReplica)
     EXPECT_EQ(view->deleteAlert()->informativeText(), HistoryText::deleteMessage(u"Acme onsite"_qs, false));
     ASSERT_TRUE(view->pendingDeletion().has_value());
     buttonOf(view->deleteAlert(), u"Cancel"_qs)->click();
-    processEventsFor(5ms);
-    EXPECT_FALSE(view->pendingDeletion().has_value());
+    ASSERT_TRUE(waitUntil([this] { return !view->pendingDeletion().has_value(); }));
     EXPECT_EQ(titles(), QStringList {u"Acme onsite"_qs});
 
     card(u"Acme onsite"_qs)->deleteButton()->click();
     buttonOf(view->deleteAlert(), u"Delete permanently"_qs)->click();
-    processEventsFor(5ms);
-    EXPECT_TRUE(titles().isEmpty());
+    ASSERT_TRUE(waitUntil([this] { return titles().isEmpty(); }));
     EXPECT_TRUE(account->replica().interviews.isEmpty());
     EXPECT_FALSE(view->pendingDeletion().has_value());
 }
@@ -221,8 +220,7 @@ TEST_F(HistoryViewTest, SignedInCardsFollowTheSyncAndTheReviewState)
     EXPECT_TRUE(view->deleteAlert()->informativeText().endsWith(
         u"The deletion syncs to your account on this computer and web."_qs));
     buttonOf(view->deleteAlert(), u"Delete permanently"_qs)->click();
-    processEventsFor(5ms);
-    EXPECT_TRUE(titles().isEmpty());
+    ASSERT_TRUE(waitUntil([this] { return titles().isEmpty(); }));
     // Marked for the next sync, or already gone with it.
     EXPECT_TRUE(std::ranges::all_of(
         account->replica().interviews, [](const SyncedInterview &entry) { return entry.pendingDelete; }));
@@ -244,10 +242,10 @@ TEST_F(HistoryViewTest, SigningOutClosesTheSheetAndTheAlertButKeepsTheQuery)
     settle();
     run(account->signOut());
     ASSERT_FALSE(account->user().has_value()) << account->message().toStdString();
-    processEventsFor(20ms);
-    EXPECT_TRUE(!alert || !alert->isVisible());
-    EXPECT_TRUE(!detail || !detail->isVisible());
-    EXPECT_FALSE(view->pendingDeletion().has_value());
+    ASSERT_TRUE(waitUntil([&] {
+        return (!alert || !alert->isVisible()) && (!detail || !detail->isVisible())
+            && !view->pendingDeletion().has_value();
+    }));
     EXPECT_EQ(view->query(), u"acme"_qs);
     EXPECT_EQ(view->syncButton(), nullptr);
 }
@@ -315,8 +313,7 @@ TEST_F(HistoryViewTest, TheDetailShowsOverviewReviewAndTimeline)
     EXPECT_EQ(detail.timelineTab(), u"Screen text"_qs);
 
     detail.doneButton()->click();
-    processEventsFor(5ms);
-    EXPECT_EQ(view->detail(), nullptr);
+    ASSERT_TRUE(waitUntil([this] { return view->detail() == nullptr; }));
 }
 
 TEST_F(HistoryViewTest, EmptyTimelinesSayNothingWasSaved)
@@ -348,9 +345,7 @@ TEST_F(HistoryViewTest, DeletingFromTheDetailClosesItAndTheEntryLeavesTheList)
     ASSERT_NE(detail.confirmation(), nullptr);
     EXPECT_EQ(detail.confirmation()->informativeText(), HistoryText::deleteSyncedMessage);
     buttonOf(detail.confirmation(), u"Delete permanently"_qs)->click();
-    processEventsFor(5ms);
-    EXPECT_EQ(view->detail(), nullptr);
-    EXPECT_TRUE(titles().isEmpty());
+    ASSERT_TRUE(waitUntil([this] { return view->detail() == nullptr && titles().isEmpty(); }));
     EXPECT_TRUE(std::ranges::all_of(
         account->replica().interviews, [](const SyncedInterview &entry) { return entry.pendingDelete; }));
 }
@@ -509,7 +504,6 @@ TEST_F(HistoryViewTest, TheDetailShowsEveryTextWholeOnEachTab)
         for (const auto &[tab, timelineTab] : tabs) {
             detail.tabBar()->setCurrentIndex(tab);
             detail.timelineBar()->setCurrentIndex(timelineTab);
-            processEventsFor(5ms);
             const QString name = QStringLiteral("detail-%1-%2-%3").arg(state.state).arg(tab).arg(timelineTab);
             if (tab == 2 && timelineTab == 0) {
                 // Every recorded event loaded: the sheet's own scroll area does the scrolling.
@@ -523,9 +517,14 @@ TEST_F(HistoryViewTest, TheDetailShowsEveryTextWholeOnEachTab)
                 // One long line, a body of several lines and a short one, opened.
                 for (const qsizetype row : {0, 3, 10})
                     entries->setOpen(row, true);
-                processEventsFor(5ms);
-                QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
-                EXPECT_EQ(entries->height(), entries->heightForWidth(entries->width())) << "every entry is laid out";
+                // Every entry is laid out once the layouts the opened entries asked for have run.
+                ASSERT_TRUE(waitUntil(
+                    [entries] {
+                        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+                        return entries->height() == entries->heightForWidth(entries->width());
+                    },
+                    10s))
+                    << entries->height() << " against " << entries->heightForWidth(entries->width());
                 auto *page = qobject_cast<QScrollArea *>(detail.content()->parentWidget()->parentWidget());
                 ASSERT_NE(page, nullptr);
                 EXPECT_GT(page->verticalScrollBar()->maximum(), entries->height() / 2) << "the sheet scrolls";
@@ -538,8 +537,16 @@ TEST_F(HistoryViewTest, TheDetailShowsEveryTextWholeOnEachTab)
                 if (const QString folder = qEnvironmentVariable("BRIVANE_SNAPSHOTS"); !folder.isEmpty())
                     detail.content()->grab().save(QDir(folder).filePath(name + u"-content.png"_qs));
             }
-            const QStringList cut = LayoutCheck::problems(&detail);
-            EXPECT_TRUE(cut.isEmpty()) << name.toStdString() << ":\n" << cut.join(u'\n').toStdString();
+            // The tab's layouts run on later turns of the loop.
+            QStringList cut;
+            const bool whole = waitUntil(
+                [&] {
+                    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+                    cut = LayoutCheck::problems(&detail);
+                    return cut.isEmpty();
+                },
+                10s);
+            EXPECT_TRUE(whole) << name.toStdString() << ":\n" << cut.join(u'\n').toStdString();
             if (const QString folder = qEnvironmentVariable("BRIVANE_SNAPSHOTS"); !folder.isEmpty())
                 detail.grab().save(QDir(folder).filePath(name + u".png"_qs));
         }

@@ -99,9 +99,10 @@ protected:
     // Waits until no load runs.
     void idle()
     {
-        processEventsFor(5ms);
+        // A load begins on a later turn of the loop.
+        ASSERT_TRUE(waitForQueuedWork());
         ASSERT_TRUE(waitUntil([this] { return !browser->loading(); }, 10s));
-        processEventsFor(5ms);
+        ASSERT_TRUE(waitForQueuedWork());
     }
 
     void addPacks(int count, int from = 1)

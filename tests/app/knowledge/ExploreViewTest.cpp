@@ -118,11 +118,13 @@ protected:
         idle();
     }
 
+    // Waits until no load runs and the view has drawn the state it left.
     void idle()
     {
-        processEventsFor(5ms);
+        // A load begins on a later turn of the loop; the view redraws on the turn after a change.
+        ASSERT_TRUE(waitForQueuedWork());
         ASSERT_TRUE(waitUntil([this] { return !browser->loading(); }, 10s));
-        processEventsFor(5ms);
+        ASSERT_TRUE(waitForQueuedWork());
     }
 
     void snapshot(const char *name)
@@ -176,9 +178,8 @@ TEST_F(ExploreViewTest, ShelfContentsAndReaderDrawTheBrowserState)
 
     // The reader: the article with its analysis hidden, the source link for an https source.
     topic->click();
-    processEventsFor(5ms);
+    ASSERT_TRUE(waitUntil([this] { return view->article() != nullptr; }));
     ASSERT_TRUE(browser->topic());
-    ASSERT_NE(view->article(), nullptr);
     EXPECT_FALSE(view->article()->revealed());
     EXPECT_TRUE(showsText(view->page(), QStringLiteral("Editor Written · Reviewed —")));
     QAbstractButton *source = buttonNamed(view->page(), QStringLiteral("Read the original article ↗"));
@@ -197,24 +198,25 @@ TEST_F(ExploreViewTest, ShelfContentsAndReaderDrawTheBrowserState)
 
     // Another language starts the article afresh.
     browser->setReadingLanguage(QStringLiteral("zh"));
-    processEventsFor(5ms);
+    ASSERT_TRUE(waitUntil([this] {
+        return showsText(
+            view->page(), QStringLiteral("中文暂未提供，本篇显示英文。 / This topic is available in English only."));
+    }));
     ASSERT_NE(view->article(), nullptr);
     EXPECT_FALSE(view->article()->revealed());
-    EXPECT_TRUE(showsText(
-        view->page(), QStringLiteral("中文暂未提供，本篇显示英文。 / This topic is available in English only.")));
     browser->setReadingLanguage(QStringLiteral("en"));
-    processEventsFor(5ms);
+    ASSERT_TRUE(waitForQueuedWork());
 
     // A source written with an upper-case scheme shows no link.
     browser->openTopic(browser->articles().at(1));
-    processEventsFor(5ms);
+    ASSERT_TRUE(waitForQueuedWork());
     EXPECT_EQ(buttonNamed(view->page(), QStringLiteral("Read the original article ↗")), nullptr);
 
     // A tag goes back to the shelf and searches for it.
     QAbstractButton *tag = buttonNamed(view->page(), QStringLiteral("eviction"));
     ASSERT_NE(tag, nullptr);
     tag->click();
-    processEventsFor(5ms);
+    ASSERT_TRUE(waitUntil([this] { return view->searchField()->text() == QStringLiteral("eviction"); }));
     EXPECT_FALSE(browser->selected());
     EXPECT_EQ(browser->query(), QStringLiteral("eviction"));
     EXPECT_EQ(view->searchField()->text(), QStringLiteral("eviction"));

@@ -107,7 +107,10 @@ protected:
 
     void settleCloud()
     {
-        processEventsFor(std::chrono::milliseconds(5));
+        // The start-up read, the sync timer's first tick and the pass it starts each come on a
+        // later turn of the loop.
+        ASSERT_TRUE(waitUntil([this] { return !cloud->loading(); }, patience));
+        ASSERT_TRUE(waitForQueuedWork());
         ASSERT_TRUE(waitUntil([this] { return !cloud->syncing() && !cloud->restoringSession(); }, patience));
     }
 
@@ -509,8 +512,7 @@ TEST_F(KnowledgeViewTest, ArchiveAndRestore)
     EXPECT_EQ(view->page(), Page::archive);
     EXPECT_TRUE(shows(u"Hired a team"_qs));
     click(u"Restore"_qs);
-    processEventsFor(std::chrono::milliseconds(5));
-    EXPECT_TRUE(modelItem(2));
+    ASSERT_TRUE(waitUntil([this] { return modelItem(2).has_value(); }, patience));
     EXPECT_TRUE(shows(u"Nothing in your archive."_qs));
     click(u"← Knowledge"_qs);
     EXPECT_EQ(view->page(), Page::bookshelf);
@@ -603,8 +605,7 @@ TEST_F(KnowledgeViewTest, AnotherAccountResetsTheBrowser)
     click(u"Rename collection"_qs);
     ASSERT_NE(view->folderSheet(), nullptr);
     run(cloud->signOut());
-    processEventsFor(std::chrono::milliseconds(5));
-    EXPECT_EQ(view->folderSheet(), nullptr);
+    ASSERT_TRUE(waitUntil([this] { return view->folderSheet() == nullptr; }, patience));
     EXPECT_EQ(view->page(), Page::bookshelf);
     EXPECT_TRUE(handles().isEmpty() || !handles().at(0)->active());
 }
@@ -752,19 +753,22 @@ TEST_F(KnowledgeViewTest, LongAndAmpersandTitlesShowAsWrittenWithoutWideningTheP
     constexpr int pageWidth = 620;
     view->resize(pageWidth, 900);
     openCard(u"Behavioral"_qs);
-    processEventsFor(std::chrono::milliseconds(5));
-    EXPECT_LE(view->minimumSizeHint().width(), pageWidth);
     KnowledgeEntryRow *longRow = nullptr;
     KnowledgeEntryRow *ampersandRow = nullptr;
-    for (KnowledgeEntryRow *row : view->findChildren<KnowledgeEntryRow *>()) {
-        if (row->item().id == numbered(10))
-            longRow = row;
-        if (row->item().id == numbered(11))
-            ampersandRow = row;
-    }
-    ASSERT_NE(longRow, nullptr);
-    ASSERT_NE(ampersandRow, nullptr);
-    EXPECT_LE(longRow->width(), pageWidth);
+    const auto findRows = [&] {
+        for (KnowledgeEntryRow *row : view->findChildren<KnowledgeEntryRow *>()) {
+            if (row->item().id == numbered(10))
+                longRow = row;
+            if (row->item().id == numbered(11))
+                ampersandRow = row;
+        }
+        return longRow != nullptr && ampersandRow != nullptr;
+    };
+    // The rows are there and take no more than the page's width once the layout has settled.
+    ASSERT_TRUE(waitUntil(
+        [&] { return findRows() && view->minimumSizeHint().width() <= pageWidth && longRow->width() <= pageWidth; },
+        patience))
+        << view->minimumSizeHint().width() << " against " << pageWidth;
     // Wrapped: the whole title, on at least two lines.
     KnowledgeEntryDisclosure *longTitleButton = longRow->disclosure();
     EXPECT_EQ(longTitleButton->title(), longTitle);

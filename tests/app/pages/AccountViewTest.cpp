@@ -82,9 +82,7 @@ TEST_F(AccountViewTest, SignOutReturnsToTheLocalWorkspace)
     click(view.signOutButton());
     ASSERT_TRUE(
         waitUntil([&] { return !m.account().user() && !m.account().authenticating(); }, std::chrono::seconds(20)));
-    processEventsFor(std::chrono::milliseconds(5));
-    EXPECT_FALSE(view.signedInBox()->isVisible());
-    EXPECT_TRUE(view.form()->isVisible());
+    ASSERT_TRUE(waitUntil([&] { return view.form()->isVisible() && !view.signedInBox()->isVisible(); }));
     EXPECT_EQ(m.account().status(), u"Local workspace · sign in to sync"_qs);
     EXPECT_EQ(server.requestsTo("POST", u"/auth/v1/logout"_qs).size(), 1);
 }
@@ -126,8 +124,7 @@ TEST_F(AccountViewTest, DismissClearsTheMessageForEveryView)
     type(view.form()->passwordField(), u"x"_qs);
     click(view.form()->loginButton());
     ASSERT_TRUE(waitUntil([&] { return !m.account().authenticating(); }, std::chrono::seconds(20)));
-    processEventsFor(std::chrono::milliseconds(5));
-    ASSERT_TRUE(view.messageRow()->isVisible());
+    ASSERT_TRUE(waitUntil([&] { return view.messageRow()->isVisible(); }));
     EXPECT_EQ(view.message()->text(), u"Enter your email and password."_qs);
     EXPECT_TRUE(other.message()->isVisible());
 

@@ -234,8 +234,7 @@ TEST_F(SettingsPageTest, TheConnectionTestNeedsAnUnexpiredCredential)
 
     click(ai->testButton());
     ASSERT_TRUE(waitUntil([&] { return !m.testingConnection(); }, std::chrono::seconds(20)));
-    processEventsFor(std::chrono::milliseconds(5));
-    EXPECT_NE(ai->connectionStatus()->text(), u"Not checked"_qs);
+    ASSERT_TRUE(waitUntil([&] { return ai->connectionStatus()->text() != u"Not checked"_qs; }));
     EXPECT_EQ(ai->connectionStatus()->text(), m.connectionStatus());
 
     // Past the credential's expiry the test is disabled when the section is shown again.

@@ -112,9 +112,8 @@ TEST_F(SignInViewTest, FailuresShowTheAccountsTextAndKeepTheEmail)
         const qsizetype before = tokenRequests();
         logIn(view, c.email, c.password);
         ASSERT_TRUE(waitUntil([&] { return !m.account().authenticating(); }, std::chrono::seconds(20)));
-        processEventsFor(std::chrono::milliseconds(5));
-
-        EXPECT_EQ(view.message()->text(), c.message);
+        ASSERT_TRUE(waitUntil([&] { return view.message()->text() == c.message; }))
+            << view.message()->text().toStdString();
         EXPECT_TRUE(view.message()->isVisible());
         EXPECT_TRUE(view.message()->textInteractionFlags().testFlag(Qt::TextSelectableByMouse));
         EXPECT_FALSE(m.account().user().has_value());
@@ -204,8 +203,7 @@ TEST_F(SignInViewTest, RestoringAStoredSessionShowsProgressAndHoldsTheForm)
     SignInView &view = open(m);
     ASSERT_TRUE(
         waitUntil([&] { return m.account().restoringSession() && m.account().syncing(); }, std::chrono::seconds(5)));
-    processEventsFor(std::chrono::milliseconds(5));
-    EXPECT_TRUE(view.restoring()->isVisible());
+    ASSERT_TRUE(waitUntil([&] { return view.restoring()->isVisible(); }));
     type(view.form()->passwordField(), alicePassword);
     EXPECT_FALSE(view.form()->loginButton()->isEnabled());
 

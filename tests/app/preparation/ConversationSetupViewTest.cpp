@@ -88,7 +88,8 @@ protected:
     void drain()
     {
         ASSERT_TRUE(waitUntil([this] { return !store->busy(); }, std::chrono::seconds(20)));
-        processEventsFor(std::chrono::milliseconds(5));
+        // What the store's last change queued for the view.
+        ASSERT_TRUE(waitForQueuedWork());
     }
     [[nodiscard]] QJsonObject lastPost() const
     {
@@ -248,23 +249,21 @@ TEST_F(ConversationSetupViewTest, ScreenChoiceFollowsTheConversationType)
     EXPECT_TRUE(view->screenSwitch()->isChecked());
 
     // The details follow the type.
+    const auto shownLines = [this] {
+        QStringList lines;
+        for (QLabel *label : view->detailsGroup()->content()->findChildren<QLabel *>()) {
+            if (label->isVisibleTo(view.get()))
+                lines.append(label->text());
+        }
+        return lines;
+    };
     view->detailsGroup()->setExpanded(true);
-    processEventsFor(std::chrono::milliseconds(5));
-    QStringList lines;
-    for (QLabel *label : view->detailsGroup()->content()->findChildren<QLabel *>()) {
-        if (label->isVisibleTo(view.get()))
-            lines.append(label->text());
-    }
-    EXPECT_TRUE(lines.contains(u"Default strategy: behavioral"_qs)) << lines.join(u'|').toStdString();
-    EXPECT_TRUE(lines.contains(u"Personal stories only. No automatic deeper analysis or web search."_qs));
+    ASSERT_TRUE(waitUntil([&] { return shownLines().contains(u"Default strategy: behavioral"_qs); }))
+        << shownLines().join(u'|').toStdString();
+    EXPECT_TRUE(shownLines().contains(u"Personal stories only. No automatic deeper analysis or web search."_qs));
     choose(view->typePicker(), u"System design"_qs);
-    processEventsFor(std::chrono::milliseconds(5));
-    lines.clear();
-    for (QLabel *label : view->detailsGroup()->content()->findChildren<QLabel *>()) {
-        if (label->isVisibleTo(view.get()))
-            lines.append(label->text());
-    }
-    EXPECT_TRUE(lines.contains(u"Default strategy: system design"_qs)) << lines.join(u'|').toStdString();
+    ASSERT_TRUE(waitUntil([&] { return shownLines().contains(u"Default strategy: system design"_qs); }))
+        << shownLines().join(u'|').toStdString();
 }
 
 TEST_F(ConversationSetupViewTest, ConfirmedMaterialIsPrioritisedUntilExcluded)
@@ -274,9 +273,6 @@ TEST_F(ConversationSetupViewTest, ConfirmedMaterialIsPrioritisedUntilExcluded)
     confirmed.id = parseUuid(confirmedMaterial).value();
     model->setKnowledge({confirmed, item(2, u"Gardening notes"_qs)});
     load();
-    view->detailsGroup()->setExpanded(true);
-    processEventsFor(std::chrono::milliseconds(5));
-
     const auto prioritised = [this] {
         QStringList titles;
         for (QWidget *row : view->detailsGroup()->content()->findChildren<QWidget *>()) {
@@ -285,7 +281,9 @@ TEST_F(ConversationSetupViewTest, ConfirmedMaterialIsPrioritisedUntilExcluded)
         }
         return titles;
     };
-    EXPECT_EQ(prioritised(), QStringList {u"Launch retrospective"_qs});
+    view->detailsGroup()->setExpanded(true);
+    ASSERT_TRUE(waitUntil([&] { return prioritised() == QStringList {u"Launch retrospective"_qs}; }))
+        << prioritised().join(u'|').toStdString();
 
     QPushButton *exclude = nullptr;
     for (QPushButton *button : view->detailsGroup()->content()->findChildren<QPushButton *>()) {
@@ -294,8 +292,7 @@ TEST_F(ConversationSetupViewTest, ConfirmedMaterialIsPrioritisedUntilExcluded)
     }
     ASSERT_NE(exclude, nullptr);
     click(exclude);
-    processEventsFor(std::chrono::milliseconds(5));
-    EXPECT_FALSE(model->knowledge().at(0).selected);
+    ASSERT_TRUE(waitUntil([this] { return !model->knowledge().at(0).selected; }));
     EXPECT_TRUE(model->knowledge().at(1).selected);
     EXPECT_TRUE(prioritised().isEmpty());
 }

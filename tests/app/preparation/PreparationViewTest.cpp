@@ -119,7 +119,8 @@ protected:
     void drain()
     {
         ASSERT_TRUE(waitUntil([this] { return !store->busy(); }, std::chrono::seconds(20)));
-        processEventsFor(std::chrono::milliseconds(5));
+        // What the store's last change queued for the view.
+        ASSERT_TRUE(waitForQueuedWork());
     }
     QJsonObject lastPost() const
     {

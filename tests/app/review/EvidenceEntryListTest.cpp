@@ -44,13 +44,21 @@ struct Page {
         area.setWidget(content);
         area.resize(size);
         area.show();
-        settle();
+        EXPECT_TRUE(settle()) << "the empty page settles";
     }
 
-    static void settle()
+    // The column spans the page's viewport and the list has the height its entries need at
+    // its width. The layouts that get there run on later turns of the loop.
+    [[nodiscard]] bool settle() const
     {
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
-        test::processEventsFor(5ms);
+        return test::waitUntil([this] {
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+            const QWidget *content = area.widget();
+            const QMargins margins = content->layout()->contentsMargins();
+            return content->width() == area.viewport()->width()
+                && list->width() == content->width() - margins.left() - margins.right()
+                && list->height() == list->heightForWidth(list->width());
+        });
     }
 
     [[nodiscard]] int scrolled() const { return area.verticalScrollBar()->value(); }
@@ -69,7 +77,7 @@ TEST(EvidenceEntryList, OpensFromTheMouseAndTheKeyboardInsideTheScrollingPage)
 {
     Page page;
     page.list->append(events(60));
-    Page::settle();
+    ASSERT_TRUE(page.settle());
     ASSERT_EQ(page.list->count(), 60);
     EXPECT_EQ(page.list->title(3), QStringLiteral("00:06 \u00b7 request \u00b7 answer 3"));
     EXPECT_EQ(page.list->height(), page.list->heightForWidth(page.list->width())) << "every entry is laid out";
@@ -77,7 +85,7 @@ TEST(EvidenceEntryList, OpensFromTheMouseAndTheKeyboardInsideTheScrollingPage)
     const int closedHeight = page.list->height();
 
     QTest::mouseClick(page.list, Qt::LeftButton, {}, page.list->titleRect(1).center());
-    Page::settle();
+    ASSERT_TRUE(page.settle());
     EXPECT_TRUE(page.list->isOpen(1));
     EXPECT_EQ(page.list->current(), 1);
     ASSERT_NE(page.list->bodyText(1), nullptr);
@@ -85,7 +93,7 @@ TEST(EvidenceEntryList, OpensFromTheMouseAndTheKeyboardInsideTheScrollingPage)
     EXPECT_GE(page.list->bodyText(1)->y(), page.list->titleRect(1).bottom()) << "the body sits under its title";
     EXPECT_LE(page.list->bodyText(1)->geometry().bottom(), page.list->titleRect(2).top()) << "and above the next";
     QTest::mouseClick(page.list, Qt::LeftButton, {}, page.list->titleRect(1).center());
-    Page::settle();
+    ASSERT_TRUE(page.settle());
     EXPECT_FALSE(page.list->isOpen(1));
     EXPECT_EQ(page.list->height(), closedHeight);
 
@@ -100,7 +108,7 @@ TEST(EvidenceEntryList, OpensFromTheMouseAndTheKeyboardInsideTheScrollingPage)
     EXPECT_EQ(page.scrolled(), 0);
     QTest::keyClick(page.list, Qt::Key_End);
     QTest::keyClick(page.list, Qt::Key_Right);
-    Page::settle();
+    ASSERT_TRUE(page.settle());
     EXPECT_EQ(page.list->current(), 59);
     EXPECT_TRUE(page.list->isOpen(59));
     EXPECT_GT(page.scrolled(), 0);
@@ -125,7 +133,7 @@ TEST(EvidenceEntryList, ABodyShowsWholeAndLeavesTheScrollingToThePage)
     page.list->setOpen(1, true);
     for (const int width : {420, 260, 700}) {
         page.area.resize(width, 300);
-        Page::settle();
+        ASSERT_TRUE(page.settle());
         for (const qsizetype row : {0, 1}) {
             QTextEdit *body = page.list->bodyText(row);
             ASSERT_NE(body, nullptr);
@@ -155,11 +163,11 @@ TEST(EvidenceEntryList, ALongTitleWrapsInItsRow)
     page.list->append({ReviewEvent(0, 1, QStringLiteral("decision"),
                            QStringLiteral("Answer sent after the interviewer asked a follow-up about the cache"), {}),
         ReviewEvent(1, 2, QStringLiteral("decision"), QStringLiteral("short"), {})});
-    Page::settle();
+    ASSERT_TRUE(page.settle());
     const int oneLine = page.list->titleRect(1).height();
     EXPECT_GT(page.list->titleRect(0).height(), oneLine);
     page.area.resize(1600, 300);
-    Page::settle();
+    ASSERT_TRUE(page.settle());
     EXPECT_EQ(page.list->titleRect(0).height(), oneLine);
 }
 
@@ -170,7 +178,7 @@ TEST(EvidenceEntryList, ClosedEntriesCarryNoWidgets)
     const QList<ReviewEvent> second = events(4000);
     page.list->append(events(4000));
     page.list->append(second);
-    Page::settle();
+    ASSERT_TRUE(page.settle());
     EXPECT_EQ(page.list->count(), 8000);
     EXPECT_TRUE(page.list->findChildren<QWidget *>(Qt::FindDirectChildrenOnly).isEmpty());
     page.list->setOpen(7999, true);

@@ -142,11 +142,15 @@ TEST_F(SessionEndToEnd, RealSpeechReachesTheSessionUntilItIsPaused)
     const QString firstFile = folder.filePath(u"first.wav"_qs);
     ASSERT_TRUE(PulseTestSink::writeWav(firstFile, programme, int(first->sampleRate)));
     ASSERT_TRUE(PulseTestSink::play(firstFile));
-    ASSERT_TRUE(waitUntil([&] { return !m.transcripts().isEmpty(); }, std::chrono::seconds(15)));
-    processEventsFor(std::chrono::seconds(2));
+    // The programme has been played: its words come in as the recogniser gets to them, and its
+    // closing quiet ends the last line.
     const QSet<QString> reference = wordsOf(recordings.at(0).reference);
-    const QSet<QString> recognised = wordsOf(heard(m.transcripts()));
-    EXPECT_TRUE(reference.intersects(recognised)) << heard(m.transcripts()).toStdString();
+    const auto recognisedWhole = [&] {
+        const QList<Transcript> lines = m.transcripts();
+        return !lines.isEmpty() && reference.intersects(wordsOf(heard(lines)))
+            && std::all_of(lines.cbegin(), lines.cend(), [](const Transcript &line) { return line.isFinal; });
+    };
+    ASSERT_TRUE(waitUntil(recognisedWhole, std::chrono::seconds(30))) << heard(m.transcripts()).toStdString();
     for (const Transcript &transcript : m.transcripts())
         EXPECT_EQ(transcript.speaker, Speaker::interviewer);
     EXPECT_GT(m.meetingHealth().lastSignal.value_or(-1), -1);

@@ -142,10 +142,12 @@ protected:
         return *model;
     }
 
-    // Waits until the account's pass (if any) has ended.
+    // Waits until the account's pass (if any) has ended. The start-up read, the sync timer's
+    // first tick and the pass it starts each come on a later turn of the loop.
     void settleAccount()
     {
-        processEventsFor(std::chrono::milliseconds(5));
+        ASSERT_TRUE(waitUntil([this] { return !sharedAccount->loading(); }, std::chrono::seconds(20)));
+        ASSERT_TRUE(waitForQueuedWork());
         ASSERT_TRUE(waitUntil([this] { return !sharedAccount->syncing(); }, std::chrono::seconds(20)));
     }
 

@@ -285,7 +285,7 @@ TEST_F(SessionInputs, AnInputOperationResumedAfterTheEndChangesNothing)
     screenSource->holdContent(true);
     SessionModel &m = makeModel(false);
     run(m.startLive(false));
-    processEventsFor(std::chrono::milliseconds(20));
+    ASSERT_TRUE(waitUntil([&] { return permissions->microphonePrompts() == 1; }));
     run(m.endSession());
     const QStringList log = m.diagnostics();
     EXPECT_EQ(permissions->microphonePrompts(), 1);

@@ -234,11 +234,13 @@ TEST_F(SessionLifecycle, ASecondEndWaitsForTheFirst)
         secondDone = true;
     };
     auto second = secondBody();
-    for (int i = 0; i < 400 && !secondDone; ++i) {
-        clock->advanceSeconds(0.05);
-        processEventsFor(std::chrono::milliseconds(5));
-    }
-    EXPECT_TRUE(secondDone);
+    // The second end polls on the session's clock: it moves on while the journal is written.
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            clock->advanceSeconds(0.05);
+            return secondDone;
+        },
+        std::chrono::seconds(20)));
     EXPECT_FALSE(m.endingSession());
     // Only the first call ran the steps.
     EXPECT_EQ(left, 1);

@@ -231,12 +231,13 @@ TEST_F(SessionPipeline, ANewerRequestSupersedesTheRunInFlight)
     service.enqueueAnswer(u"interview_hint"_qs, hintJson(u"Only one"_qs));
     service.enqueueAnswer(u"interview_hint"_qs, hintJson(u"Second"_qs));
     m.requestHint(manualTrigger);
-    processEventsFor(std::chrono::milliseconds(20));
+    // The first run's routing request has reached the service and is held there.
+    ASSERT_TRUE(waitUntil([&] { return service.payloads(u"interview_event"_qs).size() == 1; }));
     m.requestHint(manualTrigger);
     ASSERT_TRUE(waitUntil([&] { return m.prompts().size() == 1; }));
+    ASSERT_TRUE(waitUntil([&] { return traced(m, u"Prompt pipeline"_qs, u"Cancelled"_qs); }));
     processEventsFor(std::chrono::milliseconds(500));
     EXPECT_EQ(m.prompts().size(), 1);
-    EXPECT_TRUE(traced(m, u"Prompt pipeline"_qs, u"Cancelled"_qs));
 }
 
 // Reading a resume or stopping a recogniser may hold every thread of the global pool for a
@@ -360,7 +361,8 @@ TEST_F(SessionPipeline, AContextSettingChangedDuringRoutingDiscardsTheRun)
     service.enqueue(u"interview_event"_qs, slow);
     service.enqueueAnswer(u"interview_hint"_qs, hintJson(u"Late"_qs));
     m.requestHint(manualTrigger);
-    processEventsFor(std::chrono::milliseconds(20));
+    // The routing request is under way when the setting changes.
+    ASSERT_TRUE(waitUntil([&] { return service.payloads(u"interview_event"_qs).size() == 1; }));
     Settings settings = m.settings();
     settings.role = u"Data Engineer"_qs;
     m.setSettings(settings);

@@ -194,7 +194,7 @@ TEST_F(SessionScreenRead, AReadThatOutlivesItsSessionOrContextIsDropped)
         SCOPED_TRACE(change);
         SessionModel &m = live(false);
         auto reading = m.refreshScreen();
-        processEventsFor(std::chrono::milliseconds(10));
+        ASSERT_TRUE(waitUntil([&] { return script->calls == 1; }));
         ASSERT_TRUE(m.takingScreenshot());
         EXPECT_EQ(m.screenStatus(), takingText);
         // A second read meanwhile returns at once.

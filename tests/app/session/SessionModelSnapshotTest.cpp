@@ -171,8 +171,9 @@ TEST_F(SessionSnapshot, ASessionThatStoppedOrMovedOnGivesNoSnapshot)
 
     // A new question while the lookup runs.
     shared.setDelay(300ms);
+    const qsizetype looked = shared.searches().size();
     auto gathering = SessionModelProbe::insightSnapshot(m);
-    processEventsFor(20ms);
+    ASSERT_TRUE(waitUntil([&] { return shared.searches().size() > looked; }));
     observe(m, routed(u"Tell me about your last project."_qs, u"project"_qs));
     const auto moved = run(std::move(gathering));
     ASSERT_FALSE(moved);

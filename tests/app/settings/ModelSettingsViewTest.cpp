@@ -52,7 +52,8 @@ protected:
         view = std::make_unique<ModelSettingsView>(account.get());
         view->resize(760, 900);
         view->show();
-        processEventsFor(std::chrono::milliseconds(5));
+        // What showing the view queued.
+        EXPECT_TRUE(waitForQueuedWork());
         return *view;
     }
 
@@ -233,8 +234,7 @@ TEST_F(ModelSettingsViewTest, StoredChangesReachOnlyAnUneditedDraft)
     ASSERT_FALSE(message.isEmpty());
     run(account->signOut());
     signInAndSettle(bob);
-    processEventsFor(std::chrono::milliseconds(10));
-    EXPECT_EQ(v.draft(), ModelPreferences {});
+    ASSERT_TRUE(waitUntil([&] { return v.draft() == ModelPreferences {}; }));
     EXPECT_EQ(v.message(), message);
 }
 

@@ -75,9 +75,8 @@ TEST_F(DemoArgumentTest, ARefusalIsSaidOnStandardError)
     // Nobody is signed in: the local workspace needs an account for the demo.
     launch();
     ASSERT_TRUE(waitUntil([&] { return !delegate->model().account().loading(); }, std::chrono::seconds(20)));
-    processEventsFor(std::chrono::milliseconds(20));
+    ASSERT_TRUE(waitUntil([&] { return delegate->workspace()->isVisible(); }));
     EXPECT_FALSE(delegate->model().active());
-    EXPECT_TRUE(delegate->workspace()->isVisible());
     EXPECT_EQ(standardError(),
         "brivane: --demo was not started. The demo needs a signed-in account: sign in, then start the demo "
         "again.");

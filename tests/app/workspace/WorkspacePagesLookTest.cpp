@@ -86,9 +86,10 @@ protected:
         return *view;
     }
 
+    // Lets the pages' first loads begin and their redraws run.
     void settle()
     {
-        processEventsFor(20ms);
+        EXPECT_TRUE(waitForQueuedWork());
         if (auto *browser = view->findChild<ExploreBrowser *>()) {
             // The shelf has loaded once: packs or a message show.
             EXPECT_TRUE(waitUntil(
@@ -97,17 +98,13 @@ protected:
                 },
                 10s));
         }
-        processEventsFor(20ms);
+        EXPECT_TRUE(waitForQueuedWork());
     }
 
     // What a person would find wrong with the page shown: cut texts, a page that scrolls
     // in a box inside the page area, a page given less height than its content needs.
-    QStringList faults(const QString &name)
+    QStringList faults()
     {
-        // Redraws the page scheduled and the layouts they asked for.
-        processEventsFor(20ms);
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
-        snapshot(name);
         QStringList found = LayoutCheck::problems(view.get());
         const QWidget *page = view->pageWidget();
         const int needed
@@ -117,10 +114,19 @@ protected:
         return found;
     }
 
+    // The redraws the page scheduled and the layouts they ask for run on later turns of the loop.
     void expectWhole(const QString &name)
     {
-        const QStringList found = faults(name);
-        EXPECT_TRUE(found.isEmpty()) << name.toStdString() << ":\n" << found.join(u'\n').toStdString();
+        QStringList found;
+        const bool whole = waitUntil(
+            [&] {
+                QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+                found = faults();
+                return found.isEmpty();
+            },
+            10s);
+        snapshot(name);
+        EXPECT_TRUE(whole) << name.toStdString() << ":\n" << found.join(u'\n').toStdString();
     }
 
     void snapshot(const QString &name)
@@ -207,7 +213,7 @@ TEST_F(WorkspacePagesLookTest, NavigationShowsTheTopOfTheNextPage)
     ASSERT_TRUE(waitUntil([this] { return !view->findChild<ExploreBrowser *>()->packs().isEmpty(); }, 10s));
     settle();
     QScrollBar *bar = view->pageArea()->verticalScrollBar();
-    ASSERT_GT(bar->maximum(), 0);
+    ASSERT_TRUE(waitUntil([bar] { return bar->maximum() > 0; }));
 
     // A pack opened from a shelf scrolled to its end shows the top of its contents.
     bar->setValue(bar->maximum());
@@ -216,17 +222,17 @@ TEST_F(WorkspacePagesLookTest, NavigationShowsTheTopOfTheNextPage)
     Q_EMIT cards.last()->clicked();
     settle();
     ASSERT_TRUE(view->findChild<ExploreBrowser *>()->selected());
-    EXPECT_EQ(bar->value(), 0);
+    ASSERT_TRUE(waitUntil([bar] { return bar->value() == 0; })) << bar->value();
 
     // Another page from the sidebar starts at its top too.
     view->setPage(u"Prepare"_qs);
     settle();
-    ASSERT_GT(bar->maximum(), 0);
+    ASSERT_TRUE(waitUntil([bar] { return bar->maximum() > 0; }));
     bar->setValue(bar->maximum());
     view->navigationItem(u"History"_qs)->click();
     view->navigationItem(u"Prepare"_qs)->click();
     settle();
-    EXPECT_EQ(bar->value(), 0);
+    ASSERT_TRUE(waitUntil([bar] { return bar->value() == 0; })) << bar->value();
 }
 
 TEST_F(WorkspacePagesLookTest, TheWheelOverADropDownScrollsThePageUntilTheDropDownHasFocus)
@@ -237,7 +243,7 @@ TEST_F(WorkspacePagesLookTest, TheWheelOverADropDownScrollsThePageUntilTheDropDo
     ASSERT_NE(setup, nullptr);
     QComboBox *type = setup->typePicker();
     QScrollBar *bar = view->pageArea()->verticalScrollBar();
-    ASSERT_GT(bar->maximum(), 0);
+    ASSERT_TRUE(waitUntil([bar] { return bar->maximum() > 0; }));
     const QString chosen = type->currentText();
 
     // As the window system delivers it to the control under the pointer.
@@ -247,20 +253,19 @@ TEST_F(WorkspacePagesLookTest, TheWheelOverADropDownScrollsThePageUntilTheDropDo
             Qt::NoModifier, Qt::NoScrollPhase, false);
         QSpontaneKeyEvent::setSpontaneous(&event);
         QApplication::instance()->notify(type, &event);
-        processEventsFor(5ms);
     };
 
     // Over the drop-down, the wheel moves the page and leaves the choice alone.
     wheel(1);
+    ASSERT_TRUE(waitUntil([bar] { return bar->value() > 0; }));
     EXPECT_EQ(type->currentText(), chosen);
-    EXPECT_GT(bar->value(), 0);
     EXPECT_FALSE(type->hasFocus());
 
     // Once the user has focused it, the wheel changes the choice.
     type->setFocus();
     const int scrolled = bar->value();
     wheel(1);
-    EXPECT_NE(type->currentText(), chosen);
+    ASSERT_TRUE(waitUntil([&] { return type->currentText() != chosen; }));
     EXPECT_EQ(bar->value(), scrolled);
 }
 

@@ -33,7 +33,8 @@ protected:
         view = std::make_unique<WorkspaceView>(m, initialPage, services());
         view->resize(1040, 780);
         view->show();
-        processEventsFor(5ms);
+        // What showing the window queued.
+        EXPECT_TRUE(waitForQueuedWork());
         return *view;
     }
 
@@ -118,8 +119,7 @@ TEST_F(WorkspaceViewTest, ASignedOutAccountSeesSignInAndSigningOutResetsTheWindo
     view->navigationItem(u"History"_qs)->click();
 
     run(m.account().signOut());
-    processEventsFor(5ms);
-    EXPECT_TRUE(view->showsSignIn());
+    ASSERT_TRUE(waitUntil([&] { return view->showsSignIn(); }));
     EXPECT_EQ(view->signInPage()->objectName(), u"Sign in"_qs);
     EXPECT_EQ(view->page(), u"Prepare"_qs);
     EXPECT_EQ(view->selectedKnowledge(), std::nullopt);

@@ -22,6 +22,8 @@ TEST(CancelToken, RunsHandlersOnceOnALaterTurnNeverInsideCancel)
     token.cancel();
     EXPECT_TRUE(token.isCancelled());
     EXPECT_EQ(runs, 0) << "a handler must not run inside cancel()";
+    ASSERT_TRUE(test::waitUntil([&] { return runs > 0; }));
+    // The second cancel() would have posted a second run by now.
     test::processEventsFor(20ms);
     EXPECT_EQ(runs, 1);
 }
@@ -44,8 +46,7 @@ TEST(CancelToken, ARegistrationMadeAfterCancellationStillRuns)
     bool ran = false;
     auto registration = token.onCancel(&context, [&] { ran = true; });
     EXPECT_FALSE(ran);
-    test::processEventsFor(20ms);
-    EXPECT_TRUE(ran);
+    ASSERT_TRUE(test::waitUntil([&] { return ran; }));
 }
 
 TEST(CancelToken, NothingRunsOnceTheRegistrationOrTheContextIsGone)
@@ -62,7 +63,7 @@ TEST(CancelToken, NothingRunsOnceTheRegistrationOrTheContextIsGone)
     // Released after cancel() posted it, before it ran.
     released.reset();
     dropped.reset();
-    test::processEventsFor(20ms);
+    ASSERT_TRUE(test::waitUntil([&] { return runs >= 10; }));
     EXPECT_EQ(runs, 10);
 }
 

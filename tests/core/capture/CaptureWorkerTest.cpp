@@ -108,8 +108,8 @@ TEST(CaptureWorker, ACancelledCallerNeverRunsTheOperationButCleansUpOnce)
     auto lease = std::make_shared<CaptureLease>();
     auto running = worker.start<Error>(lease, cancel, operation, cleanup);
     cancel.cancel();
-    test::processEventsFor(20ms); // the cancel handler invalidates the lease
-    EXPECT_FALSE(lease->isValid());
+    // The cancel handler invalidates the lease.
+    ASSERT_TRUE(test::waitUntil([&] { return !lease->isValid(); }));
     gate.finish();
 
     const auto result = test::runTask(std::move(running));
@@ -214,8 +214,7 @@ TEST(CaptureStopConfirmation, ATimedOutStopIsNeverRetriedButCountsWhenItEndsLate
     EXPECT_EQ(stop.runs, 1);
 
     stop.finish(true);
-    test::processEventsFor(20ms);
-    EXPECT_TRUE(confirmation->confirmed());
+    ASSERT_TRUE(test::waitUntil([&] { return confirmation->confirmed(); }));
     EXPECT_EQ(test::runTask(confirmation->stop(3, stop.operation())), true);
     EXPECT_EQ(stop.runs, 1);
 }

@@ -53,7 +53,8 @@ TEST(LiveInputLoopTest, CallsEachOperationAtOnceThenOneIntervalAfterEachCall)
     meeting.blocking = true;
     loop.start(5s, {microphone.operation(), speech.operation(), meeting.operation()});
     EXPECT_TRUE(microphone.calls.isEmpty()) << "the first calls come after start() returns";
-    test::processEventsFor(20ms);
+    ASSERT_TRUE(test::waitUntil(
+        [&] { return !microphone.calls.isEmpty() && !speech.calls.isEmpty() && !meeting.calls.isEmpty(); }));
     EXPECT_EQ(microphone.calls, QList<bool> {true});
     EXPECT_EQ(speech.calls, QList<bool> {true});
     EXPECT_EQ(meeting.calls, QList<bool> {true});
@@ -80,10 +81,10 @@ TEST(LiveInputLoopTest, RestartEndsTheOldTasks)
     LiveInputLoop loop(clock);
     Recorder old;
     loop.start(5s, {old.operation()});
-    test::processEventsFor(20ms);
+    ASSERT_TRUE(test::waitUntil([&] { return !old.calls.isEmpty(); }));
     Recorder fresh;
     loop.start(5s, {fresh.operation()});
-    test::processEventsFor(20ms);
+    ASSERT_TRUE(test::waitUntil([&] { return !fresh.calls.isEmpty(); }));
     clock->advance(20s);
     EXPECT_EQ(old.calls, QList<bool> {true});
     EXPECT_EQ(fresh.calls, (QList<bool> {true, false, false, false, false}));
@@ -97,7 +98,7 @@ TEST(LiveInputLoopTest, StopLetsARunningCallFinishAndCallsNothingMore)
     {
         LiveInputLoop loop(clock);
         loop.start(5s, {recorder.operation()});
-        test::processEventsFor(20ms);
+        ASSERT_TRUE(test::waitUntil([&] { return !recorder.calls.isEmpty(); }));
         ASSERT_EQ(recorder.calls, QList<bool> {true});
         loop.stop();
         EXPECT_FALSE(loop.running());
@@ -109,7 +110,7 @@ TEST(LiveInputLoopTest, StopLetsARunningCallFinishAndCallsNothingMore)
         // Destroying the loop ends its tasks as well.
         recorder.blocking = false;
         loop.start(5s, {recorder.operation()});
-        test::processEventsFor(20ms);
+        ASSERT_TRUE(test::waitUntil([&] { return recorder.calls.size() == 2; }));
     }
     clock->advance(30s);
     test::processEventsFor(20ms);

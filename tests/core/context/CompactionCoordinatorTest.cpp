@@ -66,7 +66,18 @@ protected:
             batch, urgent, t0.addMSecs(qint64(secondsAfterStart * 1000)), operation(call), completion());
     }
 
+    // Lets work that would run on later turns of the loop run, for checks that it did not.
     void settle() { test::processEventsFor(20ms); }
+
+    [[nodiscard]] static bool started(const std::shared_ptr<PendingCall> &call)
+    {
+        return test::waitUntil([&call] { return call->started == 1; });
+    }
+
+    [[nodiscard]] bool delivered()
+    {
+        return test::waitUntil([this] { return deliveries.size() == 1; });
+    }
 
     // No run outlives its test.
     void TearDown() override
@@ -95,11 +106,9 @@ TEST_F(CompactionCoordinatorTest, DeliversOnceWhenIdleAndOnlyOneRunAtATime)
     EXPECT_FALSE(start(std::make_shared<PendingCall>(), 120));
     EXPECT_FALSE(start(std::make_shared<PendingCall>(), 120, true)) << "urgent or not";
 
-    settle();
-    EXPECT_EQ(call->started, 1);
+    ASSERT_TRUE(started(call));
     call->result.set(draft);
-    settle();
-    ASSERT_EQ(deliveries.size(), 1);
+    ASSERT_TRUE(delivered());
     EXPECT_EQ(deliveries[0].outcome, Outcome(draft));
     EXPECT_EQ(deliveries[0].batch, batch);
     EXPECT_FALSE(deliveries[0].runningDuringCompletion);
@@ -111,10 +120,9 @@ TEST_F(CompactionCoordinatorTest, AttemptsAreSpacedUnlessUrgent)
 {
     auto first = std::make_shared<PendingCall>();
     ASSERT_TRUE(start(first, 0));
-    settle();
+    ASSERT_TRUE(started(first));
     first->result.set(std::unexpected(ModelRequestError(ContextFailure::service("Model request failed (HTTP 503)."))));
-    settle();
-    ASSERT_EQ(deliveries.size(), 1);
+    ASSERT_TRUE(delivered());
     EXPECT_EQ(deliveries[0].outcome.error().description(), "Model request failed (HTTP 503).");
 
     // A failed attempt still counts for the spacing; a refused one does not move it.
@@ -130,12 +138,11 @@ TEST_F(CompactionCoordinatorTest, CancelledRunsNeverComplete)
     auto call = std::make_shared<PendingCall>();
     call->ignoresCancellation = true; // its outcome still arrives, after the cancel
     ASSERT_TRUE(start(call, 0));
-    settle();
+    ASSERT_TRUE(started(call));
     ASSERT_TRUE(call->token);
     coordinator->cancel();
     EXPECT_FALSE(coordinator->isRunning());
-    settle();
-    EXPECT_TRUE(call->token->isCancelled()) << "the operation is asked to stop";
+    ASSERT_TRUE(test::waitUntil([&] { return call->token->isCancelled(); })) << "the operation is asked to stop";
     call->result.set(draft);
     settle();
     EXPECT_TRUE(deliveries.isEmpty());
@@ -158,13 +165,12 @@ TEST_F(CompactionCoordinatorTest, ARunOutlivingItsDeadlineDeliversTheTimeout)
     auto call = std::make_shared<PendingCall>();
     call->ignoresCancellation = true; // it answers after the deadline
     ASSERT_TRUE(start(call, 0));
-    settle();
+    ASSERT_TRUE(started(call));
     clock->advanceSeconds(44.9);
     settle();
     EXPECT_TRUE(deliveries.isEmpty());
     clock->advanceSeconds(0.1);
-    settle();
-    ASSERT_EQ(deliveries.size(), 1);
+    ASSERT_TRUE(delivered());
     EXPECT_EQ(deliveries[0].outcome,
         Outcome(std::unexpected(ModelRequestError(DeadlineError::timedOut("History compaction")))));
     EXPECT_TRUE(deliveries[0].outcome.error().description().startsWith("History compaction did not respond in time."));
@@ -181,7 +187,7 @@ TEST_F(CompactionCoordinatorTest, OutcomesOfAGoneCoordinatorAreDropped)
 {
     auto call = std::make_shared<PendingCall>();
     ASSERT_TRUE(start(call, 0));
-    settle();
+    ASSERT_TRUE(started(call));
     coordinator.reset();
     EXPECT_FALSE(call->token->isCancelled()) << "discarding does not cancel";
     call->result.set(draft);

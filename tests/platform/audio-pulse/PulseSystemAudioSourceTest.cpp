@@ -13,6 +13,7 @@
 #include <cmath>
 #include <mutex>
 #include <numbers>
+#include <utility>
 
 namespace brivane {
 namespace pulse_system_audio_source_test {
@@ -44,6 +45,21 @@ struct Captured {
         std::lock_guard guard(mutex);
         return buffers.size();
     }
+    // The seconds captured and the loudness of the loudest buffer (its root mean square).
+    std::pair<double, double> secondsAndLoudest()
+    {
+        std::lock_guard guard(mutex);
+        double total = 0;
+        double loudest = 0;
+        for (const AudioBuffer &buffer : buffers) {
+            total += buffer.durationSeconds();
+            double sum = 0;
+            for (qsizetype i = 0; i < buffer.frameLength(); ++i)
+                sum += double(buffer.floatData(0)[i]) * buffer.floatData(0)[i];
+            loudest = std::max(loudest, std::sqrt(sum / double(buffer.frameLength())));
+        }
+        return {total, loudest};
+    }
 };
 
 TEST(PulseSystemAudioSource, CapturesWhatOtherProgramsPlayFromTheMonitor)
@@ -64,7 +80,13 @@ TEST(PulseSystemAudioSource, CapturesWhatOtherProgramsPlayFromTheMonitor)
     ASSERT_TRUE(started.has_value()) << started.error().description().toStdString();
 
     ASSERT_TRUE(PulseTestSink::play(file));
-    QTest::qWait(300);
+    // The monitor hands the tone on in small blocks after the player has finished.
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            const auto [seconds, loudest] = captured.secondsAndLoudest();
+            return seconds > 0.5 && loudest > 0.5 / std::sqrt(2.0) - 0.05;
+        },
+        10000));
     const auto stopped = QCoro::waitFor((*stream)->stopCapture());
     EXPECT_TRUE(stopped.has_value());
 
