@@ -216,57 +216,29 @@ protected:
     QStringList errors;
 };
 
-// Of the audio that arrives, the share the recogniser gets to decode.
-class SlowRecogniser : public SpeechChannelOnPocketSphinx, public ::testing::WithParamInterface<double>
+// A programme and the share of the audio the recogniser gets to decode as it arrives.
+struct Pace {
+    const char *name;
+    double share;
+    QList<Said> programme;
+};
+
+void PrintTo(const Pace &pace, std::ostream *out)
+{
+    *out << pace.name;
+}
+
+class SlowRecogniser : public SpeechChannelOnPocketSphinx, public ::testing::WithParamInterface<Pace>
 {
 };
 
 TEST_P(SlowRecogniser, GivesEachUtteranceItsOwnLine)
 {
     // At a third of the audio's pace the quiet after the programme, which keeps coming as
-    // from a real input, piles up behind the utterances still to be heard.
-    share = GetParam();
-    ASSERT_TRUE(makeProgramme({1, 2, 4, 3})) << "pocketsphinx-testdata is missing";
-    start({});
-    decoders.hold();
-    playProgramme();
-    hearTheRest(utterances.size());
-    decoders.release();
-
-    expectLinesOf(utterances);
-    EXPECT_EQ(errors, QStringList()) << "nothing had to go";
-}
-
-INSTANTIATE_TEST_SUITE_P(SpeechChannelOnPocketSphinx, SlowRecogniser, ::testing::Values(0.5, 1.0 / 3),
-    [](const ::testing::TestParamInfo<double> &info) {
-        return info.param > 0.4 ? std::string("AtHalfTheAudiosPace") : std::string("AtAThird");
-    });
-
-// A long answer that a recogniser behind the audio is still hearing when its request is
-// told to finish, 50 s after it opened, then two short utterances.
-struct LongAnswer {
-    const char *name;
-    double share;
-    QList<int> answer;
-};
-
-void PrintTo(const LongAnswer &answer, std::ostream *out)
-{
-    *out << answer.name;
-}
-
-class ARecogniserBehindAtTheRotation : public SpeechChannelOnPocketSphinx,
-                                       public ::testing::WithParamInterface<LongAnswer>
-{
-};
-
-TEST_P(ARecogniserBehindAtTheRotation, KeepsEveryLineAtItsPlaceWithoutTimingOut)
-{
+    // from a real input, piles up behind the utterances still to be heard. A long answer is
+    // still being heard when its request is told to finish, 50 s after it opened.
     share = GetParam().share;
-    ASSERT_TRUE(makeProgramme(QList<Said> {{GetParam().answer, 3}, {{1}, 3}, {{4}, 3}}))
-        << "pocketsphinx-testdata is missing";
-    ASSERT_GT(1 + utterances.first().seconds / share, SpeechChannel::rotationSeconds + 1)
-        << "the answer is still being heard at the rotation";
+    ASSERT_TRUE(makeProgramme(GetParam().programme)) << "pocketsphinx-testdata is missing";
     start({});
     decoders.hold();
     playProgramme();
@@ -277,10 +249,17 @@ TEST_P(ARecogniserBehindAtTheRotation, KeepsEveryLineAtItsPlaceWithoutTimingOut)
     EXPECT_EQ(errors, QStringList()) << "nothing had to go, and the recogniser never stopped";
 }
 
-INSTANTIATE_TEST_SUITE_P(SpeechChannelOnPocketSphinx, ARecogniserBehindAtTheRotation,
-    ::testing::Values(LongAnswer {"ThirtyFourSecondsAtHalfThePace", 0.5, {0, 1, 2, 3, 4, 0}},
-        LongAnswer {"FourteenSecondsAtAQuarter", 0.25, {0, 3}}),
-    [](const ::testing::TestParamInfo<LongAnswer> &info) { return std::string(info.param.name); });
+const QList<Said> fourUtterances {{{1}}, {{2}}, {{4}}, {{3}}};
+// 34 s of speech with short pauses (at half the pace, heard until about 70 s), then two short
+// utterances after quiets of 3 s; 14 s of it at a quarter (heard until about 56 s).
+const QList<Said> aLongAnswer {{{0, 1, 2, 3, 4, 0}, 3}, {{1}, 3}, {{4}, 3}};
+const QList<Said> anAnswerOfFourteenSeconds {{{0, 3}, 3}, {{1}, 3}, {{4}, 3}};
+
+INSTANTIATE_TEST_SUITE_P(SpeechChannelOnPocketSphinx, SlowRecogniser,
+    ::testing::Values(Pace {"AtHalfTheAudiosPace", 0.5, fourUtterances}, Pace {"AtAThird", 1.0 / 3, fourUtterances},
+        Pace {"ALongAnswerThroughTheRotationAtHalfThePace", 0.5, aLongAnswer},
+        Pace {"AnAnswerOfFourteenSecondsThroughTheRotationAtAQuarter", 0.25, anAnswerOfFourteenSeconds}),
+    [](const ::testing::TestParamInfo<Pace> &info) { return std::string(info.param.name); });
 
 TEST_F(SpeechChannelOnPocketSphinx, LinesKeepTheirPlaceWhateverWasShortenedOrWentBeforeThem)
 {
