@@ -2,6 +2,7 @@
 
 #include "platform/speech/PocketSphinxRuntime.h"
 
+#include <chrono>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
@@ -9,8 +10,9 @@
 namespace brivane::test {
 
 // Holds the thread that runs every PocketSphinx decoder of the process, as a busy computer
-// holds it: audio given meanwhile waits for the decoders. A hold takes effect once the thread
-// has finished the step it is in; release() (or the destructor) lets it go on.
+// holds it: audio given meanwhile waits for the decoders. hold() returns once the thread has
+// finished the step it was in and stopped, so every result of what it decoded is on its way
+// to the GUI thread; release() (or the destructor) lets it go on.
 class HeldSpeechDecoders
 {
 public:
@@ -28,9 +30,14 @@ public:
             m_runtime->context(),
             [gate = m_gate] {
                 std::unique_lock lock(gate->mutex);
-                gate->opened.wait(lock, [&gate] { return gate->open; });
+                gate->held = true;
+                gate->changed.notify_all();
+                gate->changed.wait(lock, [&gate] { return gate->open; });
             },
             Qt::QueuedConnection);
+        // Bounded, so that a thread that never gets there fails its test instead of hanging it.
+        std::unique_lock lock(m_gate->mutex);
+        m_gate->changed.wait_for(lock, std::chrono::seconds(60), [this] { return m_gate->held; });
     }
 
     void release()
@@ -41,14 +48,15 @@ public:
             const std::lock_guard lock(m_gate->mutex);
             m_gate->open = true;
         }
-        m_gate->opened.notify_all();
+        m_gate->changed.notify_all();
         m_gate.reset();
     }
 
 private:
     struct Gate {
         std::mutex mutex;
-        std::condition_variable opened;
+        std::condition_variable changed;
+        bool held = false;
         bool open = false;
     };
 

@@ -147,11 +147,18 @@ protected:
 
     // Lets the held recogniser decode until it has heard its share of what arrived, or all it
     // was given.
+    // It goes on while audio waits, however far ahead of its share it got while the test held
+    // it, as a recogniser on a slow computer does.
     [[nodiscard]] bool decodeShare()
     {
+        const double before = service->decodedSeconds();
         decoders.release();
         const bool caughtUp = test::waitUntil(
-            [this] { return service->decodedSeconds() >= fed * share || service->waitingSeconds() == 0; }, 60s);
+            [this, before] {
+                const double decoded = service->decodedSeconds();
+                return (decoded >= fed * share && decoded > before) || service->waitingSeconds() == 0;
+            },
+            60s);
         decoders.hold();
         // The results reach the channel as they would while the audio goes on.
         QCoreApplication::processEvents();
@@ -221,6 +228,8 @@ struct Pace {
     const char *name;
     double share;
     QList<Said> programme;
+    // Room enough that nothing has to go, whatever the order in which the threads ran.
+    double waitingSpeechLimitSeconds = 20;
 };
 
 void PrintTo(const Pace &pace, std::ostream *out)
@@ -239,7 +248,9 @@ TEST_P(SlowRecogniser, GivesEachUtteranceItsOwnLine)
     // still being heard when its request is told to finish, 50 s after it opened.
     share = GetParam().share;
     ASSERT_TRUE(makeProgramme(GetParam().programme)) << "pocketsphinx-testdata is missing";
-    start({});
+    PocketSphinxSpeechService::Options options;
+    options.waitingSpeechLimitSeconds = GetParam().waitingSpeechLimitSeconds;
+    start(options);
     decoders.hold();
     playProgramme();
     hearTheRest(utterances.size());
@@ -257,37 +268,27 @@ const QList<Said> anAnswerOfFourteenSeconds {{{0, 3}, 3}, {{1}, 3}, {{4}, 3}};
 
 INSTANTIATE_TEST_SUITE_P(SpeechChannelOnPocketSphinx, SlowRecogniser,
     ::testing::Values(Pace {"AtHalfTheAudiosPace", 0.5, fourUtterances}, Pace {"AtAThird", 1.0 / 3, fourUtterances},
-        Pace {"ALongAnswerThroughTheRotationAtHalfThePace", 0.5, aLongAnswer},
+        Pace {"ALongAnswerThroughTheRotationAtHalfThePace", 0.5, aLongAnswer, 30},
         Pace {"AnAnswerOfFourteenSecondsThroughTheRotationAtAQuarter", 0.25, anAnswerOfFourteenSeconds}),
     [](const ::testing::TestParamInfo<Pace> &info) { return std::string(info.param.name); });
 
 TEST_F(SpeechChannelOnPocketSphinx, LinesKeepTheirPlaceWhateverWasShortenedOrWentBeforeThem)
 {
-    // Eight utterances, each followed by 4 s of quiet that waits shortened, at a third of the
-    // audio's pace: too much speech waits once, and its oldest line goes.
-    share = 1.0 / 3;
-    ASSERT_TRUE(makeProgramme(QList<Said> {{{0}, 4}, {{1}, 4}, {{2}, 4}, {{3}, 4}, {{4}, 4}, {{0}, 4}, {{1}, 4},
-        {{2}, 4}}))
+    // Six utterances, each followed by 4 s of quiet that waits shortened. The recogniser hears
+    // nothing while the first five arrive, so too much speech waits and the oldest line goes;
+    // then it hears a third of what arrives, through the lines that follow one another.
+    ASSERT_TRUE(makeProgramme(QList<Said> {{{0}, 4}, {{1}, 4}, {{2}, 4}, {{3}, 4}, {{4}, 4}, {{1}, 4}}))
         << "pocketsphinx-testdata is missing";
-    PocketSphinxSpeechService::Options options;
-    options.waitingSpeechLimitSeconds = 18;
-    start(options);
+    start({});
     decoders.hold();
-    playProgramme();
+    feed(utterances.at(5).start);
     ASSERT_EQ(errors, QStringList {droppedText});
+    share = 1.0 / 3;
+    playProgramme();
     hearTheRest(utterances.size() - 1);
     decoders.release();
     EXPECT_EQ(errors, QStringList {droppedText});
-
-    // Which line went: the one whose time no line has.
-    QList<Utterance> heard = utterances;
-    const auto went = std::find_if(heard.cbegin(), heard.cend(), [this](const Utterance &utterance) {
-        return std::none_of(lines.cbegin(), lines.cend(),
-            [&utterance](const Transcript &line) { return std::abs(line.time - utterance.firstSound) <= 0.3; });
-    });
-    ASSERT_NE(went, heard.cend());
-    heard.erase(went);
-    expectLinesOf(heard);
+    expectLinesOf(utterances.mid(1));
 }
 
 TEST_F(SpeechChannelOnPocketSphinx, SteadyNoiseThroughRotationsAtAThirdOfThePaceNeedsNoTimeout)
