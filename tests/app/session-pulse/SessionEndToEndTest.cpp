@@ -260,16 +260,26 @@ TEST_F(SessionEndToEnd, ARecogniserRunningBehindStillEndsEachLineAtItsQuiet)
     EXPECT_TRUE(m.transcripts().isEmpty()) << heard(m.transcripts()).toStdString();
     decoders.release();
 
-    // Each utterance is a final line of its own, at its place on the session clock.
+    // Each utterance ends in final lines of its own, at its place on the session clock. The
+    // recogniser may revise its first word when it finishes the first utterance, which leaves
+    // that word a line of its own, so the first utterance's words are looked for in all the
+    // lines before the second.
     ASSERT_TRUE(waitUntil(bothFinal(m, playedFrom + secondStarts), std::chrono::seconds(60)))
         << heard(m.transcripts()).toStdString();
     const QList<Transcript> lines = m.transcripts();
-    EXPECT_LT(lines.first().time, playedFrom + secondStarts - 0.5);
-    EXPECT_GE(lines.first().time, playedFrom - 0.5);
-    EXPECT_TRUE(wordsOf(lines.first().text).intersects(wordsOf(recordings.at(0).reference)))
-        << lines.first().text.toStdString();
-    EXPECT_TRUE(wordsOf(lines.last().text).intersects(wordsOf(recordings.at(1).reference)))
-        << lines.last().text.toStdString();
+    QList<Transcript> first;
+    QList<Transcript> second;
+    for (const Transcript &line : lines)
+        (line.time < playedFrom + secondStarts - 0.5 ? first : second).append(line);
+    std::string shown;
+    for (const Transcript &line : lines)
+        shown += std::to_string(line.time - playedFrom) + " s: " + line.text.toStdString() + "\n";
+    ASSERT_FALSE(first.isEmpty()) << shown;
+    ASSERT_FALSE(second.isEmpty()) << shown;
+    for (const Transcript &line : first)
+        EXPECT_GE(line.time, playedFrom - 0.5) << shown;
+    EXPECT_TRUE(wordsOf(heard(first)).intersects(wordsOf(recordings.at(0).reference))) << shown;
+    EXPECT_TRUE(wordsOf(heard(second)).intersects(wordsOf(recordings.at(1).reference))) << shown;
 }
 
 } // namespace session_end_to_end_test
