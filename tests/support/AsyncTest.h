@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QCoroTask>
 #include <QDeadlineTimer>
+#include <QEvent>
 #include <QEventLoop>
 #include <QPointer>
 #include <QTimer>
@@ -58,6 +59,19 @@ std::optional<T> runTask(QCoro::Task<T> task, std::chrono::milliseconds timeout 
     QObject::connect(&marker, &QTimer::timeout, &marker, [&fired] { fired = true; });
     marker.start(0);
     return waitUntil([&fired] { return fired; }, timeout);
+}
+
+// Like waitUntil(), with the layouts widgets asked for run before each look: they run on
+// later turns of the loop, and a page is only whole once they all have.
+[[nodiscard]] inline bool waitForLayout(
+    const std::function<bool()> &laidOut, std::chrono::milliseconds timeout = std::chrono::seconds(10))
+{
+    return waitUntil(
+        [&laidOut] {
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+            return laidOut();
+        },
+        timeout);
 }
 
 // Runs the event loop for a while so queued work (posted calls, zero timers) runs. Its end

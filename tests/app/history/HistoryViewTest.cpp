@@ -518,12 +518,8 @@ TEST_F(HistoryViewTest, TheDetailShowsEveryTextWholeOnEachTab)
                 for (const qsizetype row : {0, 3, 10})
                     entries->setOpen(row, true);
                 // Every entry is laid out once the layouts the opened entries asked for have run.
-                ASSERT_TRUE(waitUntil(
-                    [entries] {
-                        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
-                        return entries->height() == entries->heightForWidth(entries->width());
-                    },
-                    10s))
+                ASSERT_TRUE(waitForLayout(
+                    [entries] { return entries->height() == entries->heightForWidth(entries->width()); }))
                     << entries->height() << " against " << entries->heightForWidth(entries->width());
                 auto *page = qobject_cast<QScrollArea *>(detail.content()->parentWidget()->parentWidget());
                 ASSERT_NE(page, nullptr);
@@ -539,13 +535,10 @@ TEST_F(HistoryViewTest, TheDetailShowsEveryTextWholeOnEachTab)
             }
             // The tab's layouts run on later turns of the loop.
             QStringList cut;
-            const bool whole = waitUntil(
-                [&] {
-                    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
-                    cut = LayoutCheck::problems(&detail);
-                    return cut.isEmpty();
-                },
-                10s);
+            const bool whole = waitForLayout([&] {
+                cut = LayoutCheck::problems(&detail);
+                return cut.isEmpty();
+            });
             EXPECT_TRUE(whole) << name.toStdString() << ":\n" << cut.join(u'\n').toStdString();
             if (const QString folder = qEnvironmentVariable("BRIVANE_SNAPSHOTS"); !folder.isEmpty())
                 detail.grab().save(QDir(folder).filePath(name + u".png"_qs));

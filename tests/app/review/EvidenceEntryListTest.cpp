@@ -51,14 +51,15 @@ struct Page {
     // its width. The layouts that get there run on later turns of the loop.
     [[nodiscard]] bool settle() const
     {
-        return test::waitUntil([this] {
-            QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
-            const QWidget *content = area.widget();
-            const QMargins margins = content->layout()->contentsMargins();
-            return content->width() == area.viewport()->width()
-                && list->width() == content->width() - margins.left() - margins.right()
-                && list->height() == list->heightForWidth(list->width());
-        });
+        return test::waitForLayout(
+            [this] {
+                const QWidget *content = area.widget();
+                const QMargins margins = content->layout()->contentsMargins();
+                return content->width() == area.viewport()->width()
+                    && list->width() == content->width() - margins.left() - margins.right()
+                    && list->height() == list->heightForWidth(list->width());
+            },
+            std::chrono::seconds(5));
     }
 
     [[nodiscard]] int scrolled() const { return area.verticalScrollBar()->value(); }

@@ -118,13 +118,10 @@ protected:
     void expectWhole(const QString &name)
     {
         QStringList found;
-        const bool whole = waitUntil(
-            [&] {
-                QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
-                found = faults();
-                return found.isEmpty();
-            },
-            10s);
+        const bool whole = waitForLayout([&] {
+            found = faults();
+            return found.isEmpty();
+        });
         snapshot(name);
         EXPECT_TRUE(whole) << name.toStdString() << ":\n" << found.join(u'\n').toStdString();
     }
