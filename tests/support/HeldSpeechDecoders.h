@@ -2,6 +2,8 @@
 
 #include "platform/speech/PocketSphinxRuntime.h"
 
+#include <gtest/gtest.h>
+
 #include <chrono>
 #include <condition_variable>
 #include <memory>
@@ -37,7 +39,8 @@ public:
             Qt::QueuedConnection);
         // Bounded, so that a thread that never gets there fails its test instead of hanging it.
         std::unique_lock lock(m_gate->mutex);
-        m_gate->changed.wait_for(lock, std::chrono::seconds(60), [this] { return m_gate->held; });
+        if (!m_gate->changed.wait_for(lock, std::chrono::seconds(60), [this] { return m_gate->held; }))
+            ADD_FAILURE() << "the decoders' thread did not stop within 60 s";
     }
 
     void release()
