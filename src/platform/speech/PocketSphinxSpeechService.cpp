@@ -225,8 +225,7 @@ public:
                 return DecoderCommand{DecoderCommand::finish, m_audioRequest, {}, {}, 0, {}};
             }
             if (std::optional<SpeechBacklog::Piece> piece = m_audio.takeFront()) {
-                if (m_audioRequest == m_heardRequest)
-                    m_heardSeconds += piece->seconds;
+                m_heardSeconds += piece->seconds;
                 return DecoderCommand{
                     DecoderCommand::audio, m_audioRequest, {}, std::move(piece->buffer), piece->offset, {}};
             }
